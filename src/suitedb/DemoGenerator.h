@@ -1,0 +1,64 @@
+#pragma once
+// Synthetic fiscal-year database of one municipality: client and entity records,
+// users, signers, revenue and expenditure tables and an accounting journal of any
+// size. The same options always give the same database.
+
+#include "suitedb/SuiteDatabase.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace velmora::fb {
+class Attachment;
+struct ConnectParams;
+}
+
+namespace velmora::suitedb {
+
+struct DemoOptions {
+    int year = 2025;
+    qint64 journalRows = 20000;
+    quint32 seed = 20250101;
+    SchemaOptions schema;  // variant used by createDemoDatabase
+};
+
+// done/total journal rows written so far.
+using DemoProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Fills a database that already holds the schema. Throws fb::Error on a database
+// failure and std::invalid_argument on options out of range (year, rows).
+void generateDemo(fb::Attachment& attachment, const DemoOptions& options,
+                  const DemoProgress& progress = {});
+
+// Creates the database file at `path` (embedded; the file must not exist), applies the
+// schema and generates the content. Returns the path of the created file.
+QString createDemoDatabase(const QString& path, const DemoOptions& options,
+                           const DemoProgress& progress = {});
+
+// Default file name of a fiscal year's database: "VORN<year>.FDB".
+QString demoFileName(int year);
+
+// What a database holds, for a quick look from the command line.
+struct DatabaseSummary {
+    QString entity;                // CADCLI.EMPRESA
+    int fiscalYear = 0;            // CADCLI.MEXER
+    std::vector<std::pair<QString, qint64>> rowCounts;  // table -> rows, in a fixed order
+    QDate firstEntry;              // journal date range
+    QDate lastEntry;
+    QString totalDebit;            // sums of the journal, exact decimal text ("1234.50")
+    QString totalCredit;
+    qint64 revenueCodes = 0;       // distinct revenue codes in the journal
+    qint64 expenditureLines = 0;   // distinct appropriation lines (FICHA) in the journal
+};
+
+DatabaseSummary summarizeDatabase(fb::Attachment& attachment);
+
+// Portuguese, several lines, ready to print.
+QString formatSummary(const DatabaseSummary& summary);
+
+}  // namespace velmora::suitedb
