@@ -1,0 +1,155 @@
+#pragma once
+// In-memory table with a cursor: field definitions made at run time, append/edit/post,
+// locate, ordering by a field list, a filter predicate, clone cursors over the same
+// rows and a change log. Values are QVariant; a null QVariant is a NULL field.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace velmora::fb { struct Row; }
+
+namespace velmora::ds {
+
+enum class FieldType { String, Int32, Int64, Double, Boolean, Date, DateTime, Blob, Memo };
+
+struct FieldDef {
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;           // characters, for String
+    bool required = false;
+};
+
+class DataSetError : public std::runtime_error {
+public:
+    explicit DataSetError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Read-only view of one record, handed to filter predicates and sort keys.
+class RecordView {
+public:
+    virtual ~RecordView() = default;
+    virtual QVariant value(const QString& field) const = 0;
+    virtual QVariant value(int fieldIndex) const = 0;
+};
+
+enum class RowState { Unchanged, Inserted, Modified, Deleted };
+
+struct Change {
+    RowState state;
+    QVariantList oldValues;   // empty for Inserted
+    QVariantList newValues;   // empty for Deleted
+};
+
+class MemTable {
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+
+    MemTable();
+    ~MemTable();
+    MemTable(const MemTable&) = delete;
+    MemTable& operator=(const MemTable&) = delete;
+    MemTable(MemTable&&) noexcept;
+    MemTable& operator=(MemTable&&) noexcept;
+
+    // --- structure ---
+    void addField(const FieldDef& def);          // only while there are no rows
+    void clearFields();                          // drops rows too
+    const std::vector<FieldDef>& fields() const;
+    int fieldCount() const;
+    int fieldIndex(const QString& name) const;   // case-insensitive; -1 when absent
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    void createDataSet();                        // activates an empty table with the defined fields
+
+    // --- activity ---
+    void open();
+    void close();                                // rows stay; cursor becomes inactive
+    bool isActive() const;
+    State state() const;
+    void emptyDataSet();                         // removes every row (and the change log)
+
+    // --- cursor (over the rows that pass the filter, in index order) ---
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;
+    bool bof() const;
+    int recNo() const;                           // 1-based; 0 when empty
+    void setRecNo(int recNo);
+
+    // --- values of the current record (the edit buffer while inserting/editing) ---
+    QVariant value(const QString& field) const;
+    QVariant value(int fieldIndex) const;
+    void setValue(const QString& field, const QVariant& value);
+    void setValue(int fieldIndex, const QVariant& value);
+    QString asString(const QString& field) const;   // null -> ""
+    double asDouble(const QString& field) const;    // null -> 0
+    int asInt(const QString& field) const;          // null -> 0
+    bool isNull(const QString& field) const;
+
+    // --- editing ---
+    void append();                               // new record at the end, state Insert
+    void insert() { append(); }
+    void edit();
+    void post();                                 // checks required fields; throws DataSetError
+    void cancel();
+    void remove();                               // deletes the current record
+
+    // --- search and order ---
+    bool locate(const QStringList& fields, const QVariantList& values);  // exact; moves the cursor
+    bool locate(const QString& fieldsSemicolonList, const QVariantList& values);
+    void setIndexFieldNames(const QString& fieldsSemicolonList);  // "QUADRO;SEQ;RECEITA"; "" = insertion order
+    QString indexFieldNames() const;
+
+    // --- filter ---
+    void setFilter(std::function<bool(const RecordView&)> predicate);
+    void clearFilter();
+    bool isFiltered() const;
+    double sum(const QString& field) const;      // over the rows that pass the filter; null counts 0
+
+    // --- clones: another cursor (own position, filter and order) over the same rows ---
+    std::unique_ptr<MemTable> cloneCursor() const;
+
+    // --- change log ---
+    bool logChanges() const;
+    void setLogChanges(bool on);
+    std::vector<Change> changes() const;         // net changes since the last merge
+    int changeCount() const;
+    void mergeChangeLog();                       // accept the current rows as unchanged
+    void cancelUpdates();                        // undo every logged change
+    RowState rowState() const;                   // of the current record
+
+    // --- loading ---
+    // Defines the fields from the row's columns when the table has none, then appends every row.
+    void loadRows(const std::vector<fb::Row>& rows);
+    // Copies structure and rows from another table.
+    void copyFrom(const MemTable& other);
+
+    // Row-level access without moving the cursor (index order, filter applied).
+    QVariant valueAt(int zeroBasedIndex, const QString& field) const;
+
+    struct Storage;
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+QString fieldTypeName(FieldType type);
+
+}  // namespace velmora::ds

@@ -1,0 +1,227 @@
+#pragma once
+// Thin RAII layer over the Firebird OO API (firebird/Interface.h).
+//
+// Chain: Attachment -> Transaction -> Statement -> rows. Handles are released by
+// their owners; a Transaction rolls back unless committed; every failing status
+// becomes one fb::Error that keeps the server's numbered error codes.
+//
+// Text goes in and out as QString: the attachment character set is UTF8, the
+// server converts to and from the database's WIN1252.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace velmora::fb {
+
+// An exact NUMERIC/DECIMAL: value * 10^scale (scale <= 0, as Firebird stores it).
+struct Decimal {
+    std::int64_t value = 0;
+    int scale = 0;
+
+    double toDouble() const;
+    QString toString() const;  // "1234.50" for {123450, -2}
+    static Decimal fromString(const QString& text);  // "-12.345" -> {-12345, -3}; throws std::invalid_argument
+    friend bool operator==(const Decimal&, const Decimal&) = default;
+};
+
+// Binary data (BLOB SUB_TYPE 0, CHAR/VARCHAR OCTETS). Text blobs come back as QString.
+struct Binary {
+    QByteArray bytes;
+    friend bool operator==(const Binary&, const Binary&) = default;
+};
+
+// A nullable SQL value. std::monostate is NULL.
+using Value = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, Decimal,
+                           QString, QDate, QDateTime, Binary>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+double toDouble(const Value& v);          // NULL -> 0; numbers and numeric text
+std::int64_t toInt64(const Value& v);     // NULL -> 0; doubles are rounded
+QString toString(const Value& v);         // NULL -> ""; dates as ISO text
+std::optional<double> toOptionalDouble(const Value& v);
+
+// One failing status vector. `codes()` are the ISC error numbers in the order the
+// server gave them (e.g. 335544580 for an unknown table); `message()` is the
+// formatted server text.
+class Error : public std::runtime_error {
+public:
+    Error(QString message, std::vector<std::intptr_t> codes, int sqlCode = 0, QString sqlState = {});
+    const QString& message() const { return message_; }
+    const std::vector<std::intptr_t>& codes() const { return codes_; }
+    std::intptr_t code() const { return codes_.empty() ? 0 : codes_.front(); }
+    bool hasCode(std::intptr_t code) const;
+    int sqlCode() const { return sqlCode_; }
+    const QString& sqlState() const { return sqlState_; }
+
+private:
+    QString message_;
+    std::vector<std::intptr_t> codes_;
+    int sqlCode_;
+    QString sqlState_;
+};
+
+// Whether libfbclient can be loaded; `why` receives the loader's text when not.
+bool clientLibraryAvailable(QString* why = nullptr);
+
+struct ConnectParams {
+    QString database;   // "/path/VORN2025.FDB" (embedded), "host:/path", "host/port:/path"
+    QString user;
+    QString password;
+    QString charset = QStringLiteral("UTF8");
+    QString role;
+    int dialect = 3;
+};
+
+class Transaction;
+class Statement;
+struct Row;
+
+// Input parameters: positional (add) or by name (set, for ":NAME" in the SQL text).
+class Params {
+public:
+    Params() = default;
+    Params(std::initializer_list<Value> positional) : positional_(positional) {}
+    Params& add(Value v) { positional_.push_back(std::move(v)); return *this; }
+    Params& set(const QString& name, Value v) { named_[name.toUpper()] = std::move(v); return *this; }
+    const std::vector<Value>& positional() const { return positional_; }
+    const std::map<QString, Value>& named() const { return named_; }
+
+private:
+    std::vector<Value> positional_;
+    std::map<QString, Value> named_;
+};
+
+class Attachment {
+public:
+    static Attachment attach(const ConnectParams& params);
+    // Creates the database (dialect 3, default character set WIN1252 unless told otherwise).
+    static Attachment create(const ConnectParams& params, int pageSize = 8192,
+                             const QString& databaseCharset = QStringLiteral("WIN1252"));
+
+    Attachment() = default;
+    Attachment(Attachment&&) noexcept;
+    Attachment& operator=(Attachment&&) noexcept;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment();  // detaches quietly
+
+    bool isConnected() const;
+    void detach();
+    void dropDatabase();
+    const ConnectParams& params() const { return params_; }
+
+    // "One statement, one commit": each call runs in its own read-committed transaction.
+    std::vector<Row> query(const QString& sql, const Params& params = {});
+    std::optional<Row> queryOne(const QString& sql, const Params& params = {});
+    // Non-select statements (also EXECUTE PROCEDURE / EXECUTE BLOCK); returns the output row when there is one.
+    std::optional<Row> execute(const QString& sql, const Params& params = {});
+
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    std::unique_ptr<Impl> impl_;
+    ConnectParams params_;
+};
+
+class Transaction {
+public:
+    enum class Mode { ReadCommittedWrite, ReadCommittedReadOnly };
+    explicit Transaction(Attachment& attachment, Mode mode = Mode::ReadCommittedWrite);
+    Transaction(Transaction&&) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    ~Transaction();  // rolls back when still active
+
+    void commit();
+    void commitRetaining();
+    void rollback();
+    bool isActive() const;
+    Attachment& attachment() const { return *attachment_; }
+
+    std::vector<Row> query(const QString& sql, const Params& params = {});
+    std::optional<Row> queryOne(const QString& sql, const Params& params = {});
+    std::optional<Row> execute(const QString& sql, const Params& params = {});
+
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    Attachment* attachment_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Column names shared by all rows of one result.
+using ColumnNames = std::shared_ptr<const std::vector<QString>>;
+
+struct Row {
+    ColumnNames names;
+    std::vector<Value> values;
+
+    int indexOf(const QString& column) const;  // by name or alias, case-insensitive; -1 when absent
+    const Value& at(int index) const { return values.at(static_cast<size_t>(index)); }
+    const Value& operator[](const QString& column) const;  // throws fb::Error when absent
+    bool isNull(const QString& column) const { return fb::isNull((*this)[column]); }
+    double toDouble(const QString& column) const { return fb::toDouble((*this)[column]); }
+    QString toString(const QString& column) const { return fb::toString((*this)[column]); }
+};
+
+class Statement {
+public:
+    enum class Type { Select, SelectForUpdate, Insert, Update, Delete, ExecProcedure, Ddl, Other };
+
+    // Prepares `sql` in `tr`. ":NAME" markers outside quotes and comments become
+    // positional markers; the same name may appear several times.
+    Statement(Transaction& tr, const QString& sql);
+    Statement(Statement&&) noexcept;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    Type type() const;
+    int inputCount() const;
+    QStringList parameterNames() const;  // in order of appearance, with repeats removed
+
+    void bind(int index, const Value& value);          // 0-based position
+    void bind(const QString& name, const Value& value);  // every occurrence of :NAME
+    void bind(const Params& params);
+    void clearBindings();
+
+    // Runs a non-select; returns the output row of EXECUTE PROCEDURE / RETURNING.
+    std::optional<Row> execute();
+    // Opens a cursor for a select (or a selectable procedure / EXECUTE BLOCK with SUSPEND).
+    void open();
+    bool next();                       // fetches the next row; false at the end (the cursor closes)
+    const Row& row() const;
+    void close();
+    std::vector<Row> fetchAll();       // open + next until the end
+
+    QStringList columnNames() const;
+    std::int64_t affectedRows() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs an SQL script: statements end with ";" (or the terminator set by SET TERM),
+// "--" and "/* */" comments are skipped, COMMIT / COMMIT WORK commit, and DDL is
+// committed as it goes so later statements can use it.
+void executeScript(Attachment& attachment, const QString& script);
+
+// Process-wide count of statements executed or opened (for the benchmarks).
+std::uint64_t executedStatementCount();
+void resetExecutedStatementCount();
+
+}  // namespace velmora::fb
