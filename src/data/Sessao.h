@@ -1,0 +1,109 @@
+#pragma once
+// Session context handed over by the suite's main module.
+//
+// The main module starts this program with `--sessao FILE` (or `--sessao=FILE`). FILE
+// is a text file:
+//   - encoding UTF-8 (a byte-order mark at the start is ignored); lines end in LF or CR LF;
+//   - one field per line, KEY=VALUE. The key is the text before the first "=", blanks
+//     around it ignored, letter case ignored. The value is everything after the first
+//     "=", exactly as written (not trimmed; it may contain "=");
+//   - blank lines and lines whose first non-blank character is "#" or ";" are comments;
+//     lines without "=" and unknown keys are ignored; a repeated key: the last one wins;
+//   - keys and the longest value kept (longer values are cut):
+//       LoginUsuario 120, NomeUsuario 120, CodigoUsuario 100, SituacaoAcesso 10,
+//       PermissaoModulo 30, NumeroDB 11, LoginSenha (no limit), NomeExibicao (no limit).
+//     EmpresaSessao and PkSenhaSessao are not handed over and stay empty.
+// Example:
+//   # velmora session
+//   LoginUsuario=jsilva
+//   NomeUsuario=José da Silva
+//   CodigoUsuario=17
+//   SituacaoAcesso=A
+//   PermissaoModulo=T
+//   NumeroDB=3
+//   LoginSenha=JOSE%20SILVA
+//   NomeExibicao=José da Silva
+// No option, a missing file or a file that cannot be read or is not valid UTF-8 is
+// "no context", and the program refuses to start.
+
+#include "data/UserMessage.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velmora::data {
+
+struct ContextoSessao {
+    QString LoginUsuario;
+    QString NomeUsuario;
+    QString CodigoUsuario;
+    QString SituacaoAcesso;
+    QString PermissaoModulo;
+    QString NumeroDB;
+    QString LoginSenha;     // as handed over; "%20" stands for a blank (see loginSenhaEmUso)
+    QString NomeExibicao;
+    QString EmpresaSessao;  // never handed over
+    QString PkSenhaSessao;  // never handed over
+
+    friend bool operator==(const ContextoSessao&, const ContextoSessao&) = default;
+};
+
+// The path given with --sessao; empty when the option is absent.
+QString caminhoArquivoSessao(const QStringList& arguments);
+
+// Reads the session file; std::nullopt means no context.
+std::optional<ContextoSessao> lerArquivoSessao(const QString& path);
+// The fields of a session file's text.
+ContextoSessao interpretaSessao(const QString& text);
+
+struct AceiteSessao {
+    bool aceito = false;
+    std::vector<UserMessage> mensagens;  // shown in this order; a refusal ends the program
+};
+
+AceiteSessao aceitaSessao(const std::optional<ContextoSessao>& contexto);
+
+// LoginSenha with every "%20" turned into a blank.
+QString loginSenhaEmUso(const ContextoSessao& contexto);
+
+// NumeroDB as an integer; std::nullopt when blank. Throws ErroConversao when it is
+// not an integer.
+std::optional<int> numeroDBSessao(const ContextoSessao& contexto);
+
+// The session accessors the data modules offer.
+class AcessoSessao {
+public:
+    virtual ~AcessoSessao() = default;
+    virtual QString getVORN_Codigo() const = 0;
+    virtual QString getVORN_Usuario() const = 0;
+    virtual QString getVORN_Empresa() const = 0;
+    virtual QString getVORN_Login() const = 0;
+    virtual QString getVORN_Pk_Senha() const = 0;
+};
+
+// An accepted context, read-only for the rest of the run.
+class Sessao : public AcessoSessao {
+public:
+    Sessao() = default;
+    explicit Sessao(ContextoSessao contexto) : c_(std::move(contexto)) {}
+
+    const ContextoSessao& contexto() const { return c_; }
+
+    QString getVORN_Codigo() const override { return c_.CodigoUsuario; }
+    QString getVORN_Usuario() const override { return c_.NomeUsuario; }
+    QString getVORN_Empresa() const override { return c_.EmpresaSessao; }
+    QString getVORN_Login() const override { return c_.EmpresaSessao; }
+    QString getVORN_Pk_Senha() const override { return c_.PkSenhaSessao; }
+
+    QString loginUsuario() const { return c_.LoginUsuario; }
+    QString nomeExibicao() const { return c_.NomeExibicao; }
+    QString loginSenha() const { return loginSenhaEmUso(c_); }
+
+private:
+    ContextoSessao c_;
+};
+
+}  // namespace velmora::data

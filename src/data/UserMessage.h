@@ -1,0 +1,17 @@
+#pragma once
+// What the program shows the user: the desktop program turns it into a message
+// box, the command-line tool prints it, and tests read it.
+
+#include <QString>
+
+namespace velmora::data {
+
+struct UserMessage {
+    QString caption;
+    QString text;
+    enum class Icon { Information, Warning, Error, Question } icon = Icon::Information;
+
+    friend bool operator==(const UserMessage&, const UserMessage&) = default;
+};
+
+}  // namespace velmora::data
