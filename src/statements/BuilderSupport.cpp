@@ -1,0 +1,175 @@
+#include "statements/BuilderSupport.h"
+
+#include "app/Utilitarios.h"
+#include "platform/firebird/Firebird.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace velmora::statements::support {
+
+double roundAmount(double value)
+{
+    return app::ArredondaValor(value, 2);
+}
+
+double storedAmount(const QVariant& value, int divisor)
+{
+    const double v = value.isNull() ? 0.0 : value.toDouble();
+    return roundAmount(v / divisor);
+}
+
+double storedAmount(const fb::Row& row, const QString& column, int divisor)
+{
+    const auto v = fb::toOptionalDouble(row[column]);
+    return roundAmount(v.value_or(0.0) / divisor);
+}
+
+QString columnText(const fb::Row& row, const QString& column)
+{
+    QString text = row.toString(column);
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    text.truncate(n);
+    return text;
+}
+
+QString fitText(const QString& text, int size)
+{
+    return size > 0 && text.size() > size ? text.left(size) : text;
+}
+
+QString checkedDateLiteral(const QString& literal)
+{
+    static const QRegularExpression shape(QStringLiteral("^'(\\d{2})\\.(\\d{2})\\.(\\d{4})'$"));
+    const auto m = shape.match(literal);
+    if (!m.hasMatch() || !QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()).isValid())
+        throw std::invalid_argument("Data do período inválida para o demonstrativo.");
+    return literal;
+}
+
+void checkParams(const QuadroParams& params, bool needsStartDate)
+{
+    checkedDateLiteral(params.DataFimSQL);
+    if (needsStartDate)
+        checkedDateLiteral(params.DataIniSQL);
+    if (params.Divisor <= 0)
+        throw std::invalid_argument("Unidade monetária inválida para o demonstrativo.");
+}
+
+QString whereClause(const QStringList& conditions)
+{
+    QString text = QStringLiteral("WHERE ");
+    for (qsizetype i = 0; i < conditions.size(); ++i) {
+        if (i > 0)
+            text += QStringLiteral(" AND ");
+        text += QLatin1Char('(') + conditions.at(i) + QLatin1Char(')');
+    }
+    return text + QLatin1Char(' ');
+}
+
+QString likeAnyPrefix(const QString& column, const QStringList& prefixes)
+{
+    QStringList parts;
+    for (const auto& p : prefixes)
+        parts << column + QStringLiteral(" LIKE '") + p + QStringLiteral("%'");
+    return parts.join(QStringLiteral(" OR "));
+}
+
+QString endDateCondition(const QString& dataFimSQL)
+{
+    return QStringLiteral("P.DATAE <= ") + checkedDateLiteral(dataFimSQL);
+}
+
+QString ieCondition()
+{
+    return QStringLiteral("P.IE <= 32");
+}
+
+void prepareTable(ds::MemTable& table, const std::vector<ds::FieldDef>& fields)
+{
+    table.close();
+    if (table.fieldCount() == 0) {
+        for (const auto& f : fields)
+            table.addField(f);
+        table.createDataSet();
+    }
+    table.open();
+}
+
+void finishTable(ds::MemTable& table, const QString& indexFieldNames)
+{
+    table.close();
+    table.setIndexFieldNames(indexFieldNames);
+    table.open();
+}
+
+void mergeStage(ds::MemTable& table, const MergeSpec& spec, const std::vector<fb::Row>& rows,
+                const QString& column, const QString& targetField, StageMode mode, int divisor)
+{
+    for (const auto& row : rows) {
+        double amount = storedAmount(row, column, divisor);
+        if (mode == StageMode::Deduct)
+            amount = roundAmount(std::fabs(fb::toOptionalDouble(row[column]).value_or(0.0) / divisor));
+
+        const bool found = mode != StageMode::Append && table.locate(spec.keyFields, spec.keyOf(row));
+        if (found) {
+            table.edit();
+            if (mode == StageMode::Deduct)
+                table.setValue(targetField, roundAmount(table.asDouble(targetField) - amount));
+            else
+                table.setValue(targetField, amount);
+            table.post();
+            continue;
+        }
+        table.append();
+        spec.fillNew(table, row);
+        for (const auto& f : spec.amountFields)
+            table.setValue(f, 0.0);
+        table.setValue(targetField, mode == StageMode::Deduct ? roundAmount(-amount) : amount);
+        table.post();
+    }
+}
+
+std::vector<int> parseFormula(const QString& formula)
+{
+    std::vector<int> numbers;
+    const QStringList parts = formula.split(QLatin1Char('+'));
+    // Every number is followed by "+", so the last part is empty.
+    if (parts.size() < 2 || !parts.back().isEmpty())
+        throw std::invalid_argument("invalid subtotal formula");
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        bool ok = false;
+        const int k = parts.at(i).toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument("invalid subtotal formula");
+        numbers.push_back(k);
+    }
+    return numbers;
+}
+
+void somaLinhas(ds::MemTable& table, const QString& keyField, int target, const QString& formula,
+                const QStringList& amountFields)
+{
+    std::vector<double> totals(static_cast<size_t>(amountFields.size()), 0.0);
+    for (const int k : parseFormula(formula)) {
+        table.setFilter([&keyField, k](const ds::RecordView& r) {
+            const QVariant v = r.value(keyField);
+            return !v.isNull() && v.toInt() == k;
+        });
+        for (qsizetype i = 0; i < amountFields.size(); ++i)
+            totals[static_cast<size_t>(i)] += table.sum(amountFields.at(i));
+    }
+    table.clearFilter();
+    if (!table.locate(QStringList{keyField}, QVariantList{target}))
+        return;
+    table.edit();
+    for (qsizetype i = 0; i < amountFields.size(); ++i)
+        table.setValue(amountFields.at(i), roundAmount(totals[static_cast<size_t>(i)]));
+    table.post();
+}
+
+}  // namespace velmora::statements::support

@@ -1,0 +1,101 @@
+#pragma once
+// Machinery the statement builders share: amounts as they are stored, the merge of
+// one query's rows into the result table by a row key, subtotals by row number,
+// and the pieces the SQL texts are made of.
+
+#include "platform/dataset/MemTable.h"
+#include "statements/QuadroParams.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace velmora::fb {
+class Attachment;
+struct Row;
+}  // namespace velmora::fb
+
+namespace velmora::statements {
+
+// The four journal filters of one row group (all empty for a title row).
+struct RowFilters {
+    QString previsao;    // initial forecast
+    QString atualizado;  // updated forecast
+    QString acumulado;   // collected
+    QString deducoes;    // deductions from the collected amount
+    bool isTitle() const { return previsao.isEmpty(); }
+};
+
+}  // namespace velmora::statements
+
+namespace velmora::statements::support {
+
+// An amount as builders store it: rounded to 2 decimals with ArredondaValor.
+double roundAmount(double value);
+
+// A summed query value divided by the money divisor and rounded; NULL counts as 0.
+double storedAmount(const QVariant& value, int divisor);
+double storedAmount(const fb::Row& row, const QString& column, int divisor);
+
+// The text of a query column without trailing blanks (fixed-length columns are
+// read trimmed); NULL reads as "".
+QString columnText(const fb::Row& row, const QString& column);
+
+// `text` cut to a text field's size (size <= 0: unlimited).
+QString fitText(const QString& text, int size);
+
+// The date literal of QuadroParams, checked to be exactly 'dd.mm.yyyy' of a real
+// date: the only value a builder puts into its SQL. Throws std::invalid_argument.
+QString checkedDateLiteral(const QString& literal);
+
+// Checks both literals that are set and the divisor (> 0). Throws std::invalid_argument.
+void checkParams(const QuadroParams& params, bool needsStartDate = false);
+
+// "WHERE (c1) AND (c2) ... " with a trailing blank.
+QString whereClause(const QStringList& conditions);
+
+// "col LIKE 'p1%' OR col LIKE 'p2%' ..." in the order given.
+QString likeAnyPrefix(const QString& column, const QStringList& prefixes);
+
+// The end-date and IE conditions shared by the journal filters of Quadros 1 and 2.
+QString endDateCondition(const QString& dataFimSQL);  // "P.DATAE <= '31.03.2025'"
+QString ieCondition();                                // "P.IE <= 32"
+
+// Closes the table; defines the fields and creates it when it has none; opens it.
+void prepareTable(ds::MemTable& table, const std::vector<ds::FieldDef>& fields);
+
+// Sets the final ordering and opens the table again.
+void finishTable(ds::MemTable& table, const QString& indexFieldNames);
+
+// How one query's rows enter the result table.
+enum class StageMode {
+    Append,  // every row becomes a new row (the first query of a row group)
+    Set,     // a row with the same key gets the amount; otherwise a new row is appended
+    Deduct,  // a row with the same key loses |amount|; otherwise a new row holds -|amount|
+};
+
+struct MergeSpec {
+    QStringList keyFields;                                      // result fields of the row key
+    std::function<QVariantList(const fb::Row&)> keyOf;          // the key of a query row, same order
+    std::function<void(ds::MemTable&, const fb::Row&)> fillNew; // non-amount fields of a new row
+    QStringList amountFields;                                   // all start at 0 in a new row
+};
+
+// One stage of a row group: merges every row of `rows` into the table, reading the
+// amount from `column` and storing it into `targetField` (divided by `divisor`, rounded).
+void mergeStage(ds::MemTable& table, const MergeSpec& spec, const std::vector<fb::Row>& rows,
+                const QString& column, const QString& targetField, StageMode mode, int divisor);
+
+// "3+10+20+" -> {3, 10, 20}. Throws std::invalid_argument on anything else.
+std::vector<int> parseFormula(const QString& formula);
+
+// Sums each amount field over the rows whose `keyField` is each number of the
+// formula and stores the rounded totals in the first row whose `keyField` is
+// `target` (nothing is stored when there is no such row).
+void somaLinhas(ds::MemTable& table, const QString& keyField, int target, const QString& formula,
+                const QStringList& amountFields);
+
+}  // namespace velmora::statements::support

@@ -1,0 +1,224 @@
+#include "statements/EnsinoQ1.h"
+
+#include "platform/firebird/Firebird.h"
+#include "statements/BuilderSupport.h"
+
+#include <stdexcept>
+
+namespace velmora::statements {
+
+namespace q1 {
+
+const std::vector<RevenueGroup>& revenueGroups()
+{
+    static const std::vector<RevenueGroup> groups = {
+        {4, {"11130311", "11130321", "11130341", "11125001", "11125301", "11145111", "11120111"}},
+        {11, {"11130313", "11130323", "11130343", "11125003", "11125303", "11145113", "11120113"}},
+        {21, {"11130312", "11130314", "11130315", "11130316", "11130317", "11130318", "11130322",
+              "11130324", "11130325", "11130326", "11130327", "11130328", "11130342", "11130344",
+              "11130345", "11130346", "11130347", "11130348", "11125002", "11125004", "11125005",
+              "11125006", "11125007", "11125008", "11125302", "11125304", "11125305", "11125306",
+              "11125307", "11125308", "11145112", "11145114", "11145115", "11145116", "11145117",
+              "11145118", "11120112", "11120114", "11120115", "11120116", "11120117", "11120118",
+              "11120122", "11120124", "11120125", "11120126", "11120127", "11120128"}},
+        {32, {"17115111", "17115201"}},
+        {41, {"17215001", "17215101", "17215201", "17295301"}},
+    };
+    return groups;
+}
+
+const RevenueGroup& revenueGroup(int seq)
+{
+    for (const auto& g : revenueGroups())
+        if (g.seq == seq)
+            return g;
+    throw std::out_of_range("no Quadro 1 revenue group with this row number");
+}
+
+QString forecastAccounts()
+{
+    return QStringLiteral("P.BALCO LIKE '5211%' AND P.BALCO NOT LIKE '521120101%'");
+}
+
+QString updatedForecastAccounts()
+{
+    return QStringLiteral(
+        "P.BALCO LIKE '521%' AND P.BALCO NOT LIKE '521120101%' AND P.BALCO NOT LIKE '521210301%'");
+}
+
+QString collectedAccounts()
+{
+    return QStringLiteral("P.BALCO LIKE '6212%'");
+}
+
+QString deductionAccounts()
+{
+    return QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%'");
+}
+
+RowFilters revenueFilters(const QStringList& prefixes, const QString& dataFimSQL)
+{
+    const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes);
+    const QString date = support::endDateCondition(dataFimSQL);
+    const QString ie = support::ieCondition();
+    auto filter = [&](const QString& accounts) {
+        return support::whereClause({accounts, revenue, date, ie});
+    };
+    return {filter(forecastAccounts()), filter(updatedForecastAccounts()),
+            filter(collectedAccounts()), filter(deductionAccounts())};
+}
+
+namespace {
+QString select(const QString& expression, const QString& alias, const QString& filter)
+{
+    return QStringLiteral("SELECT P.CODRE, R.NOMRE, ") + expression + QStringLiteral(" AS \"") + alias +
+           QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
+           filter + QStringLiteral("GROUP BY P.CODRE, R.NOMRE ");
+}
+
+const QString kDebitMinusCredit = QStringLiteral("CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2))");
+const QString kCreditMinusDebit = QStringLiteral("CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2))");
+}  // namespace
+
+QString forecastSql(const QString& filter)
+{
+    return select(kDebitMinusCredit, QStringLiteral("PREVISAO"), filter);
+}
+
+QString updatedForecastSql(const QString& filter)
+{
+    // The alias ends in the digit zero.
+    return select(kDebitMinusCredit, QStringLiteral("ATUALIZAD0"), filter);
+}
+
+QString collectedSql(const QString& filter)
+{
+    return select(kCreditMinusDebit, QStringLiteral("ACUMULADO"), filter);
+}
+
+std::vector<ds::FieldDef> fieldDefs()
+{
+    using ds::FieldType;
+    return {
+        {QStringLiteral("QUADRO"), FieldType::Int32, 0, false},
+        {QStringLiteral("SEQ"), FieldType::Int32, 0, false},
+        {QStringLiteral("RECEITA"), FieldType::String, 13, false},
+        {QStringLiteral("TITULO"), FieldType::String, 255, false},
+        {QStringLiteral("PREV_INICIAL"), FieldType::Double, 0, false},
+        {QStringLiteral("PREV_ATUAL"), FieldType::Double, 0, false},
+        {QStringLiteral("ACUMULADO"), FieldType::Double, 0, false},
+    };
+}
+
+QStringList amountFields()
+{
+    return {QStringLiteral("PREV_INICIAL"), QStringLiteral("PREV_ATUAL"), QStringLiteral("ACUMULADO")};
+}
+
+}  // namespace q1
+
+namespace {
+const QString kEleven = QString(11, QLatin1Char(' '));
+}
+
+void TEnsinoQ1::GeraLinha(int quadro, int seq, const QString& titulo, const RowFilters& filters,
+                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
+{
+    CDS.open();
+    if (quadro != 1 && quadro != 2)
+        return;
+
+    if (filters.isTitle()) {
+        CDS.append();
+        CDS.setValue(QStringLiteral("QUADRO"), quadro);
+        CDS.setValue(QStringLiteral("SEQ"), seq);
+        CDS.setValue(QStringLiteral("RECEITA"), QString());
+        CDS.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
+        CDS.post();
+        return;
+    }
+
+    support::MergeSpec spec;
+    spec.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
+    spec.keyOf = [quadro](const fb::Row& r) {
+        return QVariantList{quadro, support::fitText(support::columnText(r, QStringLiteral("CODRE")), 13)};
+    };
+    spec.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
+        const QString code = support::columnText(r, QStringLiteral("CODRE"));
+        t.setValue(QStringLiteral("QUADRO"), quadro);
+        t.setValue(QStringLiteral("SEQ"), seq);
+        t.setValue(QStringLiteral("RECEITA"), support::fitText(code, 13));
+        t.setValue(QStringLiteral("TITULO"),
+                   support::fitText(titulo + code + QStringLiteral(" - ") +
+                                        support::columnText(r, QStringLiteral("NOMRE")),
+                                    255));
+    };
+    spec.amountFields = q1::amountFields();
+
+    using support::StageMode;
+    support::mergeStage(CDS, spec, Conexao.query(q1::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
+                        QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
+    if (!filters.atualizado.isEmpty())
+        support::mergeStage(CDS, spec, Conexao.query(q1::updatedForecastSql(filters.atualizado)),
+                            QStringLiteral("ATUALIZAD0"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
+    if (!filters.acumulado.isEmpty())
+        support::mergeStage(CDS, spec, Conexao.query(q1::collectedSql(filters.acumulado)),
+                            QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
+    if (!filters.deducoes.isEmpty())
+        support::mergeStage(CDS, spec, Conexao.query(q1::collectedSql(filters.deducoes)),
+                            QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
+}
+
+void TEnsinoQ1::SomaLinhas(const QString& campo, int seq, const QString& formula, ds::MemTable& CDS)
+{
+    support::somaLinhas(CDS, campo, seq, formula, q1::amountFields());
+}
+
+void TEnsinoQ1::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+{
+    Params = params;
+    GeraQuadro(Conexao, CDS);
+}
+
+void TEnsinoQ1::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS)
+{
+    const QuadroParams params = Params;
+    support::checkParams(params);
+    support::prepareTable(CDS, q1::fieldDefs());
+
+    const int d = params.Divisor;
+    auto title = [&](int seq, const QString& text) { GeraLinha(1, seq, text, {}, CDS, Conexao, d); };
+    auto details = [&](int seq) {
+        GeraLinha(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes, params.DataFimSQL), CDS,
+                  Conexao, d);
+    };
+    auto subtotal = [&](int seq, const QString& formula) { SomaLinhas(QStringLiteral("SEQ"), seq, formula, CDS); };
+
+    // The order matters: a subtotal reads the subtotals stored before it.
+    title(1, QStringLiteral("A) RECEITAS TOTAIS DE IMPOSTOS E TRANSFERÊNCIAS"));
+    title(2, QStringLiteral("    PROPRIOS"));
+    title(3, QStringLiteral("       IMPOSTOS"));
+    details(4);
+    subtotal(3, QStringLiteral("4+"));
+    title(10, QStringLiteral("       DÍVIDA ATIVA DE IMPOSTOS"));
+    details(11);
+    subtotal(10, QStringLiteral("11+"));
+    title(20, QStringLiteral("       JUROS E MULTAS DE IMPOSTOS E DE DÍVIDA ATIVA DE IMPOSTOS"));
+    details(21);
+    subtotal(20, QStringLiteral("21+"));
+    subtotal(2, QStringLiteral("3+10+20+"));
+    title(30, QStringLiteral("    TRANSFERÊNCIAS"));
+    title(31, QStringLiteral("       FEDERAIS"));
+    details(32);
+    subtotal(31, QStringLiteral("32+"));
+    title(40, QStringLiteral("       ESTADUAIS"));
+    details(41);
+    subtotal(40, QStringLiteral("41+"));
+    subtotal(30, QStringLiteral("31+40+"));
+    title(50, QStringLiteral("TOTAL DE RECEITAS"));
+    subtotal(50, QStringLiteral("2+30+"));
+
+    support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;RECEITA"));
+}
+
+}  // namespace velmora::statements

@@ -1,0 +1,213 @@
+#include "statements/EnsinoQ2.h"
+
+#include "platform/firebird/Firebird.h"
+
+#include <stdexcept>
+
+namespace velmora::statements {
+
+namespace q2 {
+
+QString groupTitle(int seq)
+{
+    switch (seq) {
+    case kLinkedRevenues: return QStringLiteral("RECEITAS VINCULADAS");
+    case kFinancialEarnings: return QStringLiteral("APLICAÇÕES FINANCEIRAS");
+    default: throw std::out_of_range("no Quadro 2 row group with this number");
+    }
+}
+
+const QStringList& linkedRevenuePrefixes()
+{
+    static const QStringList prefixes = {
+        "163",      "171350",   "171351",   "17175001", "17235001", "17245001", "17315001",
+        "17320101", "17415001", "21125101", "21225101", "24115031", "241151",   "24145001",
+        "24215001", "24225001", "24325001", "24415001", "24615001", "24915001",
+    };
+    return prefixes;
+}
+
+namespace {
+
+const QString kForecastAccounts = QStringLiteral("P.BALCO LIKE '5211%'");
+const QString kUpdatedAccounts = QStringLiteral("P.BALCO LIKE '521%'");
+const QString kCollectedAccounts = QStringLiteral("P.BALCO LIKE '6212%'");
+const QString kDeductionAccounts = QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%'");
+const QString kForecastSources = QStringLiteral("P.FONGRUPO IN ('02','05')");
+const QString kNotSources0607 = QStringLiteral("NOT P.FONGRUPO IN ('06','07')");
+const QString kLinkedGroup = QStringLiteral("P.VINGRUPO LIKE '3%'");
+const QString kEarnings = QStringLiteral("P.CODRE LIKE '1321%'");
+
+QString withPeriod(QStringList conditions, const QString& dataFimSQL)
+{
+    conditions << support::endDateCondition(dataFimSQL) << support::ieCondition();
+    return support::whereClause(conditions);
+}
+
+}  // namespace
+
+RowFilters groupFilters(int seq, const QString& dataFimSQL)
+{
+    if (seq == kLinkedRevenues) {
+        const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), linkedRevenuePrefixes());
+        // Collections are chosen by linked-resource group, not by revenue code; the
+        // investment earnings (1321) belong to the other row group.
+        const QString collectedGroups = QStringLiteral(
+            "P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' "
+            "AND P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%'");
+        const QString notEarnings = QStringLiteral("P.CODRE NOT LIKE '1321%'");
+        return {
+            withPeriod({kForecastAccounts, revenue, kLinkedGroup, kForecastSources}, dataFimSQL),
+            withPeriod({kUpdatedAccounts, revenue, kLinkedGroup, kForecastSources}, dataFimSQL),
+            withPeriod({kCollectedAccounts, collectedGroups, notEarnings, kNotSources0607}, dataFimSQL),
+            withPeriod({kDeductionAccounts, collectedGroups, notEarnings, kNotSources0607}, dataFimSQL),
+        };
+    }
+    if (seq == kFinancialEarnings) {
+        return {
+            withPeriod({kForecastAccounts, kForecastSources, kEarnings, kLinkedGroup}, dataFimSQL),
+            withPeriod({kUpdatedAccounts, kForecastSources, kEarnings, kLinkedGroup}, dataFimSQL),
+            withPeriod({kNotSources0607, kCollectedAccounts, kLinkedGroup, kEarnings}, dataFimSQL),
+            withPeriod({kNotSources0607, kDeductionAccounts, kLinkedGroup, kEarnings}, dataFimSQL),
+        };
+    }
+    throw std::out_of_range("no Quadro 2 row group with this number");
+}
+
+namespace {
+
+const QString kColumns = QStringLiteral(
+    "P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE");
+
+QString select(const QString& expression, const QString& alias, const QString& filter)
+{
+    return QStringLiteral("SELECT ") + kColumns + QStringLiteral(", ") + expression + QStringLiteral(" AS \"") +
+           alias +
+           QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO "
+                          "LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO "
+                          "LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
+           filter + QStringLiteral("GROUP BY ") + kColumns + QStringLiteral(" ORDER BY ") + kColumns;
+}
+
+const QString kDebitMinusCredit = QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
+const QString kCreditMinusDebit = QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2))");
+
+}  // namespace
+
+QString forecastSql(const QString& filter)
+{
+    return select(kDebitMinusCredit, QStringLiteral("PREVISAO"), filter);
+}
+
+QString updatedForecastSql(const QString& filter)
+{
+    return select(kDebitMinusCredit, QStringLiteral("ATUALIZADO"), filter);
+}
+
+QString collectedSql(const QString& filter)
+{
+    return select(kCreditMinusDebit, QStringLiteral("ACUMULADO"), filter);
+}
+
+std::vector<ds::FieldDef> fieldDefs()
+{
+    using ds::FieldType;
+    return {
+        {QStringLiteral("QUADRO"), FieldType::Int32, 0, false},
+        {QStringLiteral("SEQ"), FieldType::Int32, 0, false},
+        {QStringLiteral("TITULO"), FieldType::String, 255, false},
+        {QStringLiteral("FONGRUPO"), FieldType::String, 3, false},
+        {QStringLiteral("FONGRUPODESC"), FieldType::String, 70, false},
+        {QStringLiteral("VINGRUPO"), FieldType::String, 3, false},
+        {QStringLiteral("VINCODIGO"), FieldType::String, 3, false},
+        {QStringLiteral("VINCODIGONOME"), FieldType::String, 70, false},
+        {QStringLiteral("CODRE"), FieldType::String, 13, false},
+        {QStringLiteral("NOMRE"), FieldType::String, 60, false},
+        {QStringLiteral("PREV_INICIAL"), FieldType::Double, 0, false},
+        {QStringLiteral("PREV_ATUAL"), FieldType::Double, 0, false},
+        {QStringLiteral("ACUMULADO"), FieldType::Double, 0, false},
+    };
+}
+
+QStringList amountFields()
+{
+    return {QStringLiteral("PREV_INICIAL"), QStringLiteral("PREV_ATUAL"), QStringLiteral("ACUMULADO")};
+}
+
+QStringList keyFields()
+{
+    return {QStringLiteral("QUADRO"), QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"),
+            QStringLiteral("VINCODIGO"), QStringLiteral("CODRE")};
+}
+
+}  // namespace q2
+
+namespace {
+
+int fieldSize(const std::vector<ds::FieldDef>& defs, const QString& name)
+{
+    for (const auto& f : defs)
+        if (f.name == name)
+            return f.size;
+    return 0;
+}
+
+}  // namespace
+
+void TEnsinoQ2::GeraLinha(int quadro, int seq, const QString& titulo, const RowFilters& filters,
+                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
+{
+    CDS.open();
+    if (quadro != 1 && quadro != 2)
+        return;
+
+    const auto defs = q2::fieldDefs();
+    auto text = [&defs](const fb::Row& r, const QString& column) {
+        return support::fitText(support::columnText(r, column), fieldSize(defs, column));
+    };
+
+    support::MergeSpec spec;
+    spec.keyFields = q2::keyFields();
+    spec.keyOf = [quadro, text](const fb::Row& r) {
+        return QVariantList{quadro, text(r, QStringLiteral("FONGRUPO")), text(r, QStringLiteral("VINGRUPO")),
+                            text(r, QStringLiteral("VINCODIGO")), text(r, QStringLiteral("CODRE"))};
+    };
+    spec.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
+        t.setValue(QStringLiteral("QUADRO"), quadro);
+        t.setValue(QStringLiteral("SEQ"), seq);
+        t.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
+        for (const auto* column : {"FONGRUPO", "FONGRUPODESC", "VINGRUPO", "VINCODIGO", "VINCODIGONOME", "CODRE",
+                                   "NOMRE"})
+            t.setValue(QLatin1String(column), text(r, QLatin1String(column)));
+    };
+    spec.amountFields = q2::amountFields();
+
+    using support::StageMode;
+    support::mergeStage(CDS, spec, Conexao.query(q2::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
+                        QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
+    support::mergeStage(CDS, spec, Conexao.query(q2::updatedForecastSql(filters.atualizado)),
+                        QStringLiteral("ATUALIZADO"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
+    support::mergeStage(CDS, spec, Conexao.query(q2::collectedSql(filters.acumulado)), QStringLiteral("ACUMULADO"),
+                        QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
+    support::mergeStage(CDS, spec, Conexao.query(q2::collectedSql(filters.deducoes)), QStringLiteral("ACUMULADO"),
+                        QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
+}
+
+void TEnsinoQ2::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+{
+    Params = params;
+    GeraQuadro(Conexao, CDS);
+}
+
+void TEnsinoQ2::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS)
+{
+    const QuadroParams params = Params;
+    support::checkParams(params);
+    support::prepareTable(CDS, q2::fieldDefs());
+    for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
+        GeraLinha(1, seq, q2::groupTitle(seq), q2::groupFilters(seq, params.DataFimSQL), CDS, Conexao,
+                  params.Divisor);
+    support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;FONGRUPO;VINGRUPO;VINCODIGO;CODRE"));
+}
+
+}  // namespace velmora::statements

@@ -1,0 +1,58 @@
+#pragma once
+// Quadro 2: revenues linked to health and the earnings of their investments, one row
+// per source group, linked-resource group and code, and revenue code.
+
+#include "platform/dataset/MemTable.h"
+#include "statements/BuilderSupport.h"
+#include "statements/QuadroParams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velmora::fb { class Attachment; }
+
+namespace velmora::statements {
+
+namespace q2 {
+
+inline constexpr int kLinkedRevenues = 1;      // "RECEITAS VINCULADAS"
+inline constexpr int kFinancialEarnings = 2;   // "APLICAÇÕES FINANCEIRAS"
+
+QString groupTitle(int seq);
+
+// Revenue-code prefixes whose forecasts belong to the linked revenues, in OR order.
+const QStringList& linkedRevenuePrefixes();
+
+// The four filters of a row group (1 or 2), up to the end date.
+RowFilters groupFilters(int seq, const QString& dataFimSQL);
+
+// The query texts of GeraLinha, around a filter text.
+QString forecastSql(const QString& filter);
+QString updatedForecastSql(const QString& filter);
+QString collectedSql(const QString& filter);  // also the deductions query
+
+std::vector<ds::FieldDef> fieldDefs();
+QStringList amountFields();
+QStringList keyFields();  // QUADRO, FONGRUPO, VINGRUPO, VINCODIGO, CODRE
+
+}  // namespace q2
+
+class TEnsinoQ2 {
+public:
+    // Fills `CDS` (handed over without rows) and leaves it open, ordered by
+    // QUADRO, SEQ, FONGRUPO, VINGRUPO, VINCODIGO, CODRE.
+    // Set by the caller before every build; DataFimSQL and Divisor are read.
+    static inline QuadroParams Params;
+
+    static void GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS);
+    // Sets Params, then builds.
+    static void GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
+
+    // Appends the rows of one row group.
+    static void GeraLinha(int quadro, int seq, const QString& titulo, const RowFilters& filters,
+                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor);
+};
+
+}  // namespace velmora::statements

@@ -1,0 +1,116 @@
+#include "statements/StatementRequest.h"
+
+#include <stdexcept>
+
+namespace velmora::statements {
+
+const std::vector<ReferencePeriod>& referencePeriods()
+{
+    // The two blanks before "Agosto" belong to the item texts: they travel to the
+    // publication as its period label.
+    static const std::vector<ReferencePeriod> periods = {
+        {Trimestre, QStringLiteral("1 - Janeiro - Fevereiro - Março"), 1, 3},
+        {Trimestre, QStringLiteral("2 - Abril - Maio - Junho"), 4, 6},
+        {Trimestre, QStringLiteral("3 - Julho -  Agosto - Setembro"), 7, 9},
+        {Trimestre, QStringLiteral("4 - Outubro - Novembro - Dezembro"), 10, 12},
+        {Quadrimestre, QStringLiteral("1 - Janeiro - Fevereiro - Março - Abril"), 1, 4},
+        {Quadrimestre, QStringLiteral("2 - Maio - Junho - Julho -  Agosto"), 5, 8},
+        {Quadrimestre, QStringLiteral("3 - Setembro - Outubro - Novembro - Dezembro"), 9, 12},
+    };
+    return periods;
+}
+
+QStringList referencePeriodItems(int kind)
+{
+    QStringList items;
+    for (const auto& p : referencePeriods())
+        if (p.kind == kind)
+            items << p.text;
+    return items;
+}
+
+std::optional<ReferencePeriod> findReferencePeriod(int kind, const QString& itemText)
+{
+    if (itemText.isEmpty())
+        return std::nullopt;
+    // Only the leading digit names the period: the rest of the text is not compared.
+    const QChar first = itemText.front();
+    for (const auto& p : referencePeriods())
+        if (p.kind == kind && p.text.front() == first)
+            return p;
+    return std::nullopt;
+}
+
+QDate lastDayOfMonth(int year, int month)
+{
+    return QDate(year, month, 1).addMonths(1).addDays(-1);
+}
+
+namespace {
+QString brazilianDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+}  // namespace
+
+std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int year)
+{
+    const auto period = findReferencePeriod(kind, itemText);
+    if (!period)
+        return std::nullopt;
+    PeriodDates dates;
+    dates.start = QDate(year, period->firstMonth, 1);
+    dates.end = lastDayOfMonth(year, period->lastMonth);
+    dates.startText = brazilianDate(dates.start);
+    dates.endText = brazilianDate(dates.end);
+    return dates;
+}
+
+QString periodMismatchMessage()
+{
+    return QStringLiteral(
+        "Atenção!\rO relatório não será publicado no Vurozu Dirivavurarur Uzo.\r"
+        "As datas informadas não estão em acordo com o trimestre selecionado.");
+}
+
+PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QString& dataIniText,
+                            const QString& dataFimText, const QString& exercicio)
+{
+    const auto period = findReferencePeriod(PeriodoSelc, MesRef);
+    if (period) {
+        // The expected texts are built from day/month and the year text as it is,
+        // so a year text that is not four digits simply never matches.
+        const QDate end = lastDayOfMonth(2000, period->lastMonth);  // a leap year: no end month is February
+        const QString startText = QStringLiteral("01/%1/").arg(period->firstMonth, 2, 10, QLatin1Char('0')) + exercicio;
+        const QString endText = QStringLiteral("%1/%2/")
+                                    .arg(end.day(), 2, 10, QLatin1Char('0'))
+                                    .arg(period->lastMonth, 2, 10, QLatin1Char('0')) +
+                                exercicio;
+        if (dataIniText == startText && dataFimText == endText)
+            return {true, {}};
+    }
+    return {false, periodMismatchMessage()};
+}
+
+QString firebirdDateLiteral(const QDate& date)
+{
+    if (!date.isValid())
+        throw std::invalid_argument("Data inválida: informe um intervalo válido.");
+    return QLatin1Char('\'') + date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\'');
+}
+
+QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex)
+{
+    QuadroParams p;
+    p.DataIniSQL = firebirdDateLiteral(dataIni);
+    p.DataFimSQL = firebirdDateLiteral(dataFim);
+    p.Divisor = grUnidIndex != 0 ? 1000 : 1;
+    return p;
+}
+
+QuadroParams quadroParamsFor(const StatementRequest& request)
+{
+    return makeQuadroParams(request.dataIniDate, request.dataFimDate, request.grUnidIndex);
+}
+
+}  // namespace velmora::statements

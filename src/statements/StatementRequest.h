@@ -1,0 +1,87 @@
+#pragma once
+// What the request form hands to a statement's report module, the reference
+// periods a user can pick, and the check that the dates agree with the period.
+
+#include "statements/QuadroParams.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velmora::statements {
+
+enum PeriodKind : int {
+    Trimestre = 0,     // quarter
+    Quadrimestre = 1,  // four-month period
+};
+
+struct StatementRequest {
+    int statementNumber = 0;  // 1, 2, 3 or 5
+    QString dataIniText;      // "dd/mm/yyyy" as the start field shows it
+    QString dataFimText;      // "dd/mm/yyyy" as the end field shows it
+    QDate dataIniDate;
+    QDate dataFimDate;
+    bool imprimir = true;
+    QString MesRef;           // the chosen reference-period item; empty when none
+    int PeriodoSelc = Trimestre;
+    int grUnidIndex = 0;      // 0: R$ 1, 1: R$ 1000
+};
+
+struct ReferencePeriod {
+    int kind;         // PeriodKind
+    QString text;     // item text, exactly as listed
+    int firstMonth;
+    int lastMonth;
+};
+
+// Every reference period, quarters first, in list order.
+const std::vector<ReferencePeriod>& referencePeriods();
+
+// Item texts of one kind, in list order (empty for an unknown kind).
+QStringList referencePeriodItems(int kind);
+
+// The period an item names: its first character ("1".."4") within the kind.
+// nullopt for an empty text, an unknown character or an unknown kind.
+std::optional<ReferencePeriod> findReferencePeriod(int kind, const QString& itemText);
+
+// Last day of a month: the day before the first day of the next month.
+QDate lastDayOfMonth(int year, int month);
+
+struct PeriodDates {
+    QDate start;
+    QDate end;
+    QString startText;  // "dd/mm/yyyy"
+    QString endText;
+};
+
+// The dates that choosing an item sets, in the fiscal year `year`.
+std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int year);
+
+// Result of the period check: `fits`, or the message to show before cancelling.
+struct PeriodCheck {
+    bool fits = false;
+    QString message;  // empty when the dates fit
+};
+
+// Message shown when the dates do not agree with the chosen period ("\r" breaks lines).
+QString periodMismatchMessage();
+
+// Checks the request's date texts against the chosen period of the fiscal year
+// `exercicio` (the client record's year, as text). Exact text comparison.
+PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QString& dataIniText,
+                            const QString& dataFimText, const QString& exercicio);
+
+// A Firebird date literal in apostrophes, 'dd.mm.yyyy', built from a date value only.
+// Throws std::invalid_argument for an invalid date.
+QString firebirdDateLiteral(const QDate& date);
+
+// Builder inputs from two dates and the money unit index (0: R$ 1, otherwise R$ 1000).
+QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex);
+
+// Builder inputs of a request.
+QuadroParams quadroParamsFor(const StatementRequest& request);
+
+}  // namespace velmora::statements
