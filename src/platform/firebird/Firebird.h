@@ -109,7 +109,7 @@ public:
     static Attachment create(const ConnectParams& params, int pageSize = 8192,
                              const QString& databaseCharset = QStringLiteral("WIN1252"));
 
-    Attachment() = default;
+    Attachment();  // not connected
     Attachment(Attachment&&) noexcept;
     Attachment& operator=(Attachment&&) noexcept;
     Attachment(const Attachment&) = delete;
@@ -184,6 +184,10 @@ public:
     // Prepares `sql` in `tr`. ":NAME" markers outside quotes and comments become
     // positional markers; the same name may appear several times.
     Statement(Transaction& tr, const QString& sql);
+    // How the text is read before it goes to the server: Named translates ":NAME"
+    // markers (the default); None sends it as written (scripts, PSQL bodies).
+    enum class Markers { Named, None };
+    Statement(Transaction& tr, const QString& sql, Markers markers);
     Statement(Statement&&) noexcept;
     Statement(const Statement&) = delete;
     ~Statement();

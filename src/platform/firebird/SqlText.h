@@ -1,0 +1,40 @@
+#pragma once
+// Lexical helpers over SQL text: named parameter markers and script splitting.
+// Pure functions; internal to this folder but tested on their own.
+
+#include <QString>
+
+#include <vector>
+
+namespace velmora::fb::detail {
+
+struct TranslatedSql {
+    QString sql;                    // the text with every marker as "?"
+    std::vector<QString> markers;   // per "?" in order: its upper-case name, or "" for a plain "?"
+};
+
+// Turns ":NAME" markers into "?" and records their names. Quoted strings
+// ('..', q'{..}'), quoted identifiers and comments are left alone. Statements
+// that carry PSQL bodies (CREATE/ALTER/RECREATE ..., DECLARE) are returned as
+// they are, since ":var" there names a PSQL variable; in EXECUTE BLOCK only the
+// input parameter list before the top-level AS is translated.
+TranslatedSql translateNamedParameters(const QString& sql);
+
+struct ScriptStatement {
+    QString sql;   // without its terminator, leading comments and blanks
+    int line = 0;  // 1-based line where the statement starts
+};
+
+// Splits a script at ";" or at the terminator chosen with SET TERM, ignoring
+// terminators inside quotes and comments. SET TERM commands are consumed; empty
+// and comment-only pieces are dropped.
+std::vector<ScriptStatement> splitScript(const QString& script);
+
+// Index just past the quoted string / identifier / comment starting at `pos`,
+// or `pos` when none starts there.
+qsizetype skipQuotedOrComment(const QString& sql, qsizetype pos);
+
+// The first line of a statement (for messages), at most `maxLength` characters.
+QString firstLine(const QString& sql, int maxLength = 120);
+
+}  // namespace velmora::fb::detail
