@@ -72,6 +72,11 @@ public:
     int fieldIndex(const QString& name) const;   // case-insensitive; -1 when absent
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     void createDataSet();                        // activates an empty table with the defined fields
+    const FieldDef& fieldDef(const QString& name) const;  // throws DataSetError when absent
+    void setRequired(const QString& field, bool required);
+    // Name shown in messages about this table (the component name of the forms).
+    QString name() const;
+    void setName(const QString& name);
 
     // --- activity ---
     void open();
@@ -93,6 +98,8 @@ public:
     void setRecNo(int recNo);
 
     // --- values of the current record (the edit buffer while inserting/editing) ---
+    // setValue converts to the field's type (FieldValue.h): an empty text is null, text
+    // longer than a String field's size is cut at the size, as the client dataset does.
     QVariant value(const QString& field) const;
     QVariant value(int fieldIndex) const;
     void setValue(const QString& field, const QVariant& value);
@@ -109,6 +116,14 @@ public:
     void post();                                 // checks required fields; throws DataSetError
     void cancel();
     void remove();                               // deletes the current record
+    // append(), the values in field order (missing ones stay null), post().
+    void appendRecord(const QVariantList& values);
+    QVariantList recordValues() const;           // current record (or edit buffer), field order
+
+    // Hooks of this cursor (not copied to clones): after append() has opened the new
+    // record, and before post() checks the required fields. A hook may set values.
+    void setAfterAppend(std::function<void(MemTable&)> hook);
+    void setBeforePost(std::function<void(MemTable&)> hook);
 
     // --- search and order ---
     bool locate(const QStringList& fields, const QVariantList& values);  // exact; moves the cursor
@@ -137,8 +152,17 @@ public:
     // --- loading ---
     // Defines the fields from the row's columns when the table has none, then appends every row.
     void loadRows(const std::vector<fb::Row>& rows);
-    // Copies structure and rows from another table.
+    // Copies structure and rows from another table, change log included; the clones of
+    // this table see the new content.
     void copyFrom(const MemTable& other);
+    // Every stored row in insertion order with its state (Unchanged and Inserted rows
+    // carry newValues only, Modified rows both), then the deleted rows still in the log.
+    // Ignores filter and order.
+    std::vector<Change> allRecords() const;
+    // Appends rows as they are given: Unchanged, Inserted and Modified rows become rows
+    // with that state, Deleted ones go to the change log only. Values are converted to
+    // the field types; required fields are not checked (loaded data, not user input).
+    void loadRecords(const std::vector<Change>& records);
 
     // Row-level access without moving the cursor (index order, filter applied).
     QVariant valueAt(int zeroBasedIndex, const QString& field) const;

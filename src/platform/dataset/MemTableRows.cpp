@@ -1,0 +1,96 @@
+// Loading query results into a table (needs the Firebird layer's row type).
+
+#include "MemTable.h"
+
+#include "platform/firebird/Firebird.h"
+
+#include <type_traits>
+
+namespace velmora::ds {
+
+namespace {
+
+QVariant toVariant(const fb::Value& value)
+{
+    return std::visit(
+        [](const auto& v) -> QVariant {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                return static_cast<int>(v);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return static_cast<qlonglong>(v);
+            else if constexpr (std::is_same_v<T, fb::Decimal>)
+                return v.toDouble();
+            else if constexpr (std::is_same_v<T, fb::Binary>)
+                return v.bytes;
+            else
+                return QVariant::fromValue(v);
+        },
+        value);
+}
+
+FieldType typeOf(const fb::Value& value)
+{
+    return std::visit(
+        [](const auto& v) -> FieldType {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return FieldType::Boolean;
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                return FieldType::Int32;
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return FieldType::Int64;
+            else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, fb::Decimal>)
+                return FieldType::Double;
+            else if constexpr (std::is_same_v<T, QDate>)
+                return FieldType::Date;
+            else if constexpr (std::is_same_v<T, QDateTime>)
+                return FieldType::DateTime;
+            else if constexpr (std::is_same_v<T, fb::Binary>)
+                return FieldType::Blob;
+            else
+                return FieldType::String;  // text, and columns that are NULL in every row
+        },
+        value);
+}
+
+}  // namespace
+
+void MemTable::loadRows(const std::vector<fb::Row>& rows)
+{
+    if (fieldCount() == 0) {
+        if (rows.empty() || !rows.front().names)
+            return;
+        const std::vector<QString>& names = *rows.front().names;
+        for (size_t c = 0; c < names.size(); ++c) {
+            FieldDef def;
+            def.name = names[c];
+            // The type is the first non-null value's; text has no size limit here.
+            for (const fb::Row& row : rows) {
+                if (c < row.values.size() && !fb::isNull(row.values[c])) {
+                    def.type = typeOf(row.values[c]);
+                    break;
+                }
+            }
+            if (!hasField(def.name))
+                addField(def);
+        }
+    }
+    std::vector<Change> records;
+    records.reserve(rows.size());
+    const std::vector<FieldDef>& defs = fields();
+    for (const fb::Row& row : rows) {
+        QVariantList values;
+        values.reserve(static_cast<qsizetype>(defs.size()));
+        for (const FieldDef& def : defs) {
+            const int c = row.names ? row.indexOf(def.name) : -1;
+            values << (c >= 0 ? toVariant(row.at(c)) : QVariant());
+        }
+        records.push_back(Change{RowState::Unchanged, {}, values});
+    }
+    loadRecords(records);
+}
+
+}  // namespace velmora::ds
