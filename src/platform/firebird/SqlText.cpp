@@ -193,8 +193,9 @@ std::vector<ScriptStatement> splitScript(const QString& script)
             continue;
         }
         if (QStringView(script).mid(i).startsWith(terminator)) {
+            const qsizetype length = terminator.size();  // SET TERM may change it
             take(start, i);
-            i += terminator.size();
+            i += length;
             start = i;
             continue;
         }

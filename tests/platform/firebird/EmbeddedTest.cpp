@@ -36,7 +36,7 @@ TEST_F(EmbeddedTest, SelectsConstantsWithAliases)
 }
 
 struct RoundTrip {
-    const char* column;
+    QString column;
     fb::Value in;
     fb::Value out;
 };
@@ -95,16 +95,13 @@ TEST_F(EmbeddedTest, EveryTypeRoundTripsIncludingNull)
                                   "C_VARCHAR", "C_CHAR", "C_DATE", "C_TS", "C_BOOL", "C_TEXTBLOB", "C_BLOB",
                                   "C_OCTETS", "C_TIME"};
     std::vector<RoundTrip> all = cases;
-    for (const QString& column : nullable) {
-        static std::vector<QByteArray> keep;
-        keep.push_back(column.toLatin1());
-        all.push_back({keep.back().constData(), std::monostate{}, std::monostate{}});
-    }
+    for (const QString& column : nullable)
+        all.push_back({column, std::monostate{}, std::monostate{}});
 
     int id = 0;
     for (const RoundTrip& c : all) {
         ++id;
-        const QString column = QString::fromLatin1(c.column);
+        const QString& column = c.column;
         SCOPED_TRACE(column.toStdString() + " <- " + fb::toString(c.in).toStdString());
         att().execute(QStringLiteral("INSERT INTO T_TYPES (ID, %1) VALUES (:ID, :V)").arg(column),
                       fb::Params().set(QStringLiteral("ID"), id).set(QStringLiteral("V"), c.in));
@@ -131,6 +128,301 @@ TEST_F(EmbeddedTest, MissingTableCarriesServerCodeAndLeavesAttachmentUsable)
     const auto row = att().queryOne(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE"));
     ASSERT_TRUE(row);
     EXPECT_EQ(fb::toInt64(row->at(0)), 1);
+}
+
+TEST_F(EmbeddedTest, LargeBlobsRoundTrip)
+{
+    fb::executeScript(att(), QStringLiteral(
+        "CREATE TABLE T_BLOBS (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0, T BLOB SUB_TYPE 1);"));
+    QByteArray binary(20 * 1024 * 1024 + 7, Qt::Uninitialized);
+    std::uint32_t x = 12345;
+    for (char& c : binary) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("linha %1: AÇÃO é ü € “aspas”\n").arg(i);
+
+    att().execute(QStringLiteral("INSERT INTO T_BLOBS (ID, B, T) VALUES (1, :B, :T)"),
+                  fb::Params().set(QStringLiteral("B"), fb::Binary{binary}).set(QStringLiteral("T"), text));
+
+    const auto sizes = att().queryOne(QStringLiteral(
+        "SELECT OCTET_LENGTH(B) AS BYTES, CHAR_LENGTH(T) AS CHARS FROM T_BLOBS WHERE ID = 1"));
+    ASSERT_TRUE(sizes);
+    EXPECT_EQ(fb::toInt64((*sizes)[QStringLiteral("BYTES")]), binary.size());
+    EXPECT_EQ(fb::toInt64((*sizes)[QStringLiteral("CHARS")]), text.size());
+
+    const auto row = att().queryOne(QStringLiteral("SELECT B, T FROM T_BLOBS WHERE ID = 1"));
+    ASSERT_TRUE(row);
+    const auto* gotBinary = std::get_if<fb::Binary>(&(*row)[QStringLiteral("B")]);
+    ASSERT_NE(gotBinary, nullptr);
+    EXPECT_TRUE(gotBinary->bytes == binary);
+    EXPECT_EQ(row->toString(QStringLiteral("T")), text);
+}
+
+TEST_F(EmbeddedTest, CharacterTheDatabaseCannotHoldIsAnError)
+{
+    fb::executeScript(att(), QStringLiteral(
+        "CREATE TABLE T_TEXT (ID INTEGER, V VARCHAR(10), B BLOB SUB_TYPE 1);"));
+    struct Case {
+        QString column;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"V", QStringLiteral("Ω")},
+        {"V", QStringLiteral("ok 😀")},
+        {"B", QStringLiteral("blob Ω")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.column + QLatin1Char(' ') + c.text).toStdString());
+        try {
+            att().execute(QStringLiteral("INSERT INTO T_TEXT (ID, %1) VALUES (1, ?)").arg(c.column), {c.text});
+            FAIL() << "expected fb::Error";
+        } catch (const fb::Error& e) {
+            EXPECT_TRUE(e.hasCode(335544565)) << e.message().toStdString();  // isc_transliteration_failed
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não representa"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(fb::toInt64(att().queryOne(QStringLiteral("SELECT COUNT(*) FROM T_TEXT"))->at(0)), 0);
+}
+
+TEST_F(EmbeddedTest, NamedParametersRepeatAndAreChecked)
+{
+    fb::Transaction tr(att());
+    fb::Statement st(tr, QStringLiteral(
+        "SELECT CAST(:A AS INTEGER) + 1 AS X, CAST(:a AS INTEGER) * 2 AS Y, CAST(? AS VARCHAR(5)) AS Z,"
+        " CAST(:B AS DATE) AS W FROM RDB$DATABASE"));
+    EXPECT_EQ(st.inputCount(), 4);
+    EXPECT_EQ(st.parameterNames(), QStringList({"A", "B"}));
+
+    st.bind(QStringLiteral("a"), std::int32_t{10});
+    st.bind(2, QStringLiteral("z"));
+    try {
+        st.execute();
+        FAIL() << "expected fb::Error for the unbound :B";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(":B"))) << e.message().toStdString();
+    }
+    st.bind(QStringLiteral(":B"), std::monostate{});
+    const auto row = st.execute();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(fb::toInt64((*row)[QStringLiteral("X")]), 11);
+    EXPECT_EQ(fb::toInt64((*row)[QStringLiteral("Y")]), 20);
+    EXPECT_EQ(row->toString(QStringLiteral("Z")), QStringLiteral("z"));
+    EXPECT_TRUE(row->isNull(QStringLiteral("W")));
+
+    EXPECT_THROW(st.bind(QStringLiteral("NOPE"), 1), fb::Error);
+    EXPECT_THROW(st.bind(4, 1), fb::Error);
+    EXPECT_THROW((void)(*row)[QStringLiteral("NOPE")], fb::Error);
+    EXPECT_EQ(row->indexOf(QStringLiteral("y")), 1);
+}
+
+TEST_F(EmbeddedTest, ProceduresAndExecuteBlock)
+{
+    fb::executeScript(att(), QStringLiteral(R"(
+        SET TERM ^ ;
+        CREATE PROCEDURE P_SOMA (A INTEGER, B NUMERIC(15,2))
+        RETURNS (S NUMERIC(15,2), T VARCHAR(20))
+        AS
+        BEGIN
+          S = :A + :B;  -- the ':' here must reach the server untouched
+          T = 'soma ' || :A;
+        END^
+        CREATE PROCEDURE P_SERIE (N INTEGER) RETURNS (I INTEGER, QUADRADO BIGINT)
+        AS
+        BEGIN
+          I = 1;
+          WHILE (I <= N) DO
+          BEGIN
+            QUADRADO = I * I;
+            SUSPEND;
+            I = I + 1;
+          END
+        END^
+        SET TERM ; ^
+        CREATE TABLE T_LOG (N INTEGER);
+    )"));
+
+    fb::Transaction tr(att());
+    fb::Statement exec(tr, QStringLiteral("EXECUTE PROCEDURE P_SOMA(:A, :B)"));
+    EXPECT_EQ(exec.type(), fb::Statement::Type::ExecProcedure);
+    exec.bind(fb::Params().set(QStringLiteral("A"), std::int32_t{2}).set(QStringLiteral("B"), fb::Decimal{150, -2}));
+    const auto out = exec.execute();
+    ASSERT_TRUE(out);
+    EXPECT_EQ((*out)[QStringLiteral("S")], fb::Value(fb::Decimal{350, -2}));
+    EXPECT_EQ(out->toString(QStringLiteral("T")), QStringLiteral("soma 2"));
+    tr.commit();
+
+    const auto rows = att().query(QStringLiteral("SELECT I, QUADRADO FROM P_SERIE(:N) ORDER BY I DESC"),
+                                  fb::Params().set(QStringLiteral("N"), std::int32_t{4}));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.front()[QStringLiteral("QUADRADO")], fb::Value(std::int64_t{16}));
+    EXPECT_EQ(rows.back()[QStringLiteral("I")], fb::Value(std::int32_t{1}));
+
+    const auto block = att().query(QStringLiteral(
+        "EXECUTE BLOCK (N INTEGER = :N) RETURNS (K INTEGER) AS\n"
+        "BEGIN\n"
+        "  K = 0;\n"
+        "  WHILE (K < :N) DO BEGIN K = K + 1; SUSPEND; END\n"
+        "END"), fb::Params().set(QStringLiteral("N"), std::int32_t{3}));
+    ASSERT_EQ(block.size(), 3u);
+    EXPECT_EQ(fb::toInt64(block[2][QStringLiteral("K")]), 3);
+
+    att().execute(QStringLiteral(
+        "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN\n"
+        "  WHILE (I < :N) DO BEGIN INSERT INTO T_LOG (N) VALUES (:I); I = I + 1; END\n"
+        "END"), {std::int32_t{5}});
+    EXPECT_EQ(fb::toInt64(att().queryOne(QStringLiteral("SELECT SUM(N) FROM T_LOG"))->at(0)), 10);
+}
+
+TEST_F(EmbeddedTest, ScriptCommitsAndReportsTheFailingStatement)
+{
+    fb::executeScript(att(), QStringLiteral(
+        "/* schema */\n"
+        "CREATE TABLE T_SCRIPT (N INTEGER, S VARCHAR(10)); -- created and used at once\n"
+        "INSERT INTO T_SCRIPT VALUES (1, 'a;b');\n"
+        "COMMIT WORK;\n"
+        "SET AUTODDL ON;\n"
+        "SET TERM !! ;\n"
+        "CREATE TRIGGER T_SCRIPT_BI FOR T_SCRIPT BEFORE INSERT AS BEGIN NEW.S = UPPER(NEW.S); END!!\n"
+        "SET TERM ; !!\n"
+        "INSERT INTO T_SCRIPT VALUES (2, 'x');\n"));
+    auto rows = att().query(QStringLiteral("SELECT N, S FROM T_SCRIPT ORDER BY N"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].toString(QStringLiteral("S")), QStringLiteral("a;b"));
+    EXPECT_EQ(rows[1].toString(QStringLiteral("S")), QStringLiteral("X"));
+
+    try {
+        fb::executeScript(att(), QStringLiteral(
+            "INSERT INTO T_SCRIPT VALUES (3, 'kept');\n"
+            "COMMIT;\n"
+            "INSERT INTO T_SCRIPT VALUES (4, 'undone');\n"
+            "INSERT INTO NAO_EXISTE\n  VALUES (5);\n"));
+        FAIL() << "expected fb::Error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.hasCode(335544580)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("linha 4"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("INSERT INTO NAO_EXISTE"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NAO_EXISTE\n"))
+                    || e.message().contains(QStringLiteral("Table unknown")))
+            << e.message().toStdString();
+    }
+    rows = att().query(QStringLiteral("SELECT N FROM T_SCRIPT ORDER BY N"));
+    ASSERT_EQ(rows.size(), 3u);  // 4 was rolled back with the failed part of the script
+    EXPECT_EQ(fb::toInt64(rows[2].at(0)), 3);
+}
+
+TEST_F(EmbeddedTest, TransactionsCommitRetainAndRollBack)
+{
+    fb::executeScript(att(), QStringLiteral("CREATE TABLE T_TR (N INTEGER NOT NULL PRIMARY KEY);"));
+    auto count = [this] {
+        return fb::toInt64(att().queryOne(QStringLiteral("SELECT COUNT(*) FROM T_TR"))->at(0));
+    };
+    {
+        fb::Transaction tr(att());
+        tr.execute(QStringLiteral("INSERT INTO T_TR VALUES (1)"));
+        EXPECT_TRUE(tr.isActive());
+    }  // never committed: rolled back
+    EXPECT_EQ(count(), 0);
+
+    fb::Transaction tr(att());
+    tr.execute(QStringLiteral("INSERT INTO T_TR VALUES (1)"));
+    tr.commitRetaining();
+    EXPECT_TRUE(tr.isActive());
+    EXPECT_EQ(count(), 1);  // visible to another read-committed transaction
+
+    // A failing statement inside a transaction leaves it and the attachment usable.
+    try {
+        tr.execute(QStringLiteral("INSERT INTO T_TR VALUES (1)"));
+        FAIL() << "expected a key violation";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.hasCode(335544665)) << e.message().toStdString();  // isc_unique_key_violation
+    }
+    tr.execute(QStringLiteral("INSERT INTO T_TR VALUES (2)"));
+    tr.commit();
+    EXPECT_FALSE(tr.isActive());
+    EXPECT_EQ(count(), 2);
+    EXPECT_THROW(tr.execute(QStringLiteral("INSERT INTO T_TR VALUES (3)")), fb::Error);
+    EXPECT_THROW(tr.commit(), fb::Error);
+
+    fb::Transaction undo(att());
+    undo.execute(QStringLiteral("DELETE FROM T_TR"));
+    undo.rollback();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(EmbeddedTest, PreparedStatementRunsManyTimesAndCountsExecutions)
+{
+    fb::executeScript(att(), QStringLiteral("CREATE TABLE T_MANY (N INTEGER, S VARCHAR(200), V NUMERIC(15,2));"));
+    fb::resetExecutedStatementCount();
+    fb::Transaction tr(att());
+    fb::Statement ins(tr, QStringLiteral("INSERT INTO T_MANY (N, S, V) VALUES (:N, :S, :V)"));
+    const std::vector<fb::Value> texts = {QStringLiteral("a"), QString(150, QLatin1Char('b')), std::monostate{},
+                                          QStringLiteral("ÇÇ")};
+    const std::vector<fb::Value> amounts = {fb::Decimal{1, -2}, 2.5, std::int64_t{3}, std::monostate{}};
+    for (int i = 0; i < 4; ++i) {
+        ins.bind(QStringLiteral("N"), i);
+        ins.bind(QStringLiteral("S"), texts[static_cast<size_t>(i)]);
+        ins.bind(QStringLiteral("V"), amounts[static_cast<size_t>(i)]);
+        ins.execute();
+        EXPECT_EQ(ins.affectedRows(), 1);
+    }
+    fb::Statement upd(tr, QStringLiteral("UPDATE T_MANY SET N = N + 10"));
+    upd.execute();
+    EXPECT_EQ(upd.affectedRows(), 4);
+
+    fb::Statement sel(tr, QStringLiteral("SELECT N, S, V AS VALOR FROM T_MANY ORDER BY N"));
+    EXPECT_EQ(sel.columnNames(), QStringList({"N", "S", "VALOR"}));
+    sel.open();
+    std::vector<fb::Row> rows;
+    while (sel.next())
+        rows.push_back(sel.row());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][QStringLiteral("S")], texts[1]);
+    EXPECT_TRUE(rows[2].isNull(QStringLiteral("S")));
+    EXPECT_EQ(rows[3][QStringLiteral("S")], texts[3]);
+    EXPECT_EQ(rows[1][QStringLiteral("VALOR")], fb::Value(fb::Decimal{250, -2}));
+    EXPECT_EQ(rows[2].toDouble(QStringLiteral("VALOR")), 3.0);
+    EXPECT_EQ(fb::executedStatementCount(), 6u);  // 4 inserts, 1 update, 1 select
+    tr.commit();
+}
+
+TEST(EmbeddedAttach, MissingDatabaseGivesAnError)
+{
+    fb::ConnectParams p;
+    p.database = velmora::testing::testTmpDir() + QStringLiteral("/nao-existe/NADA.FDB");
+    p.user = QStringLiteral("SYSDBA");
+    try {
+        fb::Attachment::attach(p);
+        FAIL() << "expected fb::Error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.hasCode(335544344)) << e.message().toStdString();  // isc_io_error
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NADA.FDB"))) << e.message().toStdString();
+    }
+    fb::Attachment none;
+    EXPECT_FALSE(none.isConnected());
+    EXPECT_THROW(fb::Transaction{none}, fb::Error);
+}
+
+TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
+{
+    TempDatabase db(QStringLiteral("fb-reattach"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (S VARCHAR(10))"));
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES ('Ação')"));
+    db.att().detach();
+    EXPECT_FALSE(db.att().isConnected());
+
+    fb::Attachment again = fb::Attachment::attach(db.params());
+    const auto charset = again.queryOne(QStringLiteral(
+        "SELECT TRIM(RDB$CHARACTER_SET_NAME) AS CS FROM RDB$DATABASE"));
+    EXPECT_EQ(charset->toString(QStringLiteral("CS")), QStringLiteral("WIN1252"));
+    const auto dialect = again.queryOne(QStringLiteral(
+        "SELECT MON$SQL_DIALECT AS D, MON$PAGE_SIZE AS P FROM MON$DATABASE"));
+    EXPECT_EQ(fb::toInt64((*dialect)[QStringLiteral("D")]), 3);
+    EXPECT_EQ(fb::toInt64((*dialect)[QStringLiteral("P")]), 8192);
+    EXPECT_EQ(again.queryOne(QStringLiteral("SELECT S FROM T"))->toString(QStringLiteral("S")), QStringLiteral("Ação"));
+    db.att() = std::move(again);  // handed back so the holder drops the database
 }
 
 }  // namespace
