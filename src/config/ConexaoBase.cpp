@@ -1,0 +1,54 @@
+#include "config/ConexaoBase.h"
+
+#include "config/Caminhos.h"
+#include "config/IniFile.h"
+#include "config/PastaConfiguracao.h"
+#include "platform/firebird/Firebird.h"
+
+namespace velmora::config {
+
+CredenciaisBanco credenciaisBanco(const IniFile& ini)
+{
+    const QString secao = QStringLiteral("VELMORA");
+    CredenciaisBanco c;
+    c.usuario = ini.readString(secao, QStringLiteral("Usuario_Banco"), QStringLiteral("SYSDBA"));
+    c.senha = ini.readString(secao, QStringLiteral("Senha_Banco"), QStringLiteral("masterkey"));
+    if (qEnvironmentVariableIsSet("VELMORA_DB_USER"))
+        c.usuario = qEnvironmentVariable("VELMORA_DB_USER");
+    if (qEnvironmentVariableIsSet("VELMORA_DB_PASSWORD"))
+        c.senha = qEnvironmentVariable("VELMORA_DB_PASSWORD");
+    return c;
+}
+
+CredenciaisBanco credenciaisBanco() { return credenciaisBanco(IniFile::load(arquivoConfiguracao())); }
+
+QString codigoDoServidor(const QString& codigo)
+{
+    QString c = codigo;
+    const qsizetype pos = c.indexOf(QLatin1Char('D'));
+    if (pos >= 0)
+        c[pos] = QLatin1Char('B');
+    return c;
+}
+
+bool TestaConexaoBase(const QString& arquivo, const QString& codigo)
+{
+    // Resolving the path may raise its own errors (a year that is not a number);
+    // only opening the database answers false.
+    const QString caminho = RetornaCaminho(codigoDoServidor(codigo)) + arquivo;
+    const CredenciaisBanco cred = credenciaisBanco();
+    try {
+        fb::ConnectParams p;
+        p.database = caminho;
+        p.user = cred.usuario;
+        p.password = cred.senha;
+        p.dialect = 3;
+        fb::Attachment teste = fb::Attachment::attach(p);
+        teste.detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace velmora::config

@@ -1,0 +1,289 @@
+#include "config/IniFile.h"
+
+#include "app/Erros.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace velmora::config {
+
+namespace {
+
+// WIN1252 positions 0x80..0x9F; the five unassigned ones keep their own code.
+constexpr std::array<char16_t, 32> kWin1252Alto = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString deWin1252(const QByteArray& bytes)
+{
+    QString s;
+    s.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        s.append(b >= 0x80 && b <= 0x9F ? QChar(kWin1252Alto[b - 0x80]) : QChar(b));
+    }
+    return s;
+}
+
+QByteArray paraWin1252(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(static_cast<char>(u));
+            continue;
+        }
+        char b = '?';
+        for (size_t i = 0; i < kWin1252Alto.size(); ++i)
+            if (kWin1252Alto[i] == u) {
+                b = static_cast<char>(0x80 + i);
+                break;
+            }
+        out.append(b);
+    }
+    return out;
+}
+
+bool utf8Valido(const QByteArray& bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignorado = dec.decode(bytes);
+    return !dec.hasError();
+}
+
+bool mesmoNome(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool temQuebra(const QString& s)
+{
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
+}  // namespace
+
+IniFile IniFile::load(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return fromBytes(f.readAll());
+}
+
+IniFile IniFile::fromBytes(const QByteArray& original)
+{
+    IniFile ini;
+    QByteArray bytes = original;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        ini.bom_ = true;
+        bytes.remove(0, 3);
+    }
+    ini.win1252_ = !utf8Valido(bytes);
+    qsizetype inicio = 0;
+    while (inicio < bytes.size()) {
+        qsizetype fim = inicio;
+        while (fim < bytes.size() && bytes[fim] != '\n' && bytes[fim] != '\r')
+            ++fim;
+        Line line;
+        line.bytes = bytes.mid(inicio, fim - inicio);
+        if (fim < bytes.size()) {
+            if (bytes[fim] == '\r' && fim + 1 < bytes.size() && bytes[fim + 1] == '\n')
+                line.ending = "\r\n";
+            else
+                line.ending = QByteArray(1, bytes[fim]);
+        }
+        inicio = fim + line.ending.size();
+        ini.lines_.push_back(std::move(line));
+    }
+    return ini;
+}
+
+QString IniFile::decode(const QByteArray& bytes) const
+{
+    return win1252_ ? deWin1252(bytes) : QString::fromUtf8(bytes);
+}
+
+QByteArray IniFile::encode(const QString& text) const
+{
+    return win1252_ ? paraWin1252(text) : text.toUtf8();
+}
+
+IniFile::Parsed IniFile::parse(const Line& line) const
+{
+    Parsed p;
+    const QByteArray aparado = line.bytes.trimmed();
+    if (aparado.isEmpty() || aparado.startsWith(';') || aparado.startsWith('#'))
+        return p;
+    if (aparado.startsWith('[')) {
+        const qsizetype fecha = aparado.indexOf(']');
+        if (fecha > 0) {
+            p.kind = Kind::Section;
+            p.name = decode(aparado.mid(1, fecha - 1)).trimmed();
+        }
+        return p;
+    }
+    const qsizetype igual = line.bytes.indexOf('=');
+    if (igual < 0)
+        return p;
+    p.kind = Kind::Key;
+    p.name = decode(line.bytes.left(igual)).trimmed();
+    p.valueOffset = static_cast<int>(igual + 1);
+    p.value = decode(line.bytes.mid(igual + 1));
+    return p;
+}
+
+int IniFile::findSection(const QString& section) const
+{
+    const QString nome = section.trimmed();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Parsed p = parse(lines_[i]);
+        if (p.kind == Kind::Section && mesmoNome(p.name, nome))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int IniFile::findKey(int header, const QString& key) const
+{
+    const QString nome = key.trimmed();
+    for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size(); ++i) {
+        const Parsed p = parse(lines_[i]);
+        if (p.kind == Kind::Section)
+            break;
+        if (p.kind == Kind::Key && mesmoNome(p.name, nome))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& padrao) const
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return padrao;
+    const int linha = findKey(header, key);
+    if (linha < 0)
+        return padrao;
+    QString valor = parse(lines_[static_cast<size_t>(linha)]).value.trimmed();
+    if (valor.size() >= 2) {
+        const QChar a = valor.front();
+        if ((a == QLatin1Char('"') || a == QLatin1Char('\'')) && valor.back() == a)
+            valor = valor.mid(1, valor.size() - 2);
+    }
+    return valor;
+}
+
+bool IniFile::hasKey(const QString& section, const QString& key) const
+{
+    const int header = findSection(section);
+    return header >= 0 && findKey(header, key) >= 0;
+}
+
+bool IniFile::hasSection(const QString& section) const { return findSection(section) >= 0; }
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Line& l : lines_) {
+        const Parsed p = parse(l);
+        if (p.kind == Kind::Section && !out.contains(p.name, Qt::CaseInsensitive))
+            out.append(p.name);
+    }
+    return out;
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList out;
+    const int header = findSection(section);
+    if (header < 0)
+        return out;
+    for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size(); ++i) {
+        const Parsed p = parse(lines_[i]);
+        if (p.kind == Kind::Section)
+            break;
+        if (p.kind == Kind::Key && !out.contains(p.name, Qt::CaseInsensitive))
+            out.append(p.name);
+    }
+    return out;
+}
+
+QByteArray IniFile::newLineEnding() const
+{
+    for (const Line& l : lines_)
+        if (!l.ending.isEmpty())
+            return l.ending;
+    return "\n";
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    const QString secao = section.trimmed();
+    const QString chave = key.trimmed();
+    if (temQuebra(value) || temQuebra(secao) || temQuebra(chave) || chave.isEmpty() || secao.isEmpty()
+        || chave.contains(QLatin1Char('=')) || chave.startsWith(QLatin1Char('['))
+        || chave.startsWith(QLatin1Char(';')) || chave.startsWith(QLatin1Char('#'))
+        || secao.contains(QLatin1Char(']')))
+        throw app::Erro(QStringLiteral("Valor inválido para o arquivo de configuração: [%1] %2").arg(secao, chave));
+
+    const QByteArray eol = newLineEnding();
+    const int header = findSection(secao);
+    if (header >= 0) {
+        const int linha = findKey(header, chave);
+        if (linha >= 0) {
+            Line& l = lines_[static_cast<size_t>(linha)];
+            l.bytes = l.bytes.left(parse(l).valueOffset) + encode(value);
+            return;
+        }
+        // After the section's last key: blank lines and a comment that introduces
+        // the next section stay where they are.
+        size_t ultimo = static_cast<size_t>(header);
+        for (size_t i = ultimo + 1; i < lines_.size(); ++i) {
+            const Kind k = parse(lines_[i]).kind;
+            if (k == Kind::Section)
+                break;
+            if (k == Kind::Key)
+                ultimo = i;
+        }
+        if (lines_[ultimo].ending.isEmpty())
+            lines_[ultimo].ending = eol;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(ultimo) + 1,
+                      Line{encode(chave) + '=' + encode(value), eol});
+        return;
+    }
+    if (!lines_.empty()) {
+        if (lines_.back().ending.isEmpty())
+            lines_.back().ending = eol;
+        if (!lines_.back().bytes.trimmed().isEmpty())
+            lines_.push_back(Line{{}, eol});
+    }
+    lines_.push_back(Line{'[' + encode(secao) + ']', eol});
+    lines_.push_back(Line{encode(chave) + '=' + encode(value), eol});
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QByteArray out;
+    if (bom_)
+        out.append("\xEF\xBB\xBF");
+    for (const Line& l : lines_)
+        out.append(l.bytes).append(l.ending);
+    return out;
+}
+
+void IniFile::save(const QString& path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(toBytes()) < 0 || !f.commit())
+        throw app::Erro(QStringLiteral("Não foi possível gravar o arquivo de configuração: ") + path);
+}
+
+}  // namespace velmora::config
