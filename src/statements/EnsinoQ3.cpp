@@ -1,0 +1,242 @@
+#include "statements/EnsinoQ3.h"
+
+#include "platform/firebird/Firebird.h"
+#include "statements/BuilderSupport.h"
+
+namespace velmora::statements {
+
+namespace q3 {
+
+namespace {
+
+// Dimensions of an entry: the entry itself first, then its appropriation line,
+// then its commitment (CFPRO_ANT is last year's functional code).
+const QString kFuncao =
+    QStringLiteral("COALESCE(P.CDFUNCAO,    D.FUNCAO,    SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2))");
+const QString kSubfuncao =
+    QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3))");
+const QString kCatec = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");
+const QString kModalidadeExclusao =
+    QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE)");
+
+const QString kDebitoMenosCredito =
+    QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
+const QString kCreditoMenosDebito =
+    QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2))");
+
+// "P.BALCO LIKE 'a' OR P.BALCO LIKE 'b' ..." with the patterns as given.
+QString contaLike(std::initializer_list<const char*> padroes)
+{
+    QStringList partes;
+    for (const char* padrao : padroes)
+        partes << QStringLiteral("P.BALCO LIKE '") + QLatin1String(padrao) + u'\'';
+    return partes.join(QStringLiteral(" OR "));
+}
+
+QString condicaoConta(Grupo grupo, Estagio estagio)
+{
+    const bool tipicas = grupo == Grupo::Tipicas;
+    switch (estagio) {
+    case Estagio::Inicial:
+        return contaLike({"522110100"});
+    case Estagio::Atualizado:
+        return QStringLiteral("P.BALCO LIKE '5221%' AND P.BALCO NOT LIKE '52213%'");
+    case Estagio::Empenhado:
+        return contaLike({"62213%", "85321%", "85322%", "85323%", "85324%"});
+    case Estagio::Liquidado:
+        return tipicas ? contaLike({"622130300", "622130400", "85323%", "85324%"})
+                       : contaLike({"6221303%", "6221304%", "85323%", "85324%"});
+    case Estagio::Pago:
+        return tipicas ? contaLike({"622130400", "85324%"}) : contaLike({"6221304%", "85324%"});
+    }
+    return {};
+}
+
+QString condicaoSubfuncao(Grupo grupo)
+{
+    if (grupo == Grupo::Tipicas)
+        return u'(' + kSubfuncao + QStringLiteral(" BETWEEN 301 AND 306) OR (") + kSubfuncao
+               + QStringLiteral(" = 122)");
+    return u'(' + kSubfuncao + QStringLiteral(" <> 122) AND ((") + kSubfuncao
+           + QStringLiteral(" < 301) OR (") + kSubfuncao + QStringLiteral(" > 306)) AND ((")
+           + kSubfuncao + QStringLiteral(" < 361) OR (") + kSubfuncao + QStringLiteral(" > 368))");
+}
+
+bool temExclusoes(Estagio estagio)
+{
+    return estagio == Estagio::Empenhado || estagio == Estagio::Liquidado
+           || estagio == Estagio::Pago;
+}
+
+// Modalities 71, 73 and 74 and the classification 3.3.90.47.12 never count as executed.
+QString condicaoExclusoes()
+{
+    return u'(' + kModalidadeExclusao + QStringLiteral(" <> 71) AND (") + kModalidadeExclusao
+           + QStringLiteral(" <> 73) AND (") + kModalidadeExclusao + QStringLiteral(" <> 74) AND (")
+           + kCatec + QStringLiteral(" NOT LIKE '3.3.90.47.12%')");
+}
+
+}  // namespace
+
+QString nomeEstagio(Estagio estagio)
+{
+    switch (estagio) {
+    case Estagio::Inicial: return QStringLiteral("INICIAL");
+    case Estagio::Atualizado: return QStringLiteral("ATUALIZADO");
+    case Estagio::Empenhado: return QStringLiteral("EMPENHADO");
+    case Estagio::Liquidado: return QStringLiteral("LIQUIDADO");
+    case Estagio::Pago: return QStringLiteral("PAGO");
+    }
+    return {};
+}
+
+QString filtroEstagio(Grupo grupo, Estagio estagio, const QString& dataFimSQL)
+{
+    QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(dataFimSQL),
+                          kFuncao + QStringLiteral(" = 10"), condicaoSubfuncao(grupo)};
+    if (temExclusoes(estagio))
+        condicoes << condicaoExclusoes();
+    condicoes << QStringLiteral("P.IE <> 34");
+    return support::whereClause(condicoes);
+}
+
+QString consultaEstagio(Estagio estagio, const QString& filtro)
+{
+    const QString soma = (estagio == Estagio::Inicial || estagio == Estagio::Atualizado)
+                             ? kDebitoMenosCredito
+                             : kCreditoMenosDebito;
+    return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
+           + QStringLiteral(" AS SUBFUNCAO, S.NOME AS FUNCAONOME, P.FONGRUPO AS FONGRUPO, "
+                            "F.FONGRUPODESC AS FONGRUPODESC, COALESCE(P.VINGRUPO,'000') AS VINGRUPO, "
+                            "COALESCE(P.VINCODIGO,'000') AS VINCODIGO, V.VINCODIGONOME AS VINCODIGONOME, ")
+           + kCatec + QStringLiteral(" AS CATEC, T.NOME AS NOME, D.MODALIDADE AS MODALIDADE, ") + soma
+           + QStringLiteral(" AS ") + nomeEstagio(estagio)
+           + QStringLiteral(" FROM CONDIA_TCE P"
+                            " LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
+                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
+                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES"
+                            " LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
+                            " LEFT JOIN TABCATEC T ON T.CATEC = ")
+           + kCatec + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' '
+           + filtro + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
+}
+
+QString tituloGrupo(Grupo grupo)
+{
+    return grupo == Grupo::Tipicas
+               ? QStringLiteral("FUNÇÃO: 10 - SAÚDE / SUBFUNÇÕES TÍPICAS DA SAÚDE")
+               : QStringLiteral("FUNÇÃO: 10 - SAÚDE / SUBFUNÇÕES ATÍPICAS DA SAÚDE");
+}
+
+std::vector<ds::FieldDef> fieldDefs()
+{
+    using ds::FieldType;
+    const auto texto = [](const char* nome, int tamanho) {
+        return ds::FieldDef{QString::fromLatin1(nome), FieldType::String, tamanho, false};
+    };
+    const auto numero = [](const char* nome, FieldType tipo) {
+        return ds::FieldDef{QString::fromLatin1(nome), tipo, 0, false};
+    };
+    return {
+        numero("QUADRO", FieldType::Int32),   numero("SEQ", FieldType::Int32),
+        texto("FUNCAO", 3),                   texto("SUBFUNCAO", 3),
+        texto("FUNCAONOME", 70),              texto("TITULO", 255),
+        texto("FONGRUPO", 3),                 texto("FONGRUPODESC", 70),
+        texto("VINGRUPO", 3),                 texto("VINCODIGO", 3),
+        texto("VINCODIGONOME", 70),           texto("CATEC", 13),
+        texto("MODALIDADE", 3),               texto("NOME", 60),
+        numero("INICIAL", FieldType::Double), numero("ATUALIZADO", FieldType::Double),
+        numero("EMPENHADO", FieldType::Double), numero("LIQUIDADO", FieldType::Double),
+        numero("PAGO", FieldType::Double),
+    };
+}
+
+QStringList keyFields()
+{
+    return {QStringLiteral("QUADRO"),   QStringLiteral("FUNCAO"),    QStringLiteral("SUBFUNCAO"),
+            QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"),  QStringLiteral("VINCODIGO"),
+            QStringLiteral("CATEC"),    QStringLiteral("MODALIDADE")};
+}
+
+QString indexFieldNames()
+{
+    return QStringLiteral("QUADRO;FUNCAO;SUBFUNCAO;FONGRUPO;VINGRUPO;VINCODIGO;CATEC");
+}
+
+}  // namespace q3
+
+namespace {
+
+// The identity and name columns of a stage row, each stored as read (as text,
+// cut to its field's size).
+struct ColunaTexto {
+    const char* nome;
+    int tamanho;
+};
+constexpr ColunaTexto kColunasTexto[] = {
+    {"FUNCAO", 3},   {"SUBFUNCAO", 3},      {"FUNCAONOME", 70}, {"FONGRUPO", 3},
+    {"FONGRUPODESC", 70}, {"VINGRUPO", 3},  {"VINCODIGO", 3},   {"VINCODIGONOME", 70},
+    {"CATEC", 13},   {"NOME", 60},          {"MODALIDADE", 3},
+};
+
+QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
+{
+    return support::fitText(support::columnText(linha, QString::fromLatin1(nome)), tamanho);
+}
+
+}  // namespace
+
+void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
+                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
+{
+    support::MergeSpec spec;
+    spec.keyFields = q3::keyFields();
+    spec.keyOf = [Quadro](const fb::Row& r) {
+        return QVariantList{Quadro,
+                            textoColuna(r, "FUNCAO", 3),
+                            textoColuna(r, "SUBFUNCAO", 3),
+                            textoColuna(r, "FONGRUPO", 3),
+                            textoColuna(r, "VINGRUPO", 3),
+                            textoColuna(r, "VINCODIGO", 3),
+                            textoColuna(r, "CATEC", 13),
+                            textoColuna(r, "MODALIDADE", 3)};
+    };
+    spec.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
+        t.setValue(QStringLiteral("QUADRO"), Quadro);
+        t.setValue(QStringLiteral("SEQ"), Seq);
+        t.setValue(QStringLiteral("TITULO"), support::fitText(Titulo, 255));
+        for (const ColunaTexto& c : kColunasTexto)
+            t.setValue(QString::fromLatin1(c.nome), textoColuna(r, c.nome, c.tamanho));
+    };
+    for (q3::Estagio e : q3::kEstagios)
+        spec.amountFields << q3::nomeEstagio(e);
+
+    // The first stage appends every row; the others find their row by the key.
+    for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
+        const q3::Estagio estagio = q3::kEstagios[i];
+        const QString campo = q3::nomeEstagio(estagio);
+        support::mergeStage(CDS, spec, Conexao.query(q3::consultaEstagio(estagio, filtros[i])), campo,
+                            campo,
+                            estagio == q3::Estagio::Inicial ? support::StageMode::Append
+                                                            : support::StageMode::Set,
+                            divisor);
+    }
+}
+
+void TEnsinoQ3::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+{
+    support::checkParams(params);
+    support::prepareTable(CDS, q3::fieldDefs());
+
+    for (q3::Grupo grupo : {q3::Grupo::Tipicas, q3::Grupo::Atipicas}) {
+        FiltrosGrupo filtros;
+        for (size_t i = 0; i < q3::kEstagios.size(); ++i)
+            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i], params.DataFimSQL);
+        GeraGrupo(static_cast<int>(grupo), grupo == q3::Grupo::Tipicas ? 1 : 3,
+                  q3::tituloGrupo(grupo), filtros, CDS, Conexao, params.Divisor);
+    }
+
+    support::finishTable(CDS, q3::indexFieldNames());
+}
+
+}  // namespace velmora::statements

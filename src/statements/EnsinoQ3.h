@@ -1,0 +1,69 @@
+#pragma once
+// Quadro 3: budget expenditures of function 10 (health), typical and atypical
+// subfunctions, from appropriation to payment, one row per subfunction, source
+// group, application code, economic classification and modality.
+
+#include "platform/dataset/MemTable.h"
+#include "statements/QuadroParams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace velmora::fb { class Attachment; }
+
+namespace velmora::statements {
+
+namespace q3 {
+
+// The five money columns, in the order the build runs them.
+enum class Estagio { Inicial, Atualizado, Empenhado, Liquidado, Pago };
+inline constexpr std::array<Estagio, 5> kEstagios{Estagio::Inicial, Estagio::Atualizado,
+                                                   Estagio::Empenhado, Estagio::Liquidado,
+                                                   Estagio::Pago};
+
+// 1: typical health subfunctions (301-306 and 122); 2: the others but 361-368.
+enum class Grupo { Tipicas = 1, Atipicas = 2 };
+
+// Column of the result set and alias of the stage sum ("INICIAL", ...).
+QString nomeEstagio(Estagio estagio);
+
+// The WHERE clause of one stage of one group, with `dataFimSQL` ('dd.mm.yyyy' in
+// apostrophes, made by our own code) as the end-date bound.
+QString filtroEstagio(Grupo grupo, Estagio estagio, const QString& dataFimSQL);
+
+// The whole stage query around a WHERE clause.
+QString consultaEstagio(Estagio estagio, const QString& filtro);
+
+QString tituloGrupo(Grupo grupo);
+
+// Result fields, in order, with their sizes.
+std::vector<ds::FieldDef> fieldDefs();
+
+// The row key: QUADRO and the seven dimensions (text, compared exactly).
+QStringList keyFields();
+
+// Final ordering of the result set.
+QString indexFieldNames();
+
+}  // namespace q3
+
+// The five WHERE clauses of a group, in stage order.
+using FiltrosGrupo = std::array<QString, 5>;
+
+class TEnsinoQ3 {
+public:
+    // Fills `CDS` (defining its fields when it has none) with both row groups and
+    // leaves it open, ordered by QUADRO;FUNCAO;SUBFUNCAO;FONGRUPO;VINGRUPO;VINCODIGO;CATEC.
+    // Reads DataFimSQL and Divisor of `params`. Database errors reach the caller
+    // unchanged; rows appended so far stay.
+    static void GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
+
+    // One row group: runs the five stage queries in order and merges them by the row key.
+    static void GeraGrupo(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
+                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor);
+};
+
+}  // namespace velmora::statements

@@ -1,0 +1,262 @@
+#include "statements/EnsinoQ5.h"
+
+#include "platform/dataset/MemTable.h"
+#include "statements/EnsinoQ1.h"
+#include "statements/BuilderSupport.h"
+#include "statements/EnsinoQ3.h"
+#include "statements/Quadro5Filters.h"
+
+
+namespace velmora::statements {
+
+namespace q5 {
+
+namespace {
+
+double arredonda(double valor) { return support::roundAmount(valor); }
+
+LinhaApuracao linhaExecucao(int ordem, const QString& subgrupo, const QString& titulo,
+                            const SomasExecucao& s, double baseAcumulado)
+{
+    LinhaApuracao l;
+    l.ordem = ordem;
+    l.subgrupo = subgrupo;
+    l.titulo = titulo;
+    l.empenhado = arredonda(s.empenhado);
+    l.empenhadoPer = percentual(s.empenhado, baseAcumulado);
+    l.liquidado = arredonda(s.liquidado);
+    l.liquidadoPer = percentual(s.liquidado, baseAcumulado);
+    l.pago = arredonda(s.pago);
+    l.pagoPer = percentual(s.pago, baseAcumulado);
+    return l;
+}
+
+}  // namespace
+
+std::optional<double> percentual(double valor, double base)
+{
+    if (base == 0)
+        return std::nullopt;
+    return arredonda(valor / base * 100);
+}
+
+double minimoConstitucional(double total)
+{
+    if (total == 0)
+        return 0;
+    return arredonda(total * 15 / 100);
+}
+
+std::vector<LinhaApuracao> calculaApuracao(double dotacao, const SomasExecucao& despesa,
+                                           const SomasExecucao& aposentadoria,
+                                           const SomasExecucao& pensao, double basePrevAtual,
+                                           double baseAcumulado)
+{
+    std::vector<LinhaApuracao> linhas;
+
+    LinhaApuracao total = linhaExecucao(1, QStringLiteral("DESPESAS"),
+                                        QStringLiteral("DESP. TOTAL C/ REC. PRÓPRIOS"), despesa,
+                                        baseAcumulado);
+    total.dotacao = arredonda(dotacao);
+    total.dotacaoPer = percentual(dotacao, basePrevAtual);
+    linhas.push_back(total);
+
+    // The net row starts from the rounded expenditure and loses each deduction's
+    // unrounded sum, rounding after every step.
+    SomasExecucao liquida{arredonda(despesa.empenhado), arredonda(despesa.liquidado),
+                          arredonda(despesa.pago)};
+    const auto deduz = [&](const SomasExecucao& d) {
+        liquida.empenhado = arredonda(liquida.empenhado - d.empenhado);
+        liquida.liquidado = arredonda(liquida.liquidado - d.liquidado);
+        liquida.pago = arredonda(liquida.pago - d.pago);
+    };
+
+    linhas.push_back(linhaExecucao(2, QStringLiteral("DEDUÇÕES"),
+                                   QStringLiteral("(-) Despesas com Aposentadoras - (3190.01)"),
+                                   aposentadoria, baseAcumulado));
+    deduz(aposentadoria);
+    linhas.push_back(linhaExecucao(2, QStringLiteral("DEDUÇÕES"),
+                                   QStringLiteral("(-) Despesas com Pensões - (3190.03)"), pensao,
+                                   baseAcumulado));
+    deduz(pensao);
+    linhas.push_back(linhaExecucao(2, QStringLiteral("DESPESA LÍQUIDA"),
+                                   QStringLiteral("DESPESA LÍQUIDA DA SAÚDE"), liquida,
+                                   baseAcumulado));
+    return linhas;
+}
+
+std::vector<ds::FieldDef> fieldDefsA()
+{
+    using ds::FieldType;
+    return {
+        {QStringLiteral("ORDEM"), FieldType::Int32, 0, false},
+        {QStringLiteral("GRUPO"), FieldType::String, 80, false},
+        {QStringLiteral("SUBGRUPO"), FieldType::String, 80, false},
+        {QStringLiteral("TITULO"), FieldType::String, 80, false},
+        {QStringLiteral("VALOR1"), FieldType::Double, 0, false},
+        {QStringLiteral("VALOR2"), FieldType::Double, 0, false},
+    };
+}
+
+std::vector<ds::FieldDef> fieldDefsB()
+{
+    using ds::FieldType;
+    return {
+        {QStringLiteral("ORDEM"), FieldType::Int32, 0, false},
+        {QStringLiteral("GRUPO"), FieldType::String, 80, false},
+        {QStringLiteral("COLUNA1"), FieldType::String, 80, false},
+        {QStringLiteral("COLUNA2"), FieldType::String, 80, false},
+        {QStringLiteral("VALOR1"), FieldType::Double, 0, false},
+        {QStringLiteral("VALOR2"), FieldType::Double, 0, false},
+    };
+}
+
+std::vector<ds::FieldDef> fieldDefsC()
+{
+    using ds::FieldType;
+    std::vector<ds::FieldDef> campos{
+        {QStringLiteral("QUADRO"), FieldType::Int32, 0, false},
+        {QStringLiteral("ORDEM"), FieldType::Int32, 0, false},
+        {QStringLiteral("GRUPO"), FieldType::String, 255, false},
+        {QStringLiteral("SUBGRUPO"), FieldType::String, 255, false},
+        {QStringLiteral("TITULO"), FieldType::String, 255, false},
+    };
+    for (const char* nome : {"DOTACAO", "DOTACAO_PER", "EMPENHADO", "EMPENHADO_PER", "LIQUIDADO",
+                             "LIQUIDADO_PER", "PAGO", "PAGO_PER"})
+        campos.push_back({QString::fromLatin1(nome), FieldType::Double, 0, false});
+    return campos;
+}
+
+}  // namespace q5
+
+namespace {
+
+using Predicado = bool (*)(const Quadro3Fonte&);
+
+QVariant opcional(const std::optional<double>& valor)
+{
+    return valor ? QVariant(*valor) : QVariant();
+}
+
+// Sums over the Quadro 1 rows of one row number.
+struct SomaQuadro1 {
+    double prevAtual = 0;
+    double acumulado = 0;
+};
+
+SomaQuadro1 somaSeq(ds::MemTable& quadro1, int seq)
+{
+    quadro1.setFilter([seq](const ds::RecordView& r) {
+        const QVariant v = r.value(QStringLiteral("SEQ"));
+        return !v.isNull() && v.toInt() == seq;
+    });
+    SomaQuadro1 soma{quadro1.sum(QStringLiteral("PREV_ATUAL")),
+                     quadro1.sum(QStringLiteral("ACUMULADO"))};
+    quadro1.clearFilter();
+    return soma;
+}
+
+double somaCampo(ds::MemTable& quadro3, Predicado filtro, const QString& campo)
+{
+    quadro3.setFilter([filtro](const ds::RecordView& r) { return filtro(Quadro3Fonte::from(r)); });
+    const double soma = quadro3.sum(campo);
+    quadro3.clearFilter();
+    return soma;
+}
+
+q5::SomasExecucao somaExecucao(ds::MemTable& quadro3, Predicado filtro)
+{
+    quadro3.setFilter([filtro](const ds::RecordView& r) { return filtro(Quadro3Fonte::from(r)); });
+    q5::SomasExecucao s{quadro3.sum(QStringLiteral("EMPENHADO")),
+                        quadro3.sum(QStringLiteral("LIQUIDADO")),
+                        quadro3.sum(QStringLiteral("PAGO"))};
+    quadro3.clearFilter();
+    return s;
+}
+
+}  // namespace
+
+void TEnsinoQ5::GeraQuadroA(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+{
+    support::prepareTable(CDS, q5::fieldDefsA());
+
+    ds::MemTable quadro1;
+    TEnsinoQ1::GeraQuadro(Conexao, quadro1, params);
+
+    struct Linha {
+        int ordem;
+        int seq;
+        QString titulo;
+    };
+    const Linha linhas[] = {
+        {1, 2, QStringLiteral("Próprias")},
+        {2, 31, QStringLiteral("Transferências da União")},
+        {2, 40, QStringLiteral("Transferências do Estado")},
+    };
+    for (const Linha& linha : linhas) {
+        const SomaQuadro1 soma = somaSeq(quadro1, linha.seq);
+        CDS.append();
+        CDS.setValue(QStringLiteral("ORDEM"), linha.ordem);
+        CDS.setValue(QStringLiteral("GRUPO"), QStringLiteral("RECEITAS DE IMPOSTOS"));
+        CDS.setValue(QStringLiteral("SUBGRUPO"), QStringLiteral("RECEITAS"));
+        CDS.setValue(QStringLiteral("TITULO"), linha.titulo);
+        CDS.setValue(QStringLiteral("VALOR1"), support::roundAmount(soma.prevAtual));
+        CDS.setValue(QStringLiteral("VALOR2"), support::roundAmount(soma.acumulado));
+        CDS.post();
+    }
+}
+
+void TEnsinoQ5::GeraQuadroB(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+{
+    support::prepareTable(CDS, q5::fieldDefsB());
+
+    ds::MemTable quadro1;
+    TEnsinoQ1::GeraQuadro(Conexao, quadro1, params);
+
+    const SomaQuadro1 total = somaSeq(quadro1, 50);
+    BasePrevAtual = support::roundAmount(total.prevAtual);
+    BaseAcumulado = support::roundAmount(total.acumulado);
+
+    CDS.append();
+    CDS.setValue(QStringLiteral("ORDEM"), 1);
+    CDS.setValue(QStringLiteral("GRUPO"), QStringLiteral("APLICAÇÃO MÍNIMA CONSTITUCIONAL"));
+    CDS.setValue(QStringLiteral("COLUNA1"), QStringLiteral("Para o Exercício (Prev. Atualizada)"));
+    CDS.setValue(QStringLiteral("COLUNA2"), QStringLiteral("Até o Período (Arrecadação)"));
+    CDS.setValue(QStringLiteral("VALOR1"), q5::minimoConstitucional(total.prevAtual));
+    CDS.setValue(QStringLiteral("VALOR2"), q5::minimoConstitucional(total.acumulado));
+    CDS.post();
+}
+
+void TEnsinoQ5::GeraQuadroC(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+{
+    support::prepareTable(CDS, q5::fieldDefsC());
+
+    ds::MemTable quadro3;
+    TEnsinoQ3::GeraQuadro(Conexao, quadro3, params);
+
+    const double dotacao = somaCampo(quadro3, &filtroDotacao, QStringLiteral("ATUALIZADO"));
+    const q5::SomasExecucao despesa = somaExecucao(quadro3, &filtroDespesa);
+    const q5::SomasExecucao aposentadoria = somaExecucao(quadro3, &filtroAposentadoria);
+    const q5::SomasExecucao pensao = somaExecucao(quadro3, &filtroPensao);
+
+    for (const q5::LinhaApuracao& l : q5::calculaApuracao(dotacao, despesa, aposentadoria, pensao,
+                                                          BasePrevAtual, BaseAcumulado)) {
+        CDS.append();
+        CDS.setValue(QStringLiteral("QUADRO"), 5);
+        CDS.setValue(QStringLiteral("ORDEM"), l.ordem);
+        CDS.setValue(QStringLiteral("GRUPO"), QStringLiteral("APURAÇÃO DA APLICAÇÃO"));
+        CDS.setValue(QStringLiteral("SUBGRUPO"), l.subgrupo);
+        CDS.setValue(QStringLiteral("TITULO"), l.titulo);
+        CDS.setValue(QStringLiteral("DOTACAO"), opcional(l.dotacao));
+        CDS.setValue(QStringLiteral("DOTACAO_PER"), opcional(l.dotacaoPer));
+        CDS.setValue(QStringLiteral("EMPENHADO"), l.empenhado);
+        CDS.setValue(QStringLiteral("EMPENHADO_PER"), opcional(l.empenhadoPer));
+        CDS.setValue(QStringLiteral("LIQUIDADO"), l.liquidado);
+        CDS.setValue(QStringLiteral("LIQUIDADO_PER"), opcional(l.liquidadoPer));
+        CDS.setValue(QStringLiteral("PAGO"), l.pago);
+        CDS.setValue(QStringLiteral("PAGO_PER"), opcional(l.pagoPer));
+        CDS.post();
+    }
+}
+
+}  // namespace velmora::statements

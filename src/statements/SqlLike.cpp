@@ -1,0 +1,39 @@
+#include "statements/SqlLike.h"
+
+namespace velmora::statements {
+
+bool sqlLike(const QString& value, const QString& pattern)
+{
+    // Greedy matching with one backtrack point: the last '%' seen. Linear in
+    // practice and never worse than value length times pattern length.
+    qsizetype v = 0;
+    qsizetype p = 0;
+    qsizetype starP = -1;
+    qsizetype starV = 0;
+    while (v < value.size()) {
+        if (p < pattern.size() && pattern[p] == u'%') {
+            starP = p++;
+            starV = v;
+        } else if (p < pattern.size() && (pattern[p] == u'_' || pattern[p] == value[v])) {
+            ++p;
+            ++v;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            v = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'%')
+        ++p;
+    return p == pattern.size();
+}
+
+bool equalsOrPrefix(const QString& value, const QString& literal)
+{
+    if (literal.endsWith(u'*'))
+        return value.startsWith(QStringView(literal).chopped(1));
+    return value == literal;
+}
+
+}  // namespace velmora::statements
