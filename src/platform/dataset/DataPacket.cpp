@@ -109,12 +109,41 @@ int textWidth(const MemTable& table, int fieldIndex, const std::vector<Change>& 
     return static_cast<int>(longest);
 }
 
-void writeRow(pugi::xml_node rowdata, const std::vector<FieldDef>& fields, const QVariantList& values,
-              int rowState, const QVariantList* unchangedFrom = nullptr)
+// Attribute text escaped as the Windows suite writes it: the five markup characters
+// and every control character as a reference, so that line breaks survive reading.
+void appendEscaped(QByteArray& out, const QString& text)
 {
-    pugi::xml_node row = rowdata.append_child("ROW");
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += "&#" + QByteArray::number(static_cast<int>(c)) + ';';
+            else
+                out += c;
+        }
+    }
+}
+
+void appendAttribute(QByteArray& out, const QString& name, const QString& value)
+{
+    out += ' ';
+    appendEscaped(out, name);
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+void writeRow(QByteArray& out, const std::vector<FieldDef>& fields, const QVariantList& values, int rowState,
+              const QVariantList* unchangedFrom = nullptr)
+{
+    out += "<ROW";
     if (rowState != 0)
-        row.append_attribute("RowState").set_value(rowState);
+        appendAttribute(out, QStringLiteral("RowState"), QString::number(rowState));
     for (size_t i = 0; i < fields.size(); ++i) {
         const auto q = static_cast<qsizetype>(i);
         const QVariant& v = q < values.size() ? values.at(q) : QVariant();
@@ -123,9 +152,9 @@ void writeRow(pugi::xml_node rowdata, const std::vector<FieldDef>& fields, const
         // A modified row carries the fields that changed only.
         if (unchangedFrom && q < unchangedFrom->size() && sameFieldValue(fields[i].type, unchangedFrom->at(q), v))
             continue;
-        row.append_attribute(fields[i].name.toUtf8().constData())
-            .set_value(valueText(fields[i].type, v).toUtf8().constData());
+        appendAttribute(out, fields[i].name, valueText(fields[i].type, v));
     }
+    out += "/>";
 }
 
 // --- reading ---
@@ -146,7 +175,7 @@ QByteArray declaredEncoding(const QByteArray& xml)
 bool isValidUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);  // decoding happens on conversion
     return !decoder.hasError();
 }
 
@@ -317,54 +346,43 @@ QByteArray writeDataPacket(const MemTable& table)
     const std::vector<FieldDef>& fields = table.fields();
     const std::vector<Change> records = table.allRecords();
 
-    pugi::xml_document doc;
-    pugi::xml_node packet = doc.append_child("DATAPACKET");
-    packet.append_attribute("Version").set_value("2.0");
-    pugi::xml_node metadata = packet.append_child("METADATA");
-    pugi::xml_node fieldsNode = metadata.append_child("FIELDS");
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& def = fields[i];
         const TypeName name = typeName(def.type);
-        pugi::xml_node f = fieldsNode.append_child("FIELD");
-        f.append_attribute("attrname").set_value(def.name.toUtf8().constData());
-        f.append_attribute("fieldtype").set_value(name.fieldtype);
+        out += "<FIELD";
+        appendAttribute(out, QStringLiteral("attrname"), def.name);
+        appendAttribute(out, QStringLiteral("fieldtype"), QString::fromLatin1(name.fieldtype));
         if (def.required)
-            f.append_attribute("required").set_value("true");
+            appendAttribute(out, QStringLiteral("required"), QStringLiteral("true"));
         if (name.subtype)
-            f.append_attribute("SUBTYPE").set_value(name.subtype);
+            appendAttribute(out, QStringLiteral("SUBTYPE"), QString::fromLatin1(name.subtype));
         if (def.type == FieldType::String)
-            f.append_attribute("WIDTH").set_value(textWidth(table, static_cast<int>(i), records));
+            appendAttribute(out, QStringLiteral("WIDTH"),
+                            QString::number(textWidth(table, static_cast<int>(i), records)));
+        out += "/>";
     }
-    metadata.append_child("PARAMS");
-    pugi::xml_node rowdata = packet.append_child("ROWDATA");
+    out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
     for (const Change& rec : records) {
         switch (rec.state) {
         case RowState::Unchanged:
-            writeRow(rowdata, fields, rec.newValues, 0);
+            writeRow(out, fields, rec.newValues, 0);
             break;
         case RowState::Inserted:
-            writeRow(rowdata, fields, rec.newValues, kRowInserted);
+            writeRow(out, fields, rec.newValues, kRowInserted);
             break;
         case RowState::Modified:
-            writeRow(rowdata, fields, rec.oldValues, kRowOriginal);
-            writeRow(rowdata, fields, rec.newValues, kRowModified, &rec.oldValues);
+            writeRow(out, fields, rec.oldValues, kRowOriginal);
+            writeRow(out, fields, rec.newValues, kRowModified, &rec.oldValues);
             break;
         case RowState::Deleted:
-            writeRow(rowdata, fields, rec.oldValues, kRowDeleted);
+            writeRow(out, fields, rec.oldValues, kRowDeleted);
             break;
         }
     }
-
-    struct Writer : pugi::xml_writer {
-        QByteArray out;
-        void write(const void* data, size_t size) override
-        {
-            out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-        }
-    } writer;
-    writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return writer.out;
+    out += "</ROWDATA></DATAPACKET>";
+    return out;
 }
 
 void readDataPacket(MemTable& table, const QByteArray& xml)
