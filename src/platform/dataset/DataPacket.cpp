@@ -387,10 +387,13 @@ QByteArray writeDataPacket(const MemTable& table)
 
 void readDataPacket(MemTable& table, const QByteArray& xml)
 {
+    // Attribute text is kept as written: a raw line break in a memo stays a line break
+    // instead of becoming a blank.
+    constexpr unsigned kParseOptions = pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol;
     const QByteArray utf8 = toUtf8Packet(xml);
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), kParseOptions, pugi::encoding_utf8);
     if (!parsed)
         fail(QStringLiteral("O pacote de dados não é um XML válido: %1 (posição %2).")
                  .arg(QString::fromUtf8(parsed.description()))

@@ -8,12 +8,15 @@
 
 namespace velmora::ds {
 
-// Writes the table's fields and rows (UTF-8 XML).
+// Writes the table's fields and rows (UTF-8 XML, one line). Pending changes are
+// written with their RowState (4 inserted, 1 + 8 original and changed fields,
+// 2 deleted); a merged table writes plain rows.
 QByteArray writeDataPacket(const MemTable& table);
 
-// Replaces the table's fields and rows with those of the packet. Text may be
-// UTF-8 or WIN1252 (by the XML declaration). On a bad packet throws DataSetError
-// and leaves the table as it was.
+// Replaces the table's fields and rows with those of the packet (clones of the table
+// see the new content) and moves to the first record. Text may be UTF-8 or WIN1252
+// (by the XML declaration; without one, bytes that are not valid UTF-8 are read as
+// WIN1252). On a bad packet throws DataSetError and leaves the table as it was.
 void readDataPacket(MemTable& table, const QByteArray& xml);
 
 }  // namespace velmora::ds

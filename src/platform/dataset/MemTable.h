@@ -138,6 +138,7 @@ public:
     double sum(const QString& field) const;      // over the rows that pass the filter; null counts 0
 
     // --- clones: another cursor (own position, filter and order) over the same rows ---
+    // The clone starts with this cursor's order, filter and record; hooks are not copied.
     std::unique_ptr<MemTable> cloneCursor() const;
 
     // --- change log ---

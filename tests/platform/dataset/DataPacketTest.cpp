@@ -231,9 +231,10 @@ TEST(DataPacket, ReadsTheOtherTypeNamesAndDateTimeForms)
         "<FIELD attrname=\"T3\" fieldtype=\"SQLdateTime\"/>"
         "<FIELD attrname=\"W\" fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"/>"
         "<FIELD attrname=\"G\" fieldtype=\"bin.hex\" SUBTYPE=\"Graphics\"/>"
+        "<FIELD attrname=\"R\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
         "</FIELDS><PARAMS LCID=\"1046\"/></METADATA><ROWDATA>"
         "<ROW U=\"ação\" S=\"-3\" M=\"10.5\" F=\"1234.56\" T1=\"20250131T14:05:01\" T2=\"20250131T14:05:0100\" "
-        "T3=\"20250131T14:05:01500\" W=\"a&#13;&#10;b\" G=\"AQI=\"/>"
+        "T3=\"20250131T14:05:01500\" W=\"a&#13;&#10;b\" G=\"AQI=\" R=\"x\r\ny\"/>"
         "</ROWDATA></DATAPACKET>";
     MemTable t;
     readDataPacket(t, xml);
@@ -249,6 +250,7 @@ TEST(DataPacket, ReadsTheOtherTypeNamesAndDateTimeForms)
     EXPECT_EQ(t.asString("W"), QStringLiteral("a\r\nb"));
     EXPECT_EQ(t.fieldDef("G").type, FieldType::Blob);
     EXPECT_EQ(t.value("G").toByteArray(), QByteArray("\x01\x02"));
+    EXPECT_EQ(t.asString("R"), QStringLiteral("x\r\ny")) << "a raw line break is kept";
 }
 
 TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
