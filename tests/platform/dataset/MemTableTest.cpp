@@ -77,6 +77,10 @@ TEST(MemTable, EditingNeedsAnOpenTableInEditState)
     EXPECT_THROW(t.setValue("A", 1), DataSetError) << "browse state";
     EXPECT_THROW(t.remove(), DataSetError) << "empty table";
     EXPECT_THROW(t.value("B"), DataSetError) << "unknown field";
+    t.edit();
+    EXPECT_EQ(t.state(), MemTable::State::Insert) << "editing an empty table starts a new record";
+    t.cancel();
+    EXPECT_EQ(t.recordCount(), 0);
     t.appendRecord({1});
     EXPECT_THROW(t.addField({"B", FieldType::Int32}), DataSetError) << "fields only while empty";
 }
