@@ -1,0 +1,140 @@
+// PDF output through QPdfWriter (fonts embedded as subsets). This Qt version cannot set
+// the document's author, so the author is added afterwards as a standard incremental
+// update: a new information dictionary and a cross-reference section appended after the
+// original file, which stays byte for byte as Qt wrote it.
+
+#include "platform/report/Report.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace velmora::report {
+
+namespace {
+
+constexpr int kResolution = 1200;
+
+QByteArray pdfTextString(const QString& text)
+{
+    // UTF-16BE with a byte-order mark, written in hex: safe for any character.
+    QByteArray out("<FEFF");
+    for (QChar c : text)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    out += '>';
+    return out;
+}
+
+QByteArray xmpMetadata(const PdfOptions& o)
+{
+    auto esc = [](const QString& s) { return s.toHtmlEscaped().toUtf8(); };
+    QByteArray x;
+    x += "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+         " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n";
+    x += "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + esc(o.title) +
+         "</rdf:li></rdf:Alt></dc:title>\n";
+    if (!o.author.isEmpty())
+        x += "<dc:creator><rdf:Seq><rdf:li>" + esc(o.author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    x += "<xmp:CreatorTool>" + esc(o.creator) + "</xmp:CreatorTool>\n";
+    x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+    return x;
+}
+
+QByteArray withAuthor(const QByteArray& pdf, const PdfOptions& o)
+{
+    const int startxrefAt = int(pdf.lastIndexOf("startxref"));
+    const int trailerAt = int(pdf.lastIndexOf("trailer"));
+    if (startxrefAt < 0 || trailerAt < 0 || trailerAt > startxrefAt)
+        throw ReportError(QStringLiteral("O PDF gerado não tem a estrutura esperada."));
+    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startxrefAt - trailerAt));
+    const QString tail = QString::fromLatin1(pdf.mid(startxrefAt));
+    const auto size = QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(trailer);
+    const auto root = QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(trailer);
+    const auto id = QRegularExpression(QStringLiteral("/ID\\s*(\\[[^\\]]*\\])")).match(trailer);
+    const auto prev = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(tail);
+    if (!size.hasMatch() || !root.hasMatch() || !prev.hasMatch())
+        throw ReportError(QStringLiteral("O PDF gerado não tem a estrutura esperada."));
+
+    const int object = size.captured(1).toInt();
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype objectAt = out.size();
+    out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfTextString(o.title) +
+           "\n/Author " + pdfTextString(o.author) + "\n/Creator " + pdfTextString(o.creator) +
+           "\n/Producer " + pdfTextString(QStringLiteral("Qt " QT_VERSION_STR)) +
+           "\n/CreationDate (D:" +
+           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+           "Z)\n>>\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    out += "xref\n" + QByteArray::number(object) + " 1\n" +
+           QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " +
+           root.captured(1).toLatin1() + "\n/Info " + QByteArray::number(object) + " 0 R\n";
+    if (id.hasMatch())
+        out += "/ID " + id.captured(1).toLatin1() + "\n";
+    out += "/Prev " + prev.captured(1).toLatin1() + "\n>>\nstartxref\n" +
+           QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return out;
+}
+
+QPageLayout layoutFor(const Page& page)
+{
+    const QSizeF mm = page.sizeMm;
+    const bool landscape = mm.width() > mm.height();
+    const QSizeF portrait = landscape ? mm.transposed() : mm;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape
+                                                                             : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kResolution);
+        writer.setTitle(options.title);
+        writer.setCreator(options.creator);
+        writer.setDocumentXmpMetadata(xmpMetadata(options));
+        if (!doc.pages.empty())
+            writer.setPageLayout(layoutFor(doc.pages.front()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."));
+        for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(layoutFor(doc.pages[i]));
+                writer.newPage();
+            }
+            paintPage(doc.pages[i], painter);
+        }
+        painter.end();
+    }
+    QByteArray pdf = buffer.data();
+    if (!options.author.isEmpty())
+        pdf = withAuthor(pdf, options);
+    return pdf;
+}
+
+void writePdf(const Document& doc, const QString& path, const PdfOptions& options)
+{
+    const QByteArray pdf = pdfBytes(doc, options);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
+                              .arg(path, file.errorString()));
+}
+
+}  // namespace velmora::report
