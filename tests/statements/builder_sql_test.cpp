@@ -65,8 +65,9 @@ TEST(Quadro1Sql, RevenueGroupsKeepTheirPrefixesInOrder)
     // The lookup by revenue code relies on the groups never sharing a code.
     for (const auto& p : all) {
         for (const auto& q : all) {
-            if (&p != &q)
+            if (&p != &q) {
                 EXPECT_FALSE(p.startsWith(q)) << p.toStdString() << " under " << q.toStdString();
+            }
         }
     }
     EXPECT_THROW(q1::revenueGroup(5), std::out_of_range);

@@ -132,21 +132,22 @@ TEST_F(Quadro1Db, NothingCountedGivesTheNineTitleRows)
 
 TEST_F(Quadro1Db, TownJournal)
 {
-    db().insertRevenue(QStringLiteral("1112.50.01.01.00"), QStringLiteral("11125001010000"), QStringLiteral("IPTU"));
-    db().insertRevenue(QStringLiteral("1721.50.01.01.00"), QStringLiteral("17215001010000"), QStringLiteral("Cota-Parte ICMS"));
+    // The name join compares CODRENUMERO with the journal code followed by "0000".
+    db().insertRevenue(QStringLiteral("1112.50.01.00.00"), QStringLiteral("111250010000"), QStringLiteral("IPTU"));
+    db().insertRevenue(QStringLiteral("1721.50.01.00.00"), QStringLiteral("172150010000"), QStringLiteral("Cota-Parte ICMS"));
     db().insertJournal({
-        // IPTU 1112500101 (taxes, row 4): initial 1,500.00; updated 1,700.00; collected 850.00
-        {"IPTU initial forecast 1,500.00", kJan15, "521110101", 1, "1500.00", "0", "1112500101"},
-        {"IPTU forecast change +200.00 (updated only)", kJan15, "521210101", 1, "200.00", "0", "1112500101"},
-        {"IPTU 521210301: never a forecast", kJan15, "521210301", 1, "999.00", "0", "1112500101"},
-        {"IPTU 521120101: never a forecast", kJan15, "521120101", 1, "888.00", "0", "1112500101"},
-        {"IPTU collected 600.00", kJan15, "621200000", 1, "0", "600.00", "1112500101"},
-        {"IPTU collected 400.00 on the end date", kMar31, "621200000", 32, "0", "400.00", "1112500101"},
-        {"IPTU collected after the end date: left out", kApr1, "621200000", 1, "0", "5000.00", "1112500101"},
-        {"IPTU collected with IE 33: left out", kJan15, "621200000", 33, "0", "7000.00", "1112500101"},
-        {"IPTU collection reversed by 50.00", kJan15, "621200000", 1, "50.00", "0", "1112500101"},
-        {"IPTU deduction 100.00", kJan15, "621300000", 1, "0", "100.00", "1112500101"},
-        {"IPTU 6213101: no deduction", kJan15, "621310100", 1, "0", "80.00", "1112500101"},
+        // IPTU 11125001 (taxes, row 4): initial 1,500.00; updated 1,700.00; collected 850.00
+        {"IPTU initial forecast 1,500.00", kJan15, "521110101", 1, "1500.00", "0", "11125001"},
+        {"IPTU forecast change +200.00 (updated only)", kJan15, "521210101", 1, "200.00", "0", "11125001"},
+        {"IPTU 521210301: never a forecast", kJan15, "521210301", 1, "999.00", "0", "11125001"},
+        {"IPTU 521120101: never a forecast", kJan15, "521120101", 1, "888.00", "0", "11125001"},
+        {"IPTU collected 600.00", kJan15, "621200000", 1, "0", "600.00", "11125001"},
+        {"IPTU collected 400.00 on the end date", kMar31, "621200000", 32, "0", "400.00", "11125001"},
+        {"IPTU collected after the end date: left out", kApr1, "621200000", 1, "0", "5000.00", "11125001"},
+        {"IPTU collected with IE 33: left out", kJan15, "621200000", 33, "0", "7000.00", "11125001"},
+        {"IPTU collection reversed by 50.00", kJan15, "621200000", 1, "50.00", "0", "11125001"},
+        {"IPTU deduction 100.00", kJan15, "621300000", 1, "0", "100.00", "11125001"},
+        {"IPTU 6213101: no deduction", kJan15, "621310100", 1, "0", "80.00", "11125001"},
         // ISS 1114511101 (taxes, row 4): collected 300.00, no forecast, no RECTAB name
         {"ISS collected 300.00", kJan15, "621200000", 1, "0", "300.00", "1114511101"},
         // Interest on IPTU 1112500201 (row 21): forecast 100.00 in both columns
@@ -154,9 +155,9 @@ TEST_F(Quadro1Db, TownJournal)
         // FPM 1711511101 (federal, row 32): 1,000.00 collected, deduction summed as -100.00
         {"FPM collected 1,000.00", kJan15, "621200000", 1, "0", "1000.00", "1711511101"},
         {"FPM deduction recorded as a debit: -100.00", kJan15, "621300000", 1, "100.00", "0", "1711511101"},
-        // ICMS 1721500101 (state, row 41): 1,000.00 collected, deduction summed as +100.00
-        {"ICMS collected 1,000.00", kJan15, "621200000", 1, "0", "1000.00", "1721500101"},
-        {"ICMS deduction +100.00", kJan15, "621300000", 1, "0", "100.00", "1721500101"},
+        // ICMS 17215001 (state, row 41): 1,000.00 collected, deduction summed as +100.00
+        {"ICMS collected 1,000.00", kJan15, "621200000", 1, "0", "1000.00", "17215001"},
+        {"ICMS deduction +100.00", kJan15, "621300000", 1, "0", "100.00", "17215001"},
         // outside every group
         {"a code in no group", kJan15, "621200000", 1, "0", "12345.00", "1999999999"},
     });
@@ -166,7 +167,7 @@ TEST_F(Quadro1Db, TownJournal)
                       {1, "", kT1, {}, {}, {}},
                       total(2, kT2, 1600.00, 1800.00, 1150.00),  // 3 + 10 + 20
                       total(3, kT3, 1500.00, 1700.00, 1150.00),  // IPTU + ISS
-                      detail(4, "1112500101", "IPTU", 1500.00, 1700.00, 850.00),
+                      detail(4, "11125001", "IPTU", 1500.00, 1700.00, 850.00),
                       detail(4, "1114511101", "", 0, 0, 300.00),
                       total(10, kT10, 0, 0, 0),
                       total(20, kT20, 100.00, 100.00, 0),
@@ -175,7 +176,7 @@ TEST_F(Quadro1Db, TownJournal)
                       total(31, kT31, 0, 0, 900.00),
                       detail(32, "1711511101", "", 0, 0, 900.00),
                       total(40, kT40, 0, 0, 900.00),
-                      detail(41, "1721500101", "Cota-Parte ICMS", 0, 0, 900.00),
+                      detail(41, "17215001", "Cota-Parte ICMS", 0, 0, 900.00),
                       total(50, kT50, 1600.00, 1800.00, 2950.00),  // 2 + 30
                   });
 }
@@ -222,7 +223,7 @@ TEST_F(Quadro1Db, EveryRevenuePrefixReachesItsGroup)
     std::vector<JournalRow> journal;
     codes.reserve(100);
     for (const auto& a : amounts)
-        for (const auto& prefix : q1::revenueGroup(a.seq).prefixes)
+        for (const QString& prefix : q1::revenueGroup(a.seq).prefixes)
             codes.push_back((prefix + QStringLiteral("01")).toLatin1());
     size_t k = 0;
     for (const auto& a : amounts)
@@ -236,7 +237,7 @@ TEST_F(Quadro1Db, EveryRevenuePrefixReachesItsGroup)
     ASSERT_EQ(t.recordCount(), 68 + 9);
     k = 0;
     for (const auto& a : amounts) {
-        for (const auto& prefix : q1::revenueGroup(a.seq).prefixes) {
+        for (qsizetype i = 0; i < q1::revenueGroup(a.seq).prefixes.size(); ++i) {
             const QString code = QString::fromLatin1(codes[k++]);
             SCOPED_TRACE(code.toStdString());
             ASSERT_TRUE(t.locate(QStringList{"QUADRO", "RECEITA"}, QVariantList{1, code}));

@@ -67,23 +67,23 @@ TEST_F(Quadro2Db, HealthJournal)
     db().insertSourceGroup("01", "Tesouro");
     db().insertSourceGroup("02", "Transferências e Convênios Estaduais-Vinculados");
     db().insertLinkedCode("300", "001", "Saúde - Geral");
-    db().insertRevenue("1713.50.01.01.00", "17135001010000", "Transferências do SUS");
+    db().insertRevenue("1713.50.01.00.00", "171350010000", "Transferências do SUS");
     db().insertJournal({
-        // SUS 1713500101, linked 300/001: forecast in source 02, collected in source 01 -> two rows
-        {"SUS forecast 800.00 in source 02", kJan15, "521110101", 1, "800.00", "0", "1713500101", "02", "300", "001"},
-        {"SUS forecast in source 01: no forecast source", kJan15, "521110101", 1, "999.00", "0", "1713500101", "01", "300", "001"},
-        {"SUS forecast in source 05 on linked group 400: not a linked-3 group", kJan15, "521110101", 1, "333.00", "0", "1713500101", "05", "400", "001"},
-        {"SUS collected 500.00 in source 01", kJan15, "621200000", 1, "0", "500.00", "1713500101", "01", "300", "001"},
-        {"SUS deduction 50.00 in source 01", kJan15, "621300000", 1, "0", "50.00", "1713500101", "01", "300", "001"},
-        {"SUS collected in source 06: never", kJan15, "621200000", 1, "0", "700.00", "1713500101", "06", "300", "001"},
-        {"SUS collected in source 07: never", kJan15, "621200000", 1, "0", "710.00", "1713500101", "07", "300", "001"},
-        {"SUS collected on linked 310: left out", kJan15, "621200000", 1, "0", "10.00", "1713500101", "01", "310", "001"},
-        {"SUS collected on linked 311: left out", kJan15, "621200000", 1, "0", "11.00", "1713500101", "01", "311", "001"},
-        {"SUS collected on linked 351: left out", kJan15, "621200000", 1, "0", "51.00", "1713500101", "01", "351", "001"},
-        {"SUS collected on linked 361: left out", kJan15, "621200000", 1, "0", "61.00", "1713500101", "01", "361", "001"},
-        {"SUS collected on linked 301: a row of its own", kJan15, "621200000", 1, "0", "25.00", "1713500101", "01", "301", "001"},
-        {"SUS collected after the end date", kApr1, "621200000", 1, "0", "4000.00", "1713500101", "01", "300", "001"},
-        {"SUS collected with IE 33", kJan15, "621200000", 33, "0", "4100.00", "1713500101", "01", "300", "001"},
+        // SUS 17135001, linked 300/001: forecast in source 02, collected in source 01 -> two rows
+        {"SUS forecast 800.00 in source 02", kJan15, "521110101", 1, "800.00", "0", "17135001", "02", "300", "001"},
+        {"SUS forecast in source 01: no forecast source", kJan15, "521110101", 1, "999.00", "0", "17135001", "01", "300", "001"},
+        {"SUS forecast in source 05 on linked group 400: not a linked-3 group", kJan15, "521110101", 1, "333.00", "0", "17135001", "05", "400", "001"},
+        {"SUS collected 500.00 in source 01", kJan15, "621200000", 1, "0", "500.00", "17135001", "01", "300", "001"},
+        {"SUS deduction 50.00 in source 01", kJan15, "621300000", 1, "0", "50.00", "17135001", "01", "300", "001"},
+        {"SUS collected in source 06: never", kJan15, "621200000", 1, "0", "700.00", "17135001", "06", "300", "001"},
+        {"SUS collected in source 07: never", kJan15, "621200000", 1, "0", "710.00", "17135001", "07", "300", "001"},
+        {"SUS collected on linked 310: left out", kJan15, "621200000", 1, "0", "10.00", "17135001", "01", "310", "001"},
+        {"SUS collected on linked 311: left out", kJan15, "621200000", 1, "0", "11.00", "17135001", "01", "311", "001"},
+        {"SUS collected on linked 351: left out", kJan15, "621200000", 1, "0", "51.00", "17135001", "01", "351", "001"},
+        {"SUS collected on linked 361: left out", kJan15, "621200000", 1, "0", "61.00", "17135001", "01", "361", "001"},
+        {"SUS collected on linked 301: a row of its own", kJan15, "621200000", 1, "0", "25.00", "17135001", "01", "301", "001"},
+        {"SUS collected after the end date", kApr1, "621200000", 1, "0", "4000.00", "17135001", "01", "300", "001"},
+        {"SUS collected with IE 33", kJan15, "621200000", 33, "0", "4100.00", "17135001", "01", "300", "001"},
         // 1717500101: a deduction with no collection
         {"deduction 50.00 with no collection", kJan15, "621300000", 1, "0", "50.00", "1717500101", "01", "300", "001"},
         // 1321010101: earnings of investments, group 2 only
@@ -95,10 +95,10 @@ TEST_F(Quadro2Db, HealthJournal)
     ds::MemTable t;
     TEnsinoQ2::GeraQuadro(db().att(), t, makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 0));
     expectRows(t, {
-        {1, "01", "Tesouro", "300", "001", "Saúde - Geral", "1713500101", "Transferências do SUS", 0, 0, 450.00},
+        {1, "01", "Tesouro", "300", "001", "Saúde - Geral", "17135001", "Transferências do SUS", 0, 0, 450.00},
         {1, "01", "Tesouro", "300", "001", "Saúde - Geral", "1717500101", "", 0, 0, -50.00},
-        {1, "01", "Tesouro", "301", "001", "", "1713500101", "Transferências do SUS", 0, 0, 25.00},
-        {1, "02", "Transferências e Convênios Estaduais-Vinculados", "300", "001", "Saúde - Geral", "1713500101",
+        {1, "01", "Tesouro", "301", "001", "", "17135001", "Transferências do SUS", 0, 0, 25.00},
+        {1, "02", "Transferências e Convênios Estaduais-Vinculados", "300", "001", "Saúde - Geral", "17135001",
          "Transferências do SUS", 800.00, 800.00, 0},
         {2, "02", "Transferências e Convênios Estaduais-Vinculados", "300", "001", "Saúde - Geral", "1321010101", "",
          200.00, 200.00, 50.00},
@@ -116,9 +116,9 @@ TEST_F(Quadro2Db, ThousandsAndAnEmptyJournal)
 
     db().insertJournal({
         // 1,234,567.89 collected: 1234.57 thousands
-        {"SUS collected 1,234,567.89", kJan15, "621200000", 1, "0", "1234567.89", "1713500101", "01", "300", "001"},
+        {"SUS collected 1,234,567.89", kJan15, "621200000", 1, "0", "1234567.89", "17135001", "01", "300", "001"},
     });
     t.emptyDataSet();
     TEnsinoQ2::GeraQuadro(db().att(), t, params);
-    expectRows(t, {{1, "01", "", "300", "001", "", "1713500101", "", 0, 0, 1234.57}});
+    expectRows(t, {{1, "01", "", "300", "001", "", "17135001", "", 0, 0, 1234.57}});
 }
