@@ -160,6 +160,8 @@ std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool
         dpb.p->insertString(st.get(), isc_dpb_sql_role_name, params.role.toUtf8().constData());
     dpb.p->insertString(st.get(), isc_dpb_lc_ctype, charset.toLatin1().constData());
     dpb.p->insertInt(st.get(), isc_dpb_sql_dialect, params.dialect);
+    if (params.forcedWrites)
+        dpb.p->insertInt(st.get(), isc_dpb_force_write, *params.forcedWrites ? 1 : 0);
     if (create) {
         dpb.p->insertInt(st.get(), isc_dpb_page_size, pageSize);
         if (!databaseCharset.isEmpty())
@@ -458,6 +460,7 @@ struct Statement::Impl {
 
     FB::IResultSet* cursor = nullptr;
     Row current;
+    Status status;  // reused by the calls made once per row
     std::int64_t affected = 0;
 
     ~Impl()
@@ -596,7 +599,7 @@ struct Statement::Impl {
                 throw Error(QStringLiteral("O parâmetro %1 do comando não recebeu valor.").arg(markerLabel(i)), {});
             sent[i] = sentDesc(i, *bindings[i], inPayload[i]);
         }
-        Status st;
+        Status& st = status;
         if (!inMeta || sent != inSent) {
             Released<FB::IMetadataBuilder> builder{inDescribed->getBuilder(st.get())};
             st.check();
@@ -939,12 +942,14 @@ std::optional<Row> Statement::execute()
     s.buildInput();
     const bool hasInput = !s.inDescs.empty();
     const bool hasOutput = !s.outColumns.empty();
-    Status st;
+    Status& st = s.status;
     executedCounter.fetch_add(1, std::memory_order_relaxed);
     s.stmt->execute(st.get(), s.tra, hasInput ? s.inMeta : nullptr, hasInput ? s.inBuffer.data() : nullptr,
                     hasOutput ? s.outMeta : nullptr, hasOutput ? s.outBuffer.data() : nullptr);
     st.check();
     s.affected = static_cast<std::int64_t>(s.stmt->getAffectedRecords(st.get()));
+    if (st.failed())
+        s.affected = 0;
     st.clear();
     if (!hasOutput)
         return std::nullopt;
@@ -972,7 +977,7 @@ bool Statement::next()
     Impl& s = *impl_;
     if (!s.cursor)
         return false;
-    Status st;
+    Status& st = s.status;
     const int result = s.cursor->fetchNext(st.get(), s.outBuffer.data());
     if (st.failed()) {
         Error e = detail::errorFromStatus(st.get());
@@ -1007,7 +1012,7 @@ std::vector<Row> Statement::fetchAll()
     }
     open();
     while (next())
-        rows.push_back(impl_->current);
+        rows.push_back(std::move(impl_->current));
     return rows;
 }
 

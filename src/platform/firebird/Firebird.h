@@ -81,6 +81,9 @@ struct ConnectParams {
     QString charset = QStringLiteral("UTF8");
     QString role;
     int dialect = 3;
+    // Synchronous page writes; unset keeps the database's own setting. Turning them
+    // off speeds up bulk loads into a scratch database and risks it on a power cut.
+    std::optional<bool> forcedWrites;
 };
 
 class Transaction;
