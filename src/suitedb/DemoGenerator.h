@@ -25,7 +25,18 @@ struct DemoOptions {
     qint64 journalRows = 20000;
     quint32 seed = 20250101;
     SchemaOptions schema;  // variant used by createDemoDatabase
+    // Key of the suite's text cipher with which SENHA's user codes and permission
+    // texts are written; the program reading the database must use the same key.
+    QString cipherKey = QStringLiteral("DEMO");
+    // Login of the demo user who may publish to the portal (a second user, "CONSULTA",
+    // may not). A digit is appended when the enciphered code would not survive the
+    // database's character set; the summary shows the login used.
+    QString userLogin = QStringLiteral("ADMIN");
 };
+
+// Fewest journal rows a demo can have: the fixed part that puts rows in every
+// group of every statement, plus two.
+qint64 minimumJournalRows();
 
 // done/total journal rows written so far.
 using DemoProgress = std::function<void(qint64 done, qint64 total)>;
@@ -54,6 +65,7 @@ struct DatabaseSummary {
     QString totalCredit;
     qint64 revenueCodes = 0;       // distinct revenue codes in the journal
     qint64 expenditureLines = 0;   // distinct appropriation lines (FICHA) in the journal
+    QStringList users;             // SENHA logins
 };
 
 DatabaseSummary summarizeDatabase(fb::Attachment& attachment);

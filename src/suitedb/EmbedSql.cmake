@@ -1,0 +1,20 @@
+# Writes a header holding each SQL file as a raw string literal, so the programs
+# carry their scripts and need no files at run time.
+# Input: OUT (header path), FILES ("name=path" entries separated by "|").
+string(REPLACE "|" ";" FILES "${FILES}")
+set(content "#pragma once\n// Generated from src/suitedb/sql by EmbedSql.cmake. Do not edit.\n\nnamespace velmora::suitedb::embedded {\n")
+foreach(entry IN LISTS FILES)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 path)
+  file(READ "${path}" sql)
+  string(FIND "${sql}" ")VELMORA_SQL\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${path} holds the raw-string delimiter")
+  endif()
+  string(APPEND content "\ninline constexpr char ${name}[] = R\"VELMORA_SQL(${sql})VELMORA_SQL\";\n")
+endforeach()
+string(APPEND content "\n}  // namespace velmora::suitedb::embedded\n")
+file(WRITE "${OUT}.tmp" "${content}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,652 @@
+/*
+  Fiscal-year database of the accounting suite: the objects the health-statement
+  module reads and writes. Character set WIN1252 (database default), dialect 3.
+
+  Lines tagged "--@shared" belong only to a database shared by several entities
+  (DB column in the entity tables); lines tagged "--@single" only to a database of
+  one entity. Untagged lines belong to both. The loader strips the tags.
+
+  Keys: a column PK_<table> filled from the generator GEN_PK_<table> whenever a row
+  arrives with a null, zero or negative placeholder.
+*/
+
+/* ---------------------------------------------------------------- generators */
+
+CREATE SEQUENCE GEN_PK_GERAL;
+CREATE SEQUENCE GEN_PK_CONDIA_TCE;
+CREATE SEQUENCE GEN_PK_RECTAB;
+CREATE SEQUENCE GEN_PK_DESDIS;
+CREATE SEQUENCE GEN_PK_DESPES;
+CREATE SEQUENCE GEN_PK_TABEMPRESA;
+CREATE SEQUENCE GEN_PK_LOGO;
+CREATE SEQUENCE GEN_PK_AUTORCAM;
+CREATE SEQUENCE GEN_PK_CONFIG_VORN;
+CREATE SEQUENCE GEN_PK_SENHA;
+CREATE SEQUENCE GEN_PK_TAB_TRANSP_WEB;
+CREATE SEQUENCE GEN_CODIGO_TAB_TRANSP_WEB;
+CREATE SEQUENCE GEN_PK_RB_RELATORIOS;
+CREATE SEQUENCE GEN_PK_LOG_DB;
+
+/* ------------------------------------------------------- structure version */
+
+CREATE TABLE VERSAO (
+  NROSCRIPT   INTEGER NOT NULL,
+  DATA        TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
+
+/* ---------------------------------------------------------- client record */
+
+CREATE TABLE CADCLI (
+  DB                      INTEGER, --@shared
+  CGC                     VARCHAR(18),
+  CLNT1                   VARCHAR(80),
+  CLNT2                   VARCHAR(80),
+  CLNT3                   VARCHAR(80),
+  CID                     VARCHAR(30),
+  ENDERE                  VARCHAR(200),
+  MEXER                   VARCHAR(4),
+  CADAUT                  VARCHAR(1),
+  EMPREQ                  VARCHAR(1),
+  PRE                     VARCHAR(60),
+  PREN                    VARCHAR(60),
+  DFI                     VARCHAR(60),
+  DFIN                    VARCHAR(60),
+  TES                     VARCHAR(60),
+  TESN                    VARCHAR(60),
+  CON                     VARCHAR(60),
+  CONN                    VARCHAR(60),
+  ODE                     VARCHAR(60),
+  ODEN                    VARCHAR(60),
+  ALM                     VARCHAR(60),
+  ALMN                    VARCHAR(60),
+  SEC                     VARCHAR(60),
+  SECN                    VARCHAR(60),
+  PES                     VARCHAR(60),
+  PESN                    VARCHAR(60),
+  LAN                     VARCHAR(60),
+  LANN                    VARCHAR(60),
+  TIMB                    VARCHAR(1),
+  VIEM                    VARCHAR(1),
+  TIPIMP                  VARCHAR(1),
+  TAFO                    VARCHAR(10),
+  MFIO                    VARCHAR(10),
+  MVM                     VARCHAR(10),
+  SEN                     VARCHAR(20),
+  DTMOE                   DATE,
+  CORZER                  VARCHAR(1),
+  NOVVEL                  VARCHAR(1),
+  AUTORIZN                VARCHAR(60),
+  AUTORIZC                VARCHAR(60),
+  CONTABN                 VARCHAR(60),
+  CONTABC                 VARCHAR(60),
+  DEPEDU                  VARCHAR(1),
+  VALIDO                  VARCHAR(1),
+  PRINTEMP                VARCHAR(1),
+  RECMAT                  VARCHAR(1),
+  FORNEC                  VARCHAR(1),
+  PROC                    VARCHAR(1),
+  ALTANTER                VARCHAR(1),
+  EST                     VARCHAR(2),
+  ESTADO                  VARCHAR(30),
+  CHAVE                   VARCHAR(60),
+  ALMOXARIFE              VARCHAR(60),
+  ORCAMENTO               VARCHAR(20),
+  EMPPADRAO               INTEGER,
+  SUBPADRAO               INTEGER,
+  SEN0                    VARCHAR(20),
+  ALMOLIC                 VARCHAR(1),
+  ALMOEMP                 VARCHAR(1),
+  SEN2                    VARCHAR(20),
+  RESTO                   VARCHAR(1),
+  RODAPE                  VARCHAR(255),
+  ULTEMPGERLICIT          INTEGER,
+  CPFPRE                  VARCHAR(14),
+  CPFCON                  VARCHAR(14),
+  BLOQUEIO                VARCHAR(1),
+  RESERVA                 VARCHAR(1),
+  CONTROLE_RESERVA        VARCHAR(1),
+  DOTACAO_RESERVA         VARCHAR(1),
+  ALMOLICBLOQ             VARCHAR(1),
+  ALMOFICEMP              VARCHAR(1),
+  ALMODESDOBRO            VARCHAR(1),
+  EMPRESA                 INTEGER,
+  BAIXA                   VARCHAR(1),
+  ESTOQUE_SETOR           VARCHAR(1),
+  LIQUIDACAO              VARCHAR(1),
+  BLOQUEIOC               VARCHAR(1),
+  BLOQUEIOP               VARCHAR(1),
+  ORDIMP                  VARCHAR(1),
+  ORDCRE                  VARCHAR(1),
+  ATU_CHAVE               VARCHAR(1),
+  ALMOFICLIC              VARCHAR(1),
+  ALMODESDOBROLIC         VARCHAR(1),
+  BLOQUEIO_CONDIA         VARCHAR(1),
+  DIGITO_EMP              VARCHAR(1),
+  TRAVA                   DATE,
+  PRITEMEMP               VARCHAR(1),
+  DESDOBRO_EMPENHO        VARCHAR(1),
+  TRAVADIARIO             DATE,
+  PGVINCODIGO             VARCHAR(1),
+  LIQEMP                  VARCHAR(1),
+  PRINT_REC               VARCHAR(1),
+  EMP_DIG                 VARCHAR(1),
+  DATA_EMPLIQ             VARCHAR(1),
+  BAIXA_EXTRA             VARCHAR(1),
+  TRAVAFINAL              DATE,
+  FCUSTO                  VARCHAR(1),
+  LIQPADRAO               VARCHAR(1),
+  ALMLIQENTRADA           VARCHAR(1),
+  N_VER_INCONS            VARCHAR(1),
+  COD_MUNIC               VARCHAR(10),
+  PGTO_SEM_SALDO          VARCHAR(1),
+  PLANO_PADRAO            VARCHAR(1),
+  FORMATO_EMP             VARCHAR(20),
+  CARREGA_XML             VARCHAR(1),
+  BLOQBANCO               VARCHAR(1),
+  BLOQNOME                VARCHAR(40),
+  BLOQMSG                 VARCHAR(256),
+  SEMXML                  VARCHAR(1),
+  DATA_TRABALHO           DATE,
+  SUPLEMENTA_NO_EMP       VARCHAR(1),
+  INCORPA_EMP             VARCHAR(1),
+  CODBARRASREC            VARCHAR(1),
+  CONVRECEBIMENTO         VARCHAR(20),
+  CONVERSAO_DIARIO        VARCHAR(1),
+  SEPARA_RESTOS           VARCHAR(1),
+  PERMISSAO               VARCHAR(1),
+  DT_CONVERSAO_DIARIO     DATE,
+  CONSIDERA_ANOANT        VARCHAR(1),
+  PEDIDO_EMP              VARCHAR(1),
+  ANULAREPNUM             VARCHAR(1),
+  TRAVA_PLANEJAMENTO      VARCHAR(1),
+  CICLO_PPA               INTEGER,
+  PREF_AUDESP             VARCHAR(1),
+  CODIF_REC               VARCHAR(1),
+  VINC_AUDESP             VARCHAR(1),
+  DATAHORAREL             VARCHAR(1),
+  SIOPE_VINCULO           VARCHAR(1),
+  CIDADE_IBGE             VARCHAR(7),
+  RGF_DP_PASEP            VARCHAR(1),
+  RREO_RCL_FUNDEB         VARCHAR(1),
+  VINC_EMPENHO            VARCHAR(1),
+  RD_DESPESANIVEL         INTEGER,
+  DTANT_EMP               VARCHAR(1),
+  DIARIO_AJUSTE_RP        VARCHAR(1),
+  RREO_ANX_9_ANTIGO       VARCHAR(1),
+  IMPTRANSF               VARCHAR(1),
+  IMPORTAITEM             VARCHAR(1),
+  OBRIG_DIARIA_LIQ        VARCHAR(1),
+  CEP                     VARCHAR(9),
+  PERM_LIQUIDAR_NOTA_EMPENHO_DIF VARCHAR(1),
+  ADP_TIPOBALANC          VARCHAR(1),
+  TRANSP_WEB              VARCHAR(1),
+  CONTATCE                VARCHAR(20),
+  VINC_CRODES_AUDESP      VARCHAR(1),
+  VINC_PREVRECORC_AUDESP  VARCHAR(1),
+  BAIXAEMP_SALDOFICHAEXTRA VARCHAR(1),
+  BAIXAEMP_QTDE_AD        INTEGER,
+  BAIXAEMP_PERM_AD        VARCHAR(1),
+  CONCEMP_NEMPGSIGAP      VARCHAR(1),
+  DTEMP_MENOR_DTPEDIDO    VARCHAR(1),
+  SIA_INTEGRA             VARCHAR(1),
+  SIA_SERVIDOR            VARCHAR(100),
+  SIA_PORTA               INTEGER,
+  SIA_GERA_GUIA           VARCHAR(1),
+  SIA_CONSULTA            VARCHAR(1),
+  CONCAUTO                VARCHAR(1),
+  BLOQUSER                VARCHAR(1),
+  BLOQUSER_TENT           INTEGER,
+  ALTSENHA                VARCHAR(1),
+  ALTSENHA_DIAS           INTEGER,
+  CHEQUE_COPIA            VARCHAR(1),
+  CHEQUE_SALVA            VARCHAR(1),
+  COLLATEPT_BR            VARCHAR(1),
+  HABITANTES              INTEGER,
+  SIA_CODIF               VARCHAR(1),
+  CORR_EXTRA              VARCHAR(1),
+  TCEMT_NIVELDETALHA      INTEGER,
+  STATUS_USER             VARCHAR(1),
+  STATUS_MENSAGEM         VARCHAR(255),
+  MONITOR_ESTACAO         VARCHAR(1),
+  DIARIO_IMPORTA_XML      VARCHAR(1),
+  TCEMT_CONTA             VARCHAR(1),
+  TCEMT_NUMLIC            VARCHAR(1),
+  TCECE_REC               VARCHAR(1),
+  ANX10_PUBLICA_RO        VARCHAR(1),
+  PCASP                   VARCHAR(1),
+  LICNAOENT               VARCHAR(1),
+  ABERTURA_DIARIO         VARCHAR(1),
+  DP_APURACAO_AUDESP      VARCHAR(1),
+  RECONHECE_FERIAS        VARCHAR(1),
+  RECONHECE_13            VARCHAR(1),
+  INDICADOR_AUDESP        VARCHAR(1),
+  NIVEL_RECEITA           INTEGER,
+  MASCARA_RECEITA         VARCHAR(30),
+  SIOPS_VINCULO           VARCHAR(1),
+  SIGAP_USACONTAC         VARCHAR(1),
+  SIGAP_USAPODER          VARCHAR(1),
+  CONVERSAO_DIARIO_CONJUNTO VARCHAR(1),
+  CHEQUE_DADOS            VARCHAR(1),
+  SAGRES2014              VARCHAR(1),
+  ADP_CONV                VARCHAR(1)
+);
+CREATE UNIQUE INDEX IXU_CADCLI_DB ON CADCLI (DB); --@shared
+
+/* ------------------------------------------------------- entity and logo */
+
+CREATE TABLE TABEMPRESA (
+  PK_TABEMPRESA   BIGINT NOT NULL,
+  DB              INTEGER, --@shared
+  EMPRESA         INTEGER NOT NULL,
+  NOME            VARCHAR(100),
+  CNPJ            VARCHAR(18),
+  TIPO            INTEGER,
+  NOME_AUTORID    VARCHAR(100),
+  CARGO_AUTORID   VARCHAR(100),
+  CPF_AUTORID     VARCHAR(14),
+  NOME_CONT       VARCHAR(100),
+  CARGO_CONTADOR  VARCHAR(100),
+  CPF_CONT        VARCHAR(14),
+  CRC_CONT        VARCHAR(20),
+  NOME_TESOU      VARCHAR(100),
+  CARGO_TESOU     VARCHAR(100),
+  CPF_TESOU       VARCHAR(14),
+  NOME_ORDENA     VARCHAR(100),
+  CARGO_ORDENA    VARCHAR(100),
+  CPF_ORDENA      VARCHAR(14),
+  NOME_FINAN      VARCHAR(100),
+  CARGO_FINAN     VARCHAR(100),
+  CPF_FINAN       VARCHAR(14),
+  CONSTRAINT PK_TABEMPRESA PRIMARY KEY (PK_TABEMPRESA)
+);
+CREATE UNIQUE INDEX IXU_TABEMPRESA ON TABEMPRESA (EMPRESA); --@single
+CREATE UNIQUE INDEX IXU_TABEMPRESA ON TABEMPRESA (DB, EMPRESA); --@shared
+
+CREATE TABLE LOGO (
+  PK_LOGO  BIGINT NOT NULL,
+  DB       INTEGER, --@shared
+  LOGO     BLOB SUB_TYPE 0 SEGMENT SIZE 4096,
+  MOSTRA   CHAR(1) DEFAULT 'S',
+  CONSTRAINT PK_LOGO PRIMARY KEY (PK_LOGO)
+);
+
+/* Budget laws of the planning cycle (PPA, LDO, LOA). */
+CREATE TABLE AUTORCAM (
+  PK_AUTORCAM  BIGINT NOT NULL,
+  DB           INTEGER, --@shared
+  TIPOLEI      VARCHAR(3) NOT NULL,
+  LEI          VARCHAR(20),
+  DATALEI      DATE,
+  EXERCICIO    VARCHAR(4),
+  DESCRICAO    VARCHAR(120),
+  CONSTRAINT PK_AUTORCAM PRIMARY KEY (PK_AUTORCAM)
+);
+
+/* Suite parameters: one value per module and parameter name. */
+CREATE TABLE CONFIG_VORN (
+  PK_CONFIG_VORN  BIGINT NOT NULL,
+  DB              INTEGER, --@shared
+  MODULO          VARCHAR(30) NOT NULL,
+  PARAMETRO       VARCHAR(60) NOT NULL,
+  VALOR           VARCHAR(255),
+  CONSTRAINT PK_CONFIG_VORN PRIMARY KEY (PK_CONFIG_VORN)
+);
+CREATE UNIQUE INDEX IXU_CONFIG_VORN ON CONFIG_VORN (MODULO, PARAMETRO); --@single
+CREATE UNIQUE INDEX IXU_CONFIG_VORN ON CONFIG_VORN (DB, MODULO, PARAMETRO); --@shared
+
+/* Users. CODIGO and PERMISSAO hold the suite's enciphered texts (8-bit character
+   form), hence the wide columns. */
+CREATE TABLE SENHA (
+  PK_SENHA   BIGINT NOT NULL,
+  DB         INTEGER, --@shared
+  CODIGO     VARCHAR(60) NOT NULL,
+  LOGIN      VARCHAR(60),
+  NOME       VARCHAR(100),
+  CPF        VARCHAR(18),
+  PERMISSAO  VARCHAR(1000),
+  ATIVO      VARCHAR(1) DEFAULT 'S',
+  CONSTRAINT PK_SENHA PRIMARY KEY (PK_SENHA)
+);
+CREATE INDEX IX_SENHA_CODIGO ON SENHA (CODIGO);
+CREATE INDEX IX_SENHA_LOGIN ON SENHA (LOGIN);
+
+/* ----------------------------------------------------- national code tables */
+
+CREATE TABLE FONGRUPO (
+  FONGRUPO      VARCHAR(3) NOT NULL,
+  FONGRUPODESC  VARCHAR(70),
+  CONSTRAINT PK_FONGRUPO PRIMARY KEY (FONGRUPO)
+);
+
+CREATE TABLE VINCODIGO (
+  VINGRUPO       VARCHAR(3) NOT NULL,
+  VINCODIGO      VARCHAR(3) NOT NULL,
+  VINCODIGONOME  VARCHAR(70),
+  CONSTRAINT PK_VINCODIGO PRIMARY KEY (VINGRUPO, VINCODIGO)
+);
+
+CREATE TABLE TABSUBFUNCAO (
+  SUBFUNCAO  VARCHAR(3) NOT NULL,
+  FUNCAO     VARCHAR(2),
+  NOME       VARCHAR(70),
+  CONSTRAINT PK_TABSUBFUNCAO PRIMARY KEY (SUBFUNCAO)
+);
+
+/* Economic classification of the expenditure, dotted (3.3.90.39.00). */
+CREATE TABLE TABCATEC (
+  CATEC  VARCHAR(13) NOT NULL,
+  NOME   VARCHAR(60),
+  CONSTRAINT PK_TABCATEC PRIMARY KEY (CATEC)
+);
+
+/* ------------------------------------------------------------ revenues */
+
+/* CODRE is the formatted code (9999.99.99.99.99); CODRENUMERO its digits, the
+   journal's code followed by the detail digits. */
+CREATE TABLE RECTAB (
+  PK_RECTAB    BIGINT NOT NULL,
+  DB           INTEGER, --@shared
+  CODRE        VARCHAR(20) NOT NULL,
+  CODRENUMERO  VARCHAR(13),
+  NOMRE        VARCHAR(60),
+  FONGRUPO     VARCHAR(3),
+  VINGRUPO     VARCHAR(3),
+  VINCODIGO    VARCHAR(3),
+  PREVISAO     NUMERIC(15,2),
+  CONSTRAINT PK_RECTAB PRIMARY KEY (PK_RECTAB)
+);
+CREATE INDEX IX_RECTAB_CODRENUMERO ON RECTAB (CODRENUMERO);
+
+/* ---------------------------------------------------------- expenditures */
+
+/* Appropriation lines of the budget. */
+CREATE TABLE DESDIS (
+  PK_DESDIS    BIGINT NOT NULL,
+  DB           INTEGER, --@shared
+  FICHA        INTEGER NOT NULL,
+  ORGAO        VARCHAR(2),
+  UNIDADE      VARCHAR(3),
+  FUNCAO       VARCHAR(2),
+  SUBFUNCAO    VARCHAR(3),
+  PROGRAMA     VARCHAR(4),
+  ACAO         VARCHAR(4),
+  CATEC        VARCHAR(13),
+  MODALIDADE   VARCHAR(3),
+  FONGRUPO     VARCHAR(3),
+  VINGRUPO     VARCHAR(3),
+  VINCODIGO    VARCHAR(3),
+  VALOR        NUMERIC(15,2),
+  CONSTRAINT PK_DESDIS PRIMARY KEY (PK_DESDIS)
+);
+CREATE UNIQUE INDEX IXU_DESDIS_FICHA ON DESDIS (FICHA); --@single
+CREATE INDEX IX_DESDIS_FICHA ON DESDIS (FICHA); --@shared
+
+/* Commitments. CFPRO_ANT and CATEC_ANT keep the previous year's functional code
+   (10.301.0001.2001) and classification of commitments carried over. */
+CREATE TABLE DESPES (
+  PKEMP        BIGINT NOT NULL,
+  DB           INTEGER, --@shared
+  NEMP         INTEGER,
+  DATAEMP      DATE,
+  FICHA        INTEGER,
+  CATEC        VARCHAR(13),
+  CATEC_ANT    VARCHAR(13),
+  CFPRO_ANT    VARCHAR(20),
+  MODALIDADE   VARCHAR(3),
+  VALOR        NUMERIC(15,2),
+  FORNECEDOR   VARCHAR(80),
+  CONSTRAINT PK_DESPES PRIMARY KEY (PKEMP)
+);
+
+/* ---------------------------------------------------- accounting journal */
+
+CREATE TABLE CONDIA_TCE (
+  PK_CONDIA_TCE  BIGINT NOT NULL,
+  DB             INTEGER, --@shared
+  NRLAN          INTEGER,
+  DATAE          DATE NOT NULL,
+  BALCO          VARCHAR(20) NOT NULL,
+  IE             INTEGER,
+  DEBIT          NUMERIC(15,2) DEFAULT 0,
+  CREDI          NUMERIC(15,2) DEFAULT 0,
+  CODRE          VARCHAR(13),
+  FONGRUPO       VARCHAR(3),
+  VINGRUPO       VARCHAR(3),
+  VINCODIGO      VARCHAR(3),
+  CDFUNCAO       VARCHAR(2),
+  CDSUBFUNCAO    VARCHAR(3),
+  CDCATEC        VARCHAR(13),
+  FICHA_DES      INTEGER,
+  PKEMP          BIGINT,
+  CONSTRAINT PK_CONDIA_TCE PRIMARY KEY (PK_CONDIA_TCE)
+);
+CREATE INDEX IX_CONDIA_TCE_BALCO ON CONDIA_TCE (BALCO);
+CREATE INDEX IX_CONDIA_TCE_DATAE ON CONDIA_TCE (DATAE);
+CREATE INDEX IX_CONDIA_TCE_CODRE ON CONDIA_TCE (CODRE);
+
+/* ------------------------------------------------------ documents written */
+
+CREATE TABLE XMLFORFILES (
+  NOMEARQUIVO  VARCHAR(100) NOT NULL,
+  ARQUIVO      BLOB SUB_TYPE 0 SEGMENT SIZE 4096,
+  CONSTRAINT PK_XMLFORFILES PRIMARY KEY (NOMEARQUIVO)
+);
+
+/* Documents published to the transparency portal. A database of one entity keys
+   the rows by CODIGO; a shared one by PK_TAB_TRANSP_WEB. */
+CREATE TABLE TAB_TRANSP_WEB (
+  PK_TAB_TRANSP_WEB  BIGINT NOT NULL, --@shared
+  DB                 INTEGER, --@shared
+  CODIGO             INTEGER NOT NULL,
+  EXERCICIO          VARCHAR(4),
+  ENTIDADE           VARCHAR(10),
+  GRUPO              VARCHAR(30),
+  SUBGRUPO           VARCHAR(30),
+  CODIGOREL          VARCHAR(40),
+  RELATORIO          VARCHAR(150),
+  ITEM               VARCHAR(100),
+  PERIODO            VARCHAR(100),
+  PDF                BLOB SUB_TYPE 0 SEGMENT SIZE 16384,
+  DATA_PUBLICACAO    TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CONSTRAINT PK_TAB_TRANSP_WEB PRIMARY KEY (CODIGO) --@single
+  CONSTRAINT PK_TAB_TRANSP_WEB PRIMARY KEY (PK_TAB_TRANSP_WEB) --@shared
+);
+CREATE INDEX IX_TAB_TRANSP_WEB_DOC ON TAB_TRANSP_WEB (EXERCICIO, GRUPO, SUBGRUPO, CODIGOREL);
+
+/* Stored report layouts. */
+CREATE TABLE RB_RELATORIOS (
+  PK_RB_RELATORIOS  BIGINT NOT NULL,
+  DB                INTEGER, --@shared
+  PASTA             INTEGER NOT NULL,
+  CODIGO            INTEGER NOT NULL,
+  NOME              VARCHAR(60) NOT NULL,
+  TAMANHO           INTEGER,
+  TIPO              INTEGER NOT NULL,
+  MODIFICADO        TIMESTAMP NOT NULL,
+  EXCLUIDO          TIMESTAMP,
+  LAYOUT            BLOB SUB_TYPE 0 SEGMENT SIZE 16384,
+  FORMULARIO        VARCHAR(100),
+  COMPONENTE        VARCHAR(100),
+  PADRAO            VARCHAR(1),
+  CHAVE_TAVRENA     INTEGER,
+  CONSTRAINT PK_RB_RELATORIOS PRIMARY KEY (PK_RB_RELATORIOS)
+);
+CREATE INDEX IX_RB_RELATORIOS_REL ON RB_RELATORIOS (FORMULARIO, COMPONENTE);
+
+/* Audit log. */
+CREATE TABLE LOG_DB (
+  PK_LOG_DB    BIGINT NOT NULL,
+  DB           INTEGER, --@shared
+  DATAHORA     TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  USUARIO      VARCHAR(255),
+  CPF          VARCHAR(18),
+  ACAO         VARCHAR(20),
+  TABELA       VARCHAR(63),
+  LOG          BLOB SUB_TYPE TEXT,
+  SQL          BLOB SUB_TYPE TEXT,
+  CAMINHOARQ   VARCHAR(200),
+  NOMEARQ      VARCHAR(50),
+  VERSAOARQ    VARCHAR(50),
+  COMPUTADOR   VARCHAR(100),
+  USUARIO_SO   VARCHAR(50),
+  CONSTRAINT PK_LOG_DB PRIMARY KEY (PK_LOG_DB)
+);
+CREATE DESCENDING INDEX IX_LOG_DB_DATAHORA ON LOG_DB (DATAHORA);
+
+COMMIT;
+
+/* ------------------------------------------------------------- placeholders */
+
+SET TERM ^ ;
+
+CREATE TRIGGER TBI_CONDIA_TCE FOR CONDIA_TCE ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_CONDIA_TCE IS NULL OR NEW.PK_CONDIA_TCE <= 0) THEN
+    NEW.PK_CONDIA_TCE = GEN_ID(GEN_PK_CONDIA_TCE, 1);
+END^
+
+CREATE TRIGGER TBI_RECTAB FOR RECTAB ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_RECTAB IS NULL OR NEW.PK_RECTAB <= 0) THEN
+    NEW.PK_RECTAB = GEN_ID(GEN_PK_RECTAB, 1);
+END^
+
+CREATE TRIGGER TBI_DESDIS FOR DESDIS ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_DESDIS IS NULL OR NEW.PK_DESDIS <= 0) THEN
+    NEW.PK_DESDIS = GEN_ID(GEN_PK_DESDIS, 1);
+END^
+
+CREATE TRIGGER TBI_DESPES FOR DESPES ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PKEMP IS NULL OR NEW.PKEMP <= 0) THEN
+    NEW.PKEMP = GEN_ID(GEN_PK_DESPES, 1);
+END^
+
+CREATE TRIGGER TBI_TABEMPRESA FOR TABEMPRESA ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_TABEMPRESA IS NULL OR NEW.PK_TABEMPRESA <= 0) THEN
+    NEW.PK_TABEMPRESA = GEN_ID(GEN_PK_TABEMPRESA, 1);
+END^
+
+CREATE TRIGGER TBI_LOGO FOR LOGO ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_LOGO IS NULL OR NEW.PK_LOGO <= 0) THEN
+    NEW.PK_LOGO = GEN_ID(GEN_PK_LOGO, 1);
+END^
+
+CREATE TRIGGER TBI_AUTORCAM FOR AUTORCAM ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_AUTORCAM IS NULL OR NEW.PK_AUTORCAM <= 0) THEN
+    NEW.PK_AUTORCAM = GEN_ID(GEN_PK_AUTORCAM, 1);
+END^
+
+CREATE TRIGGER TBI_CONFIG_VORN FOR CONFIG_VORN ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_CONFIG_VORN IS NULL OR NEW.PK_CONFIG_VORN <= 0) THEN
+    NEW.PK_CONFIG_VORN = GEN_ID(GEN_PK_CONFIG_VORN, 1);
+END^
+
+CREATE TRIGGER TBI_SENHA FOR SENHA ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_SENHA IS NULL OR NEW.PK_SENHA <= 0) THEN
+    NEW.PK_SENHA = GEN_ID(GEN_PK_SENHA, 1);
+END^
+
+CREATE TRIGGER TBI_TAB_TRANSP_WEB FOR TAB_TRANSP_WEB ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_TAB_TRANSP_WEB IS NULL OR NEW.PK_TAB_TRANSP_WEB <= 0) THEN --@shared
+    NEW.PK_TAB_TRANSP_WEB = GEN_ID(GEN_PK_TAB_TRANSP_WEB, 1); --@shared
+  IF (NEW.CODIGO IS NULL OR NEW.CODIGO <= 0) THEN
+    NEW.CODIGO = GEN_ID(GEN_CODIGO_TAB_TRANSP_WEB, 1);
+END^
+
+CREATE TRIGGER TBI_RB_RELATORIOS FOR RB_RELATORIOS ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_RB_RELATORIOS IS NULL OR NEW.PK_RB_RELATORIOS <= 0) THEN
+    NEW.PK_RB_RELATORIOS = GEN_ID(GEN_PK_RB_RELATORIOS, 1);
+END^
+
+CREATE TRIGGER TBI_LOG_DB FOR LOG_DB ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.PK_LOG_DB IS NULL OR NEW.PK_LOG_DB <= 0) THEN
+    NEW.PK_LOG_DB = GEN_ID(GEN_PK_LOG_DB, 1);
+  IF (NEW.DATAHORA IS NULL) THEN
+    NEW.DATAHORA = CURRENT_TIMESTAMP;
+END^
+
+/* ------------------------------------------------------------- procedures */
+
+/* Sets a variable of the connection's session context (USER_SESSION namespace):
+   _DB, the SESSION_ values of the audit log. Values longer than the context
+   allows are cut. */
+CREATE PROCEDURE SET_CONTEXTO (
+  NOME   VARCHAR(80),
+  VALOR  VARCHAR(1000)
+) AS
+BEGIN
+  IF (NOME IS NULL OR TRIM(NOME) = '') THEN
+    EXIT;
+  RDB$SET_CONTEXT('USER_SESSION', TRIM(NOME), SUBSTRING(VALOR FROM 1 FOR 255));
+END^
+
+/* Next key of a table: reserves INCREMENTO keys (at least one) from the table's
+   generator GEN_PK_<table> and returns the first of them. A table without its
+   own generator draws from GEN_PK_GERAL. The generator name is looked up in the
+   catalogue, never pasted from the argument. */
+CREATE PROCEDURE GEN_PK (
+  TABELA      VARCHAR(63),
+  INCREMENTO  INTEGER
+) RETURNS (
+  ID  BIGINT
+) AS
+  DECLARE VARIABLE GERADOR VARCHAR(63);
+  DECLARE VARIABLE PASSO INTEGER;
+BEGIN
+  PASSO = COALESCE(INCREMENTO, 1);
+  IF (PASSO < 1) THEN
+    PASSO = 1;
+  GERADOR = NULL;
+  SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS
+   WHERE RDB$GENERATOR_NAME = 'GEN_PK_' || UPPER(TRIM(:TABELA))
+    INTO :GERADOR;
+  IF (GERADOR IS NULL) THEN
+    GERADOR = 'GEN_PK_GERAL';
+  EXECUTE STATEMENT 'SELECT GEN_ID("' || GERADOR || '", ' || PASSO || ') FROM RDB$DATABASE'
+    INTO :ID;
+  ID = ID - PASSO + 1;
+  SUSPEND;
+END^
+
+/* Adds one audit entry, describing the session from the context values that the
+   program set with SET_CONTEXTO. */
+CREATE PROCEDURE ADDLOG (
+  TEXTO   BLOB SUB_TYPE TEXT,
+  ACAO    VARCHAR(20),
+  TABELA  VARCHAR(63),
+  NUMDB   INTEGER
+) AS
+BEGIN
+  INSERT INTO LOG_DB (
+    PK_LOG_DB,
+    DB, --@shared
+    USUARIO, CPF, ACAO, TABELA, LOG,
+    CAMINHOARQ, NOMEARQ, VERSAOARQ, COMPUTADOR, USUARIO_SO)
+  VALUES (
+    -1,
+    COALESCE(NULLIF(:NUMDB, -1), CAST(RDB$GET_CONTEXT('USER_SESSION', '_DB') AS INTEGER)), --@shared
+    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_USER'), CURRENT_USER),
+    SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_CPF') FROM 1 FOR 18),
+    UPPER(TRIM(:ACAO)),
+    UPPER(TRIM(:TABELA)),
+    :TEXTO,
+    SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_PROCESSO_CAM') FROM 1 FOR 200),
+    SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_PROCESSO_NOME') FROM 1 FOR 50),
+    SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_PROCESSO_VRS') FROM 1 FOR 50),
+    SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_COMPUTADOR') FROM 1 FOR 100),
+    SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_USER_SO') FROM 1 FOR 50));
+END^
+
+SET TERM ; ^
+
+COMMIT;
