@@ -65,6 +65,12 @@ ExpenseRow proprias(const char* what, QDate d, const char* balco, const char* de
     return r;
 }
 
+ExpenseRow naFicha(ExpenseRow r, int ficha)
+{
+    r.ficha = ficha;
+    return r;
+}
+
 ExpenseRow comIe(ExpenseRow r, int ie)
 {
     r.ie = ie;
@@ -84,7 +90,9 @@ std::vector<ExpenseRow> journal()
         linha("R1 PAGO 200 (EMPENHADO, LIQUIDADO +200)", kMar20, "622130400", "0", "200.00", 1),
         linha("after the end date: nowhere", kApr1, "622130400", "0", "999.00", 1),
         // R2: the entry's own function, subfunction and classification
-        proprias("R2 INICIAL, ATUALIZADO 400", kJan2, "522110100", "400.00", "0", "10", "303", "3.3.90.30.00"),
+        naFicha(proprias("R2 INICIAL, ATUALIZADO 400", kJan2, "522110100", "400.00", "0", "10", "303",
+                         "3.3.90.30.00"),
+                2),
         // R3: the line's dimensions; no linked code on the entry
         linha("R3 INICIAL, ATUALIZADO 300", kJan2, "522110100", "300.00", "0", 3),
         // R4: no line: the commitment's CFPRO_ANT and CATEC
