@@ -1,0 +1,252 @@
+#include "StatementExport.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <nlohmann/json.hpp>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velmora::exporting {
+
+namespace {
+
+using ds::FieldType;
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Double;
+}
+
+// Cell text as the statement shows it: amounts with two decimals, null as nothing.
+QString cellText(const ds::FieldDef& field, const QVariant& value, bool brazilian)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (field.type) {
+    case FieldType::Double:
+        return brazilian ? formatBrazilian(value.toDouble())
+                         : QString::number(value.toDouble(), 'f', 2);
+    case FieldType::Int32:
+    case FieldType::Int64:
+        return QString::number(value.toLongLong());
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("S") : QStringLiteral("N");
+    case FieldType::Date:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime:
+        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case FieldType::Blob:
+        return {};
+    default:
+        return value.toString();
+    }
+}
+
+QString periodLine(const StatementOutput& s)
+{
+    return QStringLiteral("Período: %1 a %2 - Valores em R$ %3")
+        .arg(s.inicio.toString(QStringLiteral("dd/MM/yyyy")), s.fim.toString(QStringLiteral("dd/MM/yyyy")))
+        .arg(s.divisor);
+}
+
+QString csvQuote(const QString& text)
+{
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString formatBrazilian(double value, int decimals)
+{
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    QString text = brazil.toString(value, 'f', decimals);
+    // "-0,00" reads like a debt; show a plain zero.
+    if (text.startsWith(QLatin1Char('-')) && text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char('.')).isEmpty())
+        text.remove(0, 1);
+    return text;
+}
+
+QString toText(const StatementOutput& s)
+{
+    QString out;
+    for (const QString& t : s.titles)
+        out += t + QLatin1Char('\n');
+    out += periodLine(s) + QLatin1Char('\n');
+
+    for (const ResultTable& rt : s.tables) {
+        const ds::MemTable& table = *rt.table;
+        const auto& fields = table.fields();
+        const int rows = table.recordCount();
+        std::vector<std::vector<QString>> cells(static_cast<size_t>(rows));
+        std::vector<qsizetype> width(fields.size());
+        for (size_t c = 0; c < fields.size(); ++c)
+            width[c] = fields[c].name.size();
+        for (int r = 0; r < rows; ++r) {
+            auto& line = cells[static_cast<size_t>(r)];
+            for (size_t c = 0; c < fields.size(); ++c) {
+                line.push_back(cellText(fields[c], table.valueAt(r, fields[c].name), true));
+                width[c] = std::max(width[c], line.back().size());
+            }
+        }
+        auto render = [&](const std::vector<QString>& line) -> QString {
+            QString text;
+            for (size_t c = 0; c < fields.size(); ++c) {
+                if (c > 0)
+                    text += QStringLiteral("  ");
+                text += isNumeric(fields[c].type) ? line[c].rightJustified(width[c])
+                                                   : line[c].leftJustified(width[c]);
+            }
+            while (text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            return text + QLatin1Char('\n');
+        };
+        std::vector<QString> header;
+        for (const auto& f : fields)
+            header.push_back(f.name);
+        out += QLatin1Char('\n') + rt.name + QLatin1Char('\n');
+        out += render(header);
+        for (const auto& line : cells)
+            out += render(line);
+    }
+    return out;
+}
+
+QByteArray toCsv(const StatementOutput& s)
+{
+    QString out;
+    const QString eol = QStringLiteral("\r\n");
+    for (const QString& t : s.titles)
+        out += csvQuote(t) + eol;
+    out += csvQuote(periodLine(s)) + eol;
+    for (const ResultTable& rt : s.tables) {
+        const ds::MemTable& table = *rt.table;
+        const auto& fields = table.fields();
+        out += eol + csvQuote(rt.name) + eol;
+        QStringList header;
+        for (const auto& f : fields)
+            header << csvQuote(f.name);
+        out += header.join(QLatin1Char(';')) + eol;
+        for (int r = 0; r < table.recordCount(); ++r) {
+            QStringList line;
+            for (const auto& f : fields) {
+                const QVariant v = table.valueAt(r, f.name);
+                // No thousands separator: spreadsheets read "1234,56" as a number.
+                QString text = (f.type == FieldType::Double && !v.isNull())
+                                   ? QString::number(v.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
+                                   : cellText(f, v, false);
+                line << csvQuote(text);
+            }
+            out += line.join(QLatin1Char(';')) + eol;
+        }
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QByteArray toJson(const std::vector<StatementOutput>& statements)
+{
+    using json = nlohmann::ordered_json;
+    json all = json::array();
+    for (const StatementOutput& s : statements) {
+        json st;
+        st["quadro"] = s.quadro;
+        json titles = json::array();
+        for (const QString& t : s.titles)
+            titles.push_back(t.toStdString());
+        st["titulos"] = titles;
+        st["inicio"] = s.inicio.toString(Qt::ISODate).toStdString();
+        st["fim"] = s.fim.toString(Qt::ISODate).toStdString();
+        st["unidade"] = s.divisor;
+        json tables = json::array();
+        for (const ResultTable& rt : s.tables) {
+            const ds::MemTable& table = *rt.table;
+            json jt;
+            jt["nome"] = rt.name.toStdString();
+            json fieldList = json::array();
+            for (const auto& f : table.fields())
+                fieldList.push_back(f.name.toStdString());
+            jt["campos"] = fieldList;
+            json rows = json::array();
+            for (int r = 0; r < table.recordCount(); ++r) {
+                json row = json::object();
+                for (const auto& f : table.fields()) {
+                    const QVariant v = table.valueAt(r, f.name);
+                    const std::string key = f.name.toStdString();
+                    if (v.isNull() || !v.isValid())
+                        row[key] = nullptr;
+                    else if (f.type == FieldType::Double)
+                        row[key] = v.toDouble();
+                    else if (f.type == FieldType::Int32 || f.type == FieldType::Int64)
+                        row[key] = v.toLongLong();
+                    else if (f.type == FieldType::Boolean)
+                        row[key] = v.toBool();
+                    else
+                        row[key] = cellText(f, v, false).toStdString();
+                }
+                rows.push_back(std::move(row));
+            }
+            jt["linhas"] = rows;
+            tables.push_back(std::move(jt));
+        }
+        st["tabelas"] = tables;
+        all.push_back(std::move(st));
+    }
+    return QByteArray::fromStdString(all.dump(2));
+}
+
+void writeXlsx(const std::vector<StatementOutput>& statements, const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new(file.constData());
+    if (!book)
+        throw std::runtime_error(QStringLiteral("Não foi possível criar a planilha: %1").arg(path).toStdString());
+    lxw_format* money = workbook_add_format(book);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+
+    for (const StatementOutput& s : statements) {
+        for (const ResultTable& rt : s.tables) {
+            const ds::MemTable& table = *rt.table;
+            const QByteArray sheetName = rt.name.left(31).toUtf8();
+            lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
+            lxw_row_t row = 0;
+            for (const QString& t : s.titles)
+                worksheet_write_string(sheet, row++, 0, t.toUtf8().constData(), bold);
+            worksheet_write_string(sheet, row++, 0, periodLine(s).toUtf8().constData(), nullptr);
+            ++row;
+            const auto& fields = table.fields();
+            for (size_t c = 0; c < fields.size(); ++c)
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].name.toUtf8().constData(), bold);
+            ++row;
+            for (int r = 0; r < table.recordCount(); ++r, ++row) {
+                for (size_t c = 0; c < fields.size(); ++c) {
+                    const auto col = static_cast<lxw_col_t>(c);
+                    const QVariant v = table.valueAt(r, fields[c].name);
+                    if (v.isNull() || !v.isValid())
+                        continue;
+                    if (fields[c].type == FieldType::Double)
+                        worksheet_write_number(sheet, row, col, v.toDouble(), money);
+                    else if (isNumeric(fields[c].type))
+                        worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+                    else
+                        worksheet_write_string(sheet, row, col, cellText(fields[c], v, false).toUtf8().constData(), nullptr);
+                }
+            }
+        }
+    }
+    const lxw_error err = workbook_close(book);
+    if (err != LXW_NO_ERROR)
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar a planilha %1: %2")
+                                     .arg(path, QString::fromUtf8(lxw_strerror(err)))
+                                     .toStdString());
+}
+
+}  // namespace velmora::exporting

@@ -1,0 +1,288 @@
+// velmora-quadros: builds the health statements without a screen.
+
+#include "QuadrosJob.h"
+
+#include "config/Caminhos.h"
+#include "config/ConexaoBase.h"
+#include "config/IniFile.h"
+#include "config/PastaConfiguracao.h"
+#include "data/Sessao.h"
+#include "suitedb/DemoGenerator.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <iostream>
+
+using namespace velmora;
+using namespace velmora::quadros;
+
+namespace {
+
+const char* kExitStatuses =
+    "Situações de saída:\n"
+    "  0  sucesso\n"
+    "  1  erro inesperado\n"
+    "  2  argumentos inválidos\n"
+    "  3  base de dados não encontrada ou inacessível\n"
+    "  4  acesso negado (usuário ou senha do banco de dados)\n"
+    "  5  erro do banco de dados (tabela ou coluna ausente, etc.)\n"
+    "  6  quadro recusado: o diário não chega ao mês da data final\n"
+    "  7  falha ao gravar a saída\n"
+    "  8  sessão recusada\n"
+    "\n"
+    "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
+    "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.";
+
+struct Options {
+    std::string quadro = "todos";
+    std::string periodo;
+    std::string inicio;
+    std::string fim;
+    int unidade = 1;
+    std::string formato = "texto";
+    std::string saida;
+    std::string banco;
+    std::string sessao;
+    bool demo = false;
+};
+
+void printLine(const QString& text)
+{
+    std::cerr << text.toStdString() << std::endl;
+}
+
+QString demoDatabasePath()
+{
+    QString dir = qEnvironmentVariable("VELMORA_DEMO_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmora/demo");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + suitedb::demoFileName(2025);
+}
+
+// The demo database is made once; a half-made file is never left behind.
+QString ensureDemoDatabase()
+{
+    const QString path = demoDatabasePath();
+    if (QFileInfo::exists(path))
+        return path;
+    printLine(QStringLiteral("Criando a base de demonstração em %1 ...").arg(path));
+    const QString partial = path + QStringLiteral(".criando");
+    QFile::remove(partial);
+    suitedb::DemoOptions options;
+    suitedb::createDemoDatabase(partial, options, [](qint64 done, qint64 total) {
+        if (total > 0 && (done == total || done % 5000 == 0))
+            std::cerr << "\r  lançamentos: " << done << " de " << total << std::flush;
+    });
+    std::cerr << std::endl;
+    if (!QFile::rename(partial, path))
+        throw JobError(FalhaGravacao, QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
+    return path;
+}
+
+// The database the desktop program would open: the settings file's year and path code "B".
+QString databaseFromSettings()
+{
+    const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
+    const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2005"));
+    const QString arquivo = QStringLiteral("VORN") + ano + QStringLiteral(".FDB");
+    if (!config::TestaConexaoBase(arquivo, QStringLiteral("D")))
+        throw JobError(BaseNaoEncontrada, QStringLiteral("Base de Dados do sistema não encontrada !!! ")
+                                              + config::RetornaCaminho(QStringLiteral("B")) + arquivo);
+    return config::RetornaCaminho(QStringLiteral("B")) + arquivo;
+}
+
+fb::ConnectParams connectParams(const Options& o)
+{
+    fb::ConnectParams params;
+    const auto credenciais = config::credenciaisBanco();
+    params.user = credenciais.usuario;
+    params.password = credenciais.senha;
+    if (o.demo) {
+        params.database = ensureDemoDatabase();
+    } else if (!o.banco.empty()) {
+        params.database = QString::fromStdString(o.banco);
+        const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
+        if (!remote && !QFileInfo::exists(params.database))
+            throw JobError(BaseNaoEncontrada, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
+    } else {
+        params.database = databaseFromSettings();
+    }
+    return params;
+}
+
+void checkSession(const Options& o)
+{
+    if (o.sessao.empty())
+        return;
+    const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
+    const data::AceiteSessao aceite = data::aceitaSessao(contexto);
+    if (!aceite.aceito) {
+        QStringList texts;
+        for (const auto& m : aceite.mensagens)
+            texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+        throw JobError(SessaoRecusada, texts.join(QLatin1Char(' ')));
+    }
+}
+
+QString outputPath(const Options& o, const QString& defaultName)
+{
+    if (o.saida.empty())
+        return defaultName;
+    const QString saida = QString::fromStdString(o.saida);
+    if (QFileInfo(saida).isDir() || saida.endsWith(QLatin1Char('/')))
+        return QDir(saida).filePath(defaultName);
+    return saida;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFileInfo info(path);
+    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
+        throw JobError(FalhaGravacao, QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw JobError(FalhaGravacao, QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString()));
+}
+
+void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
+{
+    std::vector<exporting::StatementOutput> outputs;
+    for (const auto& b : built)
+        outputs.push_back(b.output());
+    const QString formato = QString::fromStdString(o.formato);
+    const bool toStdout = o.saida.empty() || o.saida == "-";
+
+    if (formato == QLatin1String("json")) {
+        const QByteArray json = exporting::toJson(outputs) + '\n';
+        if (toStdout)
+            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        else
+            writeFile(outputPath(o, QStringLiteral("quadros.json")), json);
+    } else if (formato == QLatin1String("texto") || formato == QLatin1String("csv")) {
+        QByteArray all;
+        for (const auto& out : outputs) {
+            const QByteArray bytes = formato == QLatin1String("csv") ? exporting::toCsv(out)
+                                                                     : exporting::toText(out).toUtf8();
+            if (!toStdout && outputs.size() > 1 && QFileInfo(QString::fromStdString(o.saida)).isDir()) {
+                writeFile(outputPath(o, QStringLiteral("quadro%1.%2").arg(out.quadro).arg(formato == QLatin1String("csv") ? "csv" : "txt")), bytes);
+                continue;
+            }
+            all += bytes + (formato == QLatin1String("csv") ? QByteArray("\r\n") : QByteArray("\n"));
+        }
+        if (!all.isEmpty()) {
+            if (toStdout)
+                std::fwrite(all.constData(), 1, static_cast<size_t>(all.size()), stdout);
+            else
+                writeFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv") : QStringLiteral("quadros.txt")), all);
+        }
+    } else if (formato == QLatin1String("xlsx")) {
+        const QString path = outputPath(o, QStringLiteral("quadros.xlsx"));
+        QFileInfo info(path);
+        if (!info.absoluteDir().exists())
+            QDir().mkpath(info.absolutePath());
+        const QString partial = path + QStringLiteral(".parcial");
+        try {
+            exporting::writeXlsx(outputs, partial);
+        } catch (const std::exception& e) {
+            QFile::remove(partial);
+            throw JobError(FalhaGravacao, QString::fromUtf8(e.what()));
+        }
+        QFile::remove(path);
+        if (!QFile::rename(partial, path))
+            throw JobError(FalhaGravacao, QStringLiteral("Não foi possível gravar %1").arg(path));
+    }
+}
+
+int run(const Options& o)
+{
+    const QString formato = QString::fromStdString(o.formato);
+    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")};
+    if (!formatos.contains(formato))
+        throw JobError(ArgumentosInvalidos, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json ou xlsx.").arg(formato));
+    if (o.unidade != 1 && o.unidade != 1000)
+        throw JobError(ArgumentosInvalidos, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
+    const std::vector<int> quadros = parseQuadros(QString::fromStdString(o.quadro));
+    const bool hasPeriodo = !o.periodo.empty();
+    const bool hasDatas = !o.inicio.empty() || !o.fim.empty();
+    if (hasPeriodo == hasDatas)
+        throw JobError(ArgumentosInvalidos, QStringLiteral("Informe --periodo ou então --inicio e --fim."));
+    if (hasDatas && (o.inicio.empty() || o.fim.empty()))
+        throw JobError(ArgumentosInvalidos, QStringLiteral("Informe as duas datas: --inicio e --fim."));
+    QDate inicio, fim;
+    if (hasDatas) {
+        inicio = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
+        fim = parseDataBR(QString::fromStdString(o.fim), "--fim");
+    }
+    if (o.demo && !o.banco.empty())
+        throw JobError(ArgumentosInvalidos, QStringLiteral("Use --demo ou --banco, não os dois."));
+
+    checkSession(o);
+    fb::Attachment att = fb::Attachment::attach(connectParams(o));
+    const ClientInfo client = readClient(att);
+    if (hasPeriodo) {
+        const Periodo p = parsePeriodo(QString::fromStdString(o.periodo), client.exercicio);
+        inicio = p.inicio;
+        fim = p.fim;
+    }
+
+    // Everything is built before anything is written: a refusal or an error writes nothing.
+    std::vector<BuiltStatement> built;
+    for (int quadro : quadros)
+        built.push_back(buildStatement(att, quadro, inicio, fim, o.unidade, client));
+    writeOutputs(o, built);
+    return Sucesso;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
+
+    Options o;
+    CLI::App cli{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.", "velmora-quadros"};
+    cli.get_formatter()->label("OPTIONS", "OPÇÕES");
+    cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
+    cli.get_formatter()->label("Usage", "Uso");
+    cli.get_formatter()->label("TEXT", "TEXTO");
+    cli.get_formatter()->label("INT", "NÚMERO");
+    cli.set_help_flag("-h,--help", "Mostra esta ajuda e sai");
+    cli.add_option("--quadro", o.quadro, "1, 2, 3, 5 ou todos (padrão: todos)");
+    cli.add_option("--periodo", o.periodo, "T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres) do exercício");
+    cli.add_option("--inicio", o.inicio, "data inicial dd/mm/aaaa (com --fim, no lugar de --periodo)");
+    cli.add_option("--fim", o.fim, "data final dd/mm/aaaa");
+    cli.add_option("--unidade", o.unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1");
+    cli.add_option("--formato", o.formato, "texto, csv, json ou xlsx (padrão: texto)");
+    cli.add_option("--saida", o.saida, "arquivo ou pasta de saída (padrão: a saída padrão)");
+    cli.add_option("--banco", o.banco, "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
+    cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
+    cli.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
+    cli.footer(kExitStatuses);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        printLine(QStringLiteral("Argumentos inválidos: %1 (veja --help)").arg(QString::fromUtf8(e.what())));
+        return ArgumentosInvalidos;
+    }
+
+    try {
+        return run(o);
+    } catch (...) {
+        const JobError error = translateError(std::current_exception());
+        printLine(error.message());
+        return error.status();
+    }
+}
