@@ -350,6 +350,20 @@ TEST_F(EmbeddedTest, TransactionsCommitRetainAndRollBack)
     undo.execute(QStringLiteral("DELETE FROM T_TR"));
     undo.rollback();
     EXPECT_EQ(count(), 2);
+
+    fb::Transaction reader(att(), fb::Transaction::Mode::ReadCommittedReadOnly);
+    EXPECT_EQ(fb::toInt64(reader.queryOne(QStringLiteral("SELECT MAX(N) FROM T_TR"))->at(0)), 2);
+    try {
+        reader.execute(QStringLiteral("DELETE FROM T_TR"));
+        FAIL() << "expected a read-only transaction error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.hasCode(335544361)) << e.message().toStdString();  // isc_read_only_trans
+    }
+
+    const auto returned = att().execute(QStringLiteral("INSERT INTO T_TR (N) VALUES (?) RETURNING N * 10 AS DEZ"),
+                                        {std::int32_t{7}});
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(fb::toInt64((*returned)[QStringLiteral("DEZ")]), 70);
 }
 
 TEST_F(EmbeddedTest, PreparedStatementRunsManyTimesAndCountsExecutions)
