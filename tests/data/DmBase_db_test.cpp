@@ -287,3 +287,24 @@ TEST_F(SalvarTest, PacketLoadedBeforeSaving)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->toString(S("DESCRICAO")), S("do pacote"));
 }
+
+TEST_F(SalvarTest, DatabaseParameterOfAQuery)
+{
+    db.att().execute(S("INSERT INTO CABECALHO (NOME, DB) VALUES ('tres', 3)"));
+    db.att().execute(S("INSERT INTO CABECALHO (NOME, DB) VALUES ('sem estrutura', -1)"));
+    struct Case {
+        int clientDb;
+        const char* expectedName;
+    };
+    for (const Case& c : {Case{3, "tres"}, Case{-1, "sem estrutura"}}) {
+        fb::Transaction tr(db.att());
+        fb::Statement st(tr, S("SELECT NOME FROM CABECALHO WHERE DB = :DB"));
+        EXPECT_TRUE(aplicaParametroDB(st, [&] { return c.clientDb; }));
+        const auto rows = st.fetchAll();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].toString(S("NOME")), S(c.expectedName));
+    }
+    fb::Transaction tr(db.att());
+    fb::Statement without(tr, S("SELECT NOME FROM CABECALHO WHERE NOME = :NOME"));
+    EXPECT_FALSE(aplicaParametroDB(without, [] { return 3; }));
+}
