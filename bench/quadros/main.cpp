@@ -1,0 +1,280 @@
+// velmora-bench-quadros: builds each statement on generated journals (100 000 and
+// 1 000 000 rows by default, generated once and kept in a cache folder) and reports,
+// per statement, the median wall time of a build, the journal queries it issued and
+// the peak memory of the process that ran it, next to the floor: one plain scan of
+// the journal with the same end-date condition.
+//
+// Each measurement runs in a child process of its own (this program started again
+// with an internal option), so peak memory belongs to one statement and the
+// embedded engine starts fresh each time.
+
+#include "platform/dataset/MemTable.h"
+#include "platform/firebird/Firebird.h"
+#include "statements/EnsinoQ1.h"
+#include "statements/EnsinoQ2.h"
+#include "statements/EnsinoQ3.h"
+#include "statements/EnsinoQ5.h"
+#include "statements/StatementRequest.h"
+#include "suitedb/DemoGenerator.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+void out(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// The embedded engine keeps its locks in /tmp/firebird; when that folder belongs to
+// another user, use a folder of our own (read once, before the engine starts).
+void useOwnLockFolderWhenNeeded(const QString& cacheDir)
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    if (!QFileInfo::exists(QStringLiteral("/tmp/firebird")) || ::access("/tmp/firebird", R_OK | W_OK | X_OK) == 0)
+        return;
+    const QString own = cacheDir + QStringLiteral("/firebird-lock");
+    QDir().mkpath(own);
+    qputenv("FIREBIRD_LOCK", own.toLocal8Bit());
+}
+
+fb::ConnectParams connectParams(const QString& path)
+{
+    fb::ConnectParams p;
+    p.database = path;
+    p.user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    p.password = qEnvironmentVariable("ISC_PASSWORD");
+    return p;
+}
+
+double peakMemoryMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One build of a statement; `which` is 1, 2, 3, 5 or 0 for the plain scan.
+void runOnce(int which, fb::Attachment& att, const statements::QuadroParams& params)
+{
+    ds::MemTable t;
+    switch (which) {
+    case 0:
+        att.query(QStringLiteral("SELECT COUNT(*), SUM(P.DEBIT), SUM(P.CREDI) FROM CONDIA_TCE P WHERE P.DATAE <= ")
+                  + params.DataFimSQL);
+        break;
+    case 1:
+        statements::TEnsinoQ1::GeraQuadro(att, t, params);
+        break;
+    case 2:
+        statements::TEnsinoQ2::GeraQuadro(att, t, params);
+        break;
+    case 3:
+        statements::TEnsinoQ3::GeraQuadro(att, t, params);
+        break;
+    case 5: {
+        ds::MemTable b, c;
+        statements::TEnsinoQ5::GeraQuadroA(att, t, params);
+        statements::TEnsinoQ5::GeraQuadroB(att, b, params);
+        statements::TEnsinoQ5::GeraQuadroC(att, c, params);
+        break;
+    }
+    default:
+        throw std::invalid_argument("unknown statement");
+    }
+}
+
+// Child: measures one statement and prints "median_ms queries peak_mib".
+int measure(const QString& path, int which, int repeat, const QDate& fim)
+{
+    fb::Attachment att = fb::Attachment::attach(connectParams(path));
+    const statements::QuadroParams params{
+        statements::firebirdDateLiteral(QDate(fim.year(), 1, 1)), statements::firebirdDateLiteral(fim), 1};
+    std::vector<double> ms;
+    std::uint64_t queries = 0;
+    for (int i = 0; i < repeat; ++i) {
+        fb::resetExecutedStatementCount();
+        QElapsedTimer timer;
+        timer.start();
+        runOnce(which, att, params);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+        queries = fb::executedStatementCount();
+    }
+    out(QStringLiteral("%1 %2 %3\n").arg(median(ms), 0, 'f', 1).arg(queries).arg(peakMemoryMiB(), 0, 'f', 1));
+    return 0;
+}
+
+// Child: generates the journal into a temporary file, then gives it its final name,
+// so an interrupted run leaves no half-made database in the cache.
+int create(const QString& path, qint64 rows, int year)
+{
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    suitedb::DemoOptions options;
+    options.year = year;
+    options.journalRows = rows;
+    int lastPercent = -1;
+    suitedb::createDemoDatabase(partial, options, [&](qint64 done, qint64 total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            err(QStringLiteral("\r  gerando %1 linhas: %2%").arg(rows).arg(percent, 3));
+        }
+    });
+    err(QStringLiteral("\n"));
+    if (!QFile::rename(partial, path))
+        throw std::runtime_error("cannot rename the generated database");
+    return 0;
+}
+
+struct Result {
+    double medianMs = 0;
+    qint64 queries = 0;
+    double peakMiB = 0;
+};
+
+Result runChild(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error(QString(QStringLiteral("child failed: ") + args.join(u' ')).toStdString());
+    const QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ');
+    Result r;
+    if (parts.size() == 3) {
+        r.medianMs = parts[0].toDouble();
+        r.queries = parts[1].toLongLong();
+        r.peakMiB = parts[2].toDouble();
+    }
+    return r;
+}
+
+QString ensureDatabase(const QString& cacheDir, qint64 rows, int year)
+{
+    const QString path = QStringLiteral("%1/VORN%2-%3.FDB").arg(cacheDir).arg(year).arg(rows);
+    if (!QFileInfo::exists(path)) {
+        err(QStringLiteral("Gerando %1 (uma vez; fica no cache)...\n").arg(path));
+        QElapsedTimer t;
+        t.start();
+        runChild({QStringLiteral("--internal-create"), path, QString::number(rows), QString::number(year)});
+        err(QStringLiteral("  pronto em %1 s\n").arg(t.elapsed() / 1000.0, 0, 'f', 1));
+    }
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+
+    CLI::App cli{"Benchmark of the statement builders on generated journals"};
+    std::vector<long long> sizes;
+    int repeat = 5;
+    int year = 2025;
+    std::string fimText;
+    std::string cacheDir = VELMORA_BENCH_CACHE_DEFAULT;
+    std::vector<int> quadros{1, 2, 3, 5};
+    std::vector<std::string> internalCreate;
+    std::vector<std::string> internalMeasure;
+    cli.add_option("--linhas", sizes, "journal sizes (default 100000 1000000)");
+    cli.add_option("--repeticoes", repeat, "builds per statement; the median is reported")->check(CLI::Range(1, 100));
+    cli.add_option("--ano", year, "fiscal year of the generated journals");
+    cli.add_option("--fim", fimText, "end date dd/mm/aaaa (default: 31/12 of the year)");
+    cli.add_option("--cache", cacheDir, "folder of the generated databases");
+    cli.add_option("--quadros", quadros, "statements to measure (1 2 3 5)");
+    cli.add_option("--internal-create", internalCreate)->expected(3)->group("");
+    cli.add_option("--internal-measure", internalMeasure)->expected(4)->group("");
+    CLI11_PARSE(cli, argc, argv);
+
+    try {
+        const QString cache = QDir(QString::fromStdString(cacheDir)).absolutePath();
+        QDir().mkpath(cache);
+        useOwnLockFolderWhenNeeded(cache);
+
+        if (!internalCreate.empty())
+            return create(QString::fromStdString(internalCreate[0]), std::stoll(internalCreate[1]),
+                          std::stoi(internalCreate[2]));
+        if (!internalMeasure.empty())
+            return measure(QString::fromStdString(internalMeasure[0]), std::stoi(internalMeasure[1]),
+                           std::stoi(internalMeasure[2]),
+                           QDate::fromString(QString::fromStdString(internalMeasure[3]), Qt::ISODate));
+
+        if (sizes.empty())
+            sizes = {100000, 1000000};
+        const QDate fim = fimText.empty()
+                              ? QDate(year, 12, 31)
+                              : QDate::fromString(QString::fromStdString(fimText), QStringLiteral("dd/MM/yyyy"));
+        if (!fim.isValid()) {
+            err(QStringLiteral("Data final inválida: %1\n").arg(QString::fromStdString(fimText)));
+            return 2;
+        }
+
+        out(QStringLiteral("Período: 01/01/%1 a %2; mediana de %3 execuções; cada linha num processo próprio.\n\n")
+                .arg(year)
+                .arg(fim.toString(QStringLiteral("dd/MM/yyyy")))
+                .arg(repeat));
+        out(QStringLiteral("| linhas do diário | demonstrativo | mediana (ms) | consultas ao diário | pico de memória (MiB) |\n"
+                           "|---:|---|---:|---:|---:|\n"));
+        for (const long long rows : sizes) {
+            const QString path = ensureDatabase(cache, rows, year);
+            std::vector<int> which{0};
+            which.insert(which.end(), quadros.begin(), quadros.end());
+            for (const int w : which) {
+                const Result r = runChild({QStringLiteral("--internal-measure"), path, QString::number(w),
+                                           QString::number(repeat), fim.toString(Qt::ISODate)});
+                const QString name = w == 0 ? QStringLiteral("piso: uma leitura do diário")
+                                            : QStringLiteral("Quadro %1").arg(w);
+                out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                        .arg(rows)
+                        .arg(name)
+                        .arg(r.medianMs, 0, 'f', 1)
+                        .arg(r.queries)
+                        .arg(r.peakMiB, 0, 'f', 1));
+            }
+        }
+        return 0;
+    } catch (const fb::Error& e) {
+        err(e.message() + u'\n');
+    } catch (const std::exception& e) {
+        err(QString::fromUtf8(e.what()) + u'\n');
+    }
+    return 1;
+}
