@@ -829,6 +829,20 @@ struct Statement::Impl {
     }
 };
 
+namespace {
+
+// A null QDate / QDateTime (Qt's "no date") goes to the database as NULL.
+Value normalizedForBinding(const Value& v)
+{
+    if (const auto* d = std::get_if<QDate>(&v); d && !d->isValid())
+        return std::monostate{};
+    if (const auto* dt = std::get_if<QDateTime>(&v); dt && !dt->isValid())
+        return std::monostate{};
+    return v;
+}
+
+}  // namespace
+
 Statement::Statement(Transaction& tr, const QString& sql) : Statement(tr, sql, Markers::Named) {}
 
 Statement::Statement(Transaction& tr, const QString& sql, Markers markers) : impl_(std::make_unique<Impl>())
@@ -896,7 +910,7 @@ void Statement::bind(int index, const Value& value)
                         .arg(index + 1)
                         .arg(impl_->bindings.size()),
                     {});
-    impl_->bindings[static_cast<size_t>(index)] = value;
+    impl_->bindings[static_cast<size_t>(index)] = normalizedForBinding(value);
 }
 
 void Statement::bind(const QString& name, const Value& value)
@@ -905,7 +919,7 @@ void Statement::bind(const QString& name, const Value& value)
     bool found = false;
     for (size_t i = 0; i < impl_->translated.markers.size(); ++i) {
         if (impl_->translated.markers[i] == key) {
-            impl_->bindings[i] = value;
+            impl_->bindings[i] = normalizedForBinding(value);
             found = true;
         }
     }

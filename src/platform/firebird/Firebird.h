@@ -42,6 +42,11 @@ struct Binary {
 };
 
 // A nullable SQL value. std::monostate is NULL.
+// Reading: SMALLINT/INTEGER -> int32, BIGINT -> int64, NUMERIC/DECIMAL -> Decimal
+// (exact), FLOAT/DOUBLE -> double, CHAR (trailing blanks removed)/VARCHAR/text
+// BLOB -> QString, OCTETS text and other BLOBs -> Binary, TIME -> QString
+// "HH:mm:ss", TIMESTAMP -> QDateTime (local time spec).
+// Binding: an invalid QDate/QDateTime is NULL; an empty QString is empty text.
 using Value = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, Decimal,
                            QString, QDate, QDateTime, Binary>;
 
@@ -72,6 +77,7 @@ private:
 };
 
 // Whether libfbclient can be loaded; `why` receives the loader's text when not.
+// The library is libfbclient.so.2, or the file named by VELMORA_FBCLIENT.
 bool clientLibraryAvailable(QString* why = nullptr);
 
 struct ConnectParams {

@@ -84,6 +84,8 @@ TEST_F(EmbeddedTest, EveryTypeRoundTripsIncludingNull)
         {"C_DATE", QDate(1858, 11, 16), QDate(1858, 11, 16)},
         {"C_TS", stamp, stamp},
         {"C_TS", QDate(2025, 1, 2), QDateTime(QDate(2025, 1, 2), QTime(0, 0))},
+        {"C_DATE", QDate(), std::monostate{}},      // Qt's "no date" is NULL
+        {"C_TS", QDateTime(), std::monostate{}},
         {"C_BOOL", true, true},
         {"C_BOOL", false, false},
         {"C_TEXTBLOB", QStringLiteral("texto ÇÃO é ü\nlinha 2"), QStringLiteral("texto ÇÃO é ü\nlinha 2")},
