@@ -509,6 +509,10 @@ Built buildElements(Eval& ev, std::vector<Element>& elements, double ox, double 
 
     Built out;
     out.bottom = out.nominalBottom = oy;
+    std::size_t count = 0;
+    for (const Piece& p : pieces)
+        count += p.prims.size();
+    out.prims.reserve(count);
     for (Piece& p : pieces) {
         if (p.shift > 0)
             translate(p.prims, 0, p.shift);
@@ -717,19 +721,18 @@ Document Report::layout()
             page.items.push_back(std::move(p));
     };
 
-    // Page bands first build their own items, so the body goes in between afterwards.
-    std::vector<std::vector<Primitive>> bodies(std::size_t(run.pageCount));
-    for (std::size_t i = 0; i < stream.items.size(); ++i) {
-        StreamItem& item = stream.items[i];
-        translate(item.prims, 0, bodyTop + placements[i].y);
-        auto& body = bodies[std::size_t(placements[i].page)];
-        for (Primitive& p : item.prims)
-            body.push_back(std::move(p));
-    }
+    // Items of a page are consecutive in the stream; each is moved onto its page and
+    // its buffer released at once, so a long report is held in memory only once.
+    std::size_t next = 0;
     for (int p = 0; p < run.pageCount; ++p) {
         Page& page = doc.pages[std::size_t(p)];
         page.number = p + 1;
         page.sizeMm = pageSize;
+        std::size_t end = next;
+        std::size_t count = 0;
+        while (end < stream.items.size() && placements[end].page == p)
+            count += stream.items[end++].prims.size();
+        page.items.reserve(count + 2 * t.pageHeader.elements.size() + 2 * t.pageFooter.elements.size() + 1);
         pageBand(t.pageHeader, p + 1, firstRow[std::size_t(p)], printable.top(), page);
         if (doc.noData) {
             Primitive msg;
@@ -742,8 +745,15 @@ Document Report::layout()
             msg.band = QStringLiteral("noData");
             page.items.push_back(std::move(msg));
         }
-        for (Primitive& prim : bodies[std::size_t(p)])
-            page.items.push_back(std::move(prim));
+        for (; next < end; ++next) {
+            StreamItem& item = stream.items[next];
+            const double dy = bodyTop + placements[next].y;
+            for (Primitive& prim : item.prims) {
+                prim.rect.translate(0, dy);
+                page.items.push_back(std::move(prim));
+            }
+            std::vector<Primitive>().swap(item.prims);
+        }
         pageBand(t.pageFooter, p + 1, lastRow[std::size_t(p)], footerTop, page);
     }
     return doc;

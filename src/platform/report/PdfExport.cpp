@@ -1,7 +1,7 @@
 // PDF output through QPdfWriter (fonts embedded as subsets). This Qt version cannot set
 // the document's author, so the author is added afterwards as a standard incremental
-// update: a new information dictionary and a cross-reference section appended after the
-// original file, which stays byte for byte as Qt wrote it.
+// update: a new information dictionary and a cross-reference section appended after
+// what Qt wrote, which stays byte for byte as it was.
 
 #include "platform/report/Report.h"
 
@@ -48,33 +48,62 @@ QByteArray xmpMetadata(const PdfOptions& o)
     return x;
 }
 
-QByteArray withAuthor(const QByteArray& pdf, const PdfOptions& o)
+// Passes everything on to the real output and keeps the last bytes, where the trailer is.
+class TailKeeper : public QIODevice {
+public:
+    explicit TailKeeper(QIODevice& target) : target_(target) { open(QIODevice::WriteOnly); }
+    qint64 written() const { return written_; }
+    const QByteArray& tail() const { return tail_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 n = target_.write(data, len);
+        if (n > 0) {
+            written_ += n;
+            tail_.append(data, n);
+            if (tail_.size() > 2 * kTail)
+                tail_.remove(0, tail_.size() - kTail);
+        }
+        return n;
+    }
+
+private:
+    static constexpr qsizetype kTail = 16384;
+    QIODevice& target_;
+    qint64 written_ = 0;
+    QByteArray tail_;
+};
+
+// The incremental update that gives the document its author: appended after the file.
+QByteArray authorUpdate(const QByteArray& tail, qint64 fileSize, const PdfOptions& o)
 {
-    const int startxrefAt = int(pdf.lastIndexOf("startxref"));
-    const int trailerAt = int(pdf.lastIndexOf("trailer"));
+    const int startxrefAt = int(tail.lastIndexOf("startxref"));
+    const int trailerAt = int(tail.lastIndexOf("trailer"));
     if (startxrefAt < 0 || trailerAt < 0 || trailerAt > startxrefAt)
         throw ReportError(QStringLiteral("O PDF gerado não tem a estrutura esperada."));
-    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startxrefAt - trailerAt));
-    const QString tail = QString::fromLatin1(pdf.mid(startxrefAt));
+    const QString trailer = QString::fromLatin1(tail.mid(trailerAt, startxrefAt - trailerAt));
+    const QString end = QString::fromLatin1(tail.mid(startxrefAt));
     const auto size = QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(trailer);
     const auto root = QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(trailer);
     const auto id = QRegularExpression(QStringLiteral("/ID\\s*(\\[[^\\]]*\\])")).match(trailer);
-    const auto prev = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(tail);
+    const auto prev = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(end);
     if (!size.hasMatch() || !root.hasMatch() || !prev.hasMatch())
         throw ReportError(QStringLiteral("O PDF gerado não tem a estrutura esperada."));
 
     const int object = size.captured(1).toInt();
-    QByteArray out = pdf;
-    if (!out.endsWith('\n'))
+    QByteArray out;
+    if (!tail.endsWith('\n'))
         out += '\n';
-    const qsizetype objectAt = out.size();
+    const qint64 objectAt = fileSize + out.size();
     out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfTextString(o.title) +
            "\n/Author " + pdfTextString(o.author) + "\n/Creator " + pdfTextString(o.creator) +
            "\n/Producer " + pdfTextString(QStringLiteral("Qt " QT_VERSION_STR)) +
            "\n/CreationDate (D:" +
            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
            "Z)\n>>\nendobj\n";
-    const qsizetype xrefAt = out.size();
+    const qint64 xrefAt = fileSize + out.size();
     out += "xref\n" + QByteArray::number(object) + " 1\n" +
            QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " +
@@ -98,12 +127,11 @@ QPageLayout layoutFor(const Page& page)
 
 }  // namespace
 
-QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
+void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    TailKeeper keeper(out);
     {
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&keeper);
         writer.setResolution(kResolution);
         writer.setTitle(options.title);
         writer.setCreator(options.creator);
@@ -122,17 +150,32 @@ QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
         }
         painter.end();
     }
-    QByteArray pdf = buffer.data();
-    if (!options.author.isEmpty())
-        pdf = withAuthor(pdf, options);
-    return pdf;
+    if (!options.author.isEmpty()) {
+        const QByteArray update = authorUpdate(keeper.tail(), keeper.written(), options);
+        if (out.write(update) != update.size())
+            throw ReportError(QStringLiteral("Não foi possível gravar o PDF: %1").arg(out.errorString()));
+    }
+}
+
+QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(doc.pages.size()) * 8192 + 65536);   // growing a buffer by copies is slow
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePdf(doc, buffer, options);
+    buffer.close();
+    return bytes;
 }
 
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options)
 {
-    const QByteArray pdf = pdfBytes(doc, options);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
+                              .arg(path, file.errorString()));
+    writePdf(doc, file, options);
+    if (!file.commit())
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
                               .arg(path, file.errorString()));
 }

@@ -160,6 +160,7 @@ struct PdfOptions {
 
 // Writes every page, fonts embedded. Throws ReportError when the file cannot be written.
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options = {});
+void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options = {});
 QByteArray pdfBytes(const Document& doc, const PdfOptions& options = {});
 
 }  // namespace velmora::report

@@ -120,6 +120,24 @@ TEST(ReportPdf, WrittenPdfReadsBackWithItsTextsFontsAndProperties)
     EXPECT_TRUE(fonts.contains(resolveFontFamily("Draft 10cpi").remove(' '))) << fonts.toStdString();
 }
 
+TEST(ReportPdf, AuthorIsAppendedAsAnUpdateOnlyWhenGiven)
+{
+    auto rows = statementRows();
+    const Document doc = statementDocument(rows.get());
+    struct Case {
+        QString author;
+        int trailers;
+    };
+    for (const Case& c : std::vector<Case>{{QString(), 1}, {QStringLiteral("Tavrena"), 2}}) {
+        const QByteArray pdf = pdfBytes(doc, {.title = QStringLiteral("VORN"), .author = c.author});
+        EXPECT_TRUE(pdf.startsWith("%PDF-"));
+        EXPECT_TRUE(pdf.endsWith("%%EOF\n"));
+        EXPECT_EQ(pdf.count("trailer"), c.trailers) << c.author.toStdString();
+        // The author in UTF-16: FEFF then "Tavrena".
+        EXPECT_EQ(pdf.contains("/Author <FEFF00540061007600720065006E0061>"), !c.author.isEmpty());
+    }
+}
+
 TEST(ReportPdf, PrinterFontsMapToInstalledFaces)
 {
     struct Case {
