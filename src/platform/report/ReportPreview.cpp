@@ -1,0 +1,209 @@
+#include "platform/report/ReportPreview.h"
+
+#include "platform/report/Report.h"
+
+#include <QKeyEvent>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::report {
+
+namespace {
+constexpr int kMarginPx = 12;   // grey border round the sheet
+constexpr double kMinPercent = 10;
+constexpr double kMaxPercent = 800;
+}
+
+ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    viewport()->setBackgroundRole(QPalette::Dark);
+    viewport()->setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ReportPreview::setDocument(Document document)
+{
+    document_ = std::move(document);
+    current_ = document_.pages.empty() ? 0 : 1;
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT currentPageChanged(current_);
+}
+
+void ReportPreview::setCurrentPage(int page)
+{
+    if (document_.pages.empty())
+        return;
+    page = std::clamp(page, 1, pageCount());
+    if (page == current_)
+        return;
+    current_ = page;
+    verticalScrollBar()->setValue(0);
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT currentPageChanged(current_);
+}
+
+void ReportPreview::setZoomMode(ZoomMode mode)
+{
+    mode_ = mode;
+    updateScrollBars();
+    viewport()->update();
+    Q_EMIT zoomChanged(zoomPercent());
+}
+
+void ReportPreview::setZoomPercent(int percent)
+{
+    percent_ = std::clamp(double(percent), kMinPercent, kMaxPercent);
+    setZoomMode(ZoomMode::Percent);
+}
+
+QSizeF ReportPreview::pageSizePx(double factor) const
+{
+    const QSizeF mm = current_ > 0 ? document_.pages[std::size_t(current_ - 1)].sizeMm : QSizeF(210, 297);
+    return QSizeF(mm.width() / 25.4 * logicalDpiX() * factor, mm.height() / 25.4 * logicalDpiY() * factor);
+}
+
+double ReportPreview::scale() const
+{
+    const QSizeF real = pageSizePx(1.0);
+    const QSize room = viewport()->size() - QSize(2 * kMarginPx, 2 * kMarginPx);
+    switch (mode_) {
+    case ZoomMode::PageWidth:
+        return std::max(kMinPercent / 100, room.width() / real.width());
+    case ZoomMode::WholePage:
+        return std::max(kMinPercent / 100, std::min(room.width() / real.width(), room.height() / real.height()));
+    case ZoomMode::Percent:
+        break;
+    }
+    return percent_ / 100.0;
+}
+
+int ReportPreview::zoomPercent() const
+{
+    return int(std::lround(scale() * 100));
+}
+
+QString ReportPreview::statusText() const
+{
+    return QStringLiteral("Página %1 de %2 - %3%").arg(current_).arg(pageCount()).arg(zoomPercent());
+}
+
+int ReportPreview::findText(const QString& text)
+{
+    const int n = pageCount();
+    if (text.isEmpty() || n == 0)
+        return 0;
+    for (int step = 1; step <= n; ++step) {
+        const int page = (current_ - 1 + step) % n + 1;
+        for (const Primitive* p : document_.pages[std::size_t(page - 1)].texts())
+            if (p->text.contains(text, Qt::CaseInsensitive)) {
+                setCurrentPage(page);
+                return page;
+            }
+    }
+    return 0;
+}
+
+void ReportPreview::updateScrollBars()
+{
+    const QSizeF size = pageSizePx(scale());
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.width())) + 2 * kMarginPx - view.width()));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.height())) + 2 * kMarginPx - view.height()));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+}
+
+void ReportPreview::paintEvent(QPaintEvent*)
+{
+    if (current_ <= 0)
+        return;
+    const double factor = scale();
+    const QSizeF size = pageSizePx(factor);
+    const double x = std::max<double>(kMarginPx, (viewport()->width() - size.width()) / 2) -
+                     horizontalScrollBar()->value();
+    const double y = kMarginPx - verticalScrollBar()->value();
+    QPainter painter(viewport());
+    painter.fillRect(QRectF(x + 3, y + 3, size.width(), size.height()), QColor(0, 0, 0, 60));
+    painter.fillRect(QRectF(x, y, size.width(), size.height()), Qt::white);
+    painter.translate(x, y);
+    painter.scale(factor, factor);
+    paintPage(document_.pages[std::size_t(current_ - 1)], painter);
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    if (mode_ != ZoomMode::Percent)
+        Q_EMIT zoomChanged(zoomPercent());
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        nextPage();
+        break;
+    case Qt::Key_PageUp:
+        previousPage();
+        break;
+    case Qt::Key_Home:
+        setCurrentPage(1);
+        break;
+    case Qt::Key_End:
+        setCurrentPage(pageCount());
+        break;
+    case Qt::Key_Plus:
+        zoomIn();
+        break;
+    case Qt::Key_Minus:
+        zoomOut();
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void printDocument(const Document& document, QPrinter& printer)
+{
+    if (document.pages.empty())
+        return;
+    printer.setFullPage(true);
+    auto layoutFor = [](const Page& page) {
+        const bool landscape = page.sizeMm.width() > page.sizeMm.height();
+        const QSizeF portrait = landscape ? page.sizeMm.transposed() : page.sizeMm;
+        return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                           landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                           QPageLayout::Millimeter);
+    };
+    int first = 1;
+    int last = document.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(1, printer.fromPage());
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+    }
+    printer.setPageLayout(layoutFor(document.pages[std::size_t(first - 1)]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("Não foi possível iniciar a impressão."));
+    for (int p = first; p <= last; ++p) {
+        if (p > first) {
+            printer.setPageLayout(layoutFor(document.pages[std::size_t(p - 1)]));
+            printer.newPage();
+        }
+        paintPage(document.pages[std::size_t(p - 1)], painter);
+    }
+    painter.end();
+}
+
+}  // namespace velmora::report

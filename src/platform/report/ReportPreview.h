@@ -1,0 +1,72 @@
+#pragma once
+// Screen preview of a laid-out report and printing to a printer, both through paintPage.
+// A widget library of its own, so that the engine stays free of Qt Widgets.
+//
+//   ReportPreview preview;
+//   preview.setDocument(report.layout());
+//   preview.setZoomMode(ReportPreview::ZoomMode::PageWidth);
+//   preview.findText("Receitas");          // goes to the first page that has it
+//   printDocument(preview.document(), printer);
+
+#include "platform/report/Document.h"
+
+#include <QAbstractScrollArea>
+
+class QPrinter;
+
+namespace velmora::report {
+
+class ReportPreview : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class ZoomMode { Percent, PageWidth, WholePage };
+
+    explicit ReportPreview(QWidget* parent = nullptr);
+
+    void setDocument(Document document);
+    const Document& document() const { return document_; }
+    int pageCount() const { return document_.pageCount(); }
+
+    int currentPage() const { return current_; }   // 1-based; 0 without pages
+    void setCurrentPage(int page);
+    void nextPage() { setCurrentPage(current_ + 1); }
+    void previousPage() { setCurrentPage(current_ - 1); }
+
+    ZoomMode zoomMode() const { return mode_; }
+    void setZoomMode(ZoomMode mode);
+    int zoomPercent() const;                       // the zoom in effect, whatever the mode
+    void setZoomPercent(int percent);              // 10 .. 800; switches to Percent
+    void zoomIn(int step = 5) { setZoomPercent(zoomPercent() + step); }
+    void zoomOut(int step = 5) { setZoomPercent(zoomPercent() - step); }
+
+    // Page of the next text containing `text` (case-insensitive), searching from the page
+    // after the current one and wrapping round; shows it. 0 when there is none.
+    int findText(const QString& text);
+
+    QString statusText() const;                    // "Página 2 de 5 - 100%"
+
+Q_SIGNALS:
+    void currentPageChanged(int page);
+    void zoomChanged(int percent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    double scale() const;          // zoom as a factor of the real size
+    QSizeF pageSizePx(double factor) const;
+    void updateScrollBars();
+
+    Document document_;
+    int current_ = 0;
+    ZoomMode mode_ = ZoomMode::PageWidth;
+    double percent_ = 100.0;
+};
+
+// Prints the pages (or the printer's page range) at their real size.
+// Throws ReportError when the printer cannot start.
+void printDocument(const Document& document, QPrinter& printer);
+
+}  // namespace velmora::report

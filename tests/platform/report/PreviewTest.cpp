@@ -1,0 +1,118 @@
+// The preview widget and the printer path, on the offscreen platform.
+
+#include "ReportTestSupport.h"
+#include "TempDatabase.h"
+#include "platform/report/ReportPreview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::report;
+using namespace velmora::report::testing;
+
+namespace {
+
+// Three pages: 130 rows of 5 mm, 52 a page, row 100 says "procurado".
+Document threePages()
+{
+    std::vector<QVariantList> data;
+    for (int i = 0; i < 130; ++i)
+        data.push_back({i == 100 ? QStringLiteral("o texto procurado") : QStringLiteral("linha %1").arg(i)});
+    auto rows = makeTable({text("TITULO")}, data);
+    Template t;
+    t.page = PageSetup::a4(false, 10);
+    t.pageFooter.height = 6;
+    t.pageFooter.add(Element::makeSystem("pagina", {100, 1, 90, 0}, SystemValue::PageNofM));
+    t.detail.height = 5;
+    t.detail.add(Element::makeRect("faixa", {0, 0, 190, 5}, QColor(200, 0, 0), false));
+    t.detail.add(Element::makeField("titulo", {2, 0, 100, 5}, "TITULO"));
+    Report report(std::move(t));
+    report.setRows(rows.get());
+    return report.layout();
+}
+
+TEST(ReportPreview, NavigatesZoomsAndFindsText)
+{
+    ReportPreview preview;
+    preview.resize(800, 600);
+    preview.show();
+    int pageSignals = 0;
+    QObject::connect(&preview, &ReportPreview::currentPageChanged, [&](int) { ++pageSignals; });
+    preview.setDocument(threePages());
+    ASSERT_EQ(preview.pageCount(), 3);
+    EXPECT_EQ(preview.currentPage(), 1);
+
+    preview.setZoomPercent(100);
+    EXPECT_EQ(preview.statusText(), QStringLiteral("Página 1 de 3 - 100%"));
+    preview.zoomIn();
+    EXPECT_EQ(preview.zoomPercent(), 105);
+    preview.setZoomPercent(5000);
+    EXPECT_EQ(preview.zoomPercent(), 800);
+
+    // Page width: the sheet fills the viewport less its border, whatever the size.
+    preview.setZoomMode(ReportPreview::ZoomMode::PageWidth);
+    const int atWidth = preview.zoomPercent();
+    preview.resize(1600, 600);
+    EXPECT_GT(preview.zoomPercent(), atWidth);
+
+    preview.setCurrentPage(9);
+    EXPECT_EQ(preview.currentPage(), 3);
+    preview.previousPage();
+    EXPECT_EQ(preview.currentPage(), 2);
+    EXPECT_EQ(preview.findText("PROCURADO"), 2);     // row 100 is on page 2
+    EXPECT_EQ(preview.findText("Página 3"), 3);
+    EXPECT_EQ(preview.findText("não existe"), 0);
+    EXPECT_EQ(preview.currentPage(), 3);
+    EXPECT_GE(pageSignals, 4);
+}
+
+TEST(ReportPreview, PaintsTheCurrentPage)
+{
+    ReportPreview preview;
+    preview.resize(600, 800);
+    preview.setDocument(threePages());
+    preview.setZoomMode(ReportPreview::ZoomMode::WholePage);
+    preview.show();
+    const QImage shot = preview.viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            red += QColor(shot.pixel(x, y)) == QColor(200, 0, 0);
+    EXPECT_GT(red, 1000);
+}
+
+TEST(ReportPreview, PrintsThroughThePrinterPath)
+{
+    const QString path = QDir(velmora::testing::testTmpDir()).filePath("report-printer.pdf");
+    QFile::remove(path);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    printDocument(threePages(), printer);
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_FALSE(text.contains("Página 1 de 3"));
+    EXPECT_TRUE(text.contains("Página 2 de 3"));
+    EXPECT_TRUE(text.contains("o texto procurado"));
+    EXPECT_EQ(text.count(QChar(u'\f')), 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
