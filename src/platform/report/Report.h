@@ -45,10 +45,17 @@
 //   r.findElement("ESQ_NOME")->text = "Fulano";    // lasting changes go to the template
 //
 //   Document doc = r.layout();               // pages of primitives (tests read these)
-//   writePdf(doc, "/tmp/q1.pdf", {.title = "VORN", .author = "Tavrena"});
-//   // preview/printer: for each page, paintPage(doc.pages[i], painter)
+//   writePdf(doc, "/tmp/q1.pdf", {.title = "VORN", .author = "Tavrena"});  // or to a QIODevice
+//   // screen and printer: ReportPreview / printDocument (ReportPreview.h, library
+//   // velmora_report_widgets); anything else: paintPage(doc.pages[i], painter)
+//
+//   QByteArray bytes = r.layoutTemplate().save();    // JSON, for the layout table
+//   r.setTemplate(Template::load(bytes));             // hooks stay attached (by name)
 //
 // Rules worth knowing:
+// - Band names: "pageHeader", "detail", "summary", "pageFooter", "<group>Header",
+//   "<group>Footer". Element names should be unique in a template (lookups take the
+//   first); hooks change elements but must not add or remove any.
 // - Hooks run on a working copy made at the start of each run, so a run never changes
 //   the template: flip states (shading) start again from the template on every run.
 //   Order: the before-run hook; then, in row order, group headers, detail, group
@@ -61,6 +68,8 @@
 // - A band grows to fit its content (wrapped texts, regions, sub-reports); elements
 //   below a growing element and overlapping it horizontally move down with it.
 // - No rows: one page with the page header, the template's noDataText and the footer.
+// - Bands never split: a band taller than a page runs past the page's end.
+// - System texts (page N of M) print in the page header and footer only.
 // - Painting, PDF export and wrapped-text measuring need a QGuiApplication (with
 //   QT_QPA_PLATFORM=offscreen where there is no screen).
 // ---------------------------------------------------------------------------------
