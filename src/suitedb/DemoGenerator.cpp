@@ -22,9 +22,10 @@ using detail::Posting;
 
 namespace {
 
-// Rows per EXECUTE BLOCK call; keeps the input message well under the server's limit.
-constexpr int kJournalRowsPerCall = 96;
-constexpr int kCommitmentRowsPerCall = 64;
+// Rows per EXECUTE BLOCK call. A block holds at most 255 statements; measured on
+// this engine, about 32 rows per call costs the least time per row.
+constexpr int kJournalRowsPerCall = 32;
+constexpr int kCommitmentRowsPerCall = 32;
 // Entity number of the demo municipality in a shared database.
 constexpr int kDemoDb = 1;
 
@@ -436,16 +437,18 @@ void DemoWriter::writeJournal(fb::Transaction& tr, JournalPlanner& plan)
     report();
 }
 
-// Journal indexes are switched off during the load and rebuilt at the end, which
-// is much faster than keeping them up to date row by row.
-class InactiveIndexes {
+// Journal indexes (and the key trigger) are switched off during the load and
+// rebuilt at the end, which is much faster than keeping them up to date row by row.
+class BulkLoadMode {
 public:
-    explicit InactiveIndexes(fb::Attachment& att) : att_(att)
+    explicit BulkLoadMode(fb::Attachment& att) : att_(att)
     {
         for (const char* name : kJournalIndexes)
             att_.execute(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(QLatin1String(name)));
+        // The load brings its own keys; the placeholder trigger would only test them.
+        att_.execute(QStringLiteral("ALTER TRIGGER TBI_CONDIA_TCE INACTIVE"));
     }
-    ~InactiveIndexes()
+    ~BulkLoadMode()
     {
         try {
             reactivate();
@@ -457,6 +460,7 @@ public:
         if (done_)
             return;
         done_ = true;
+        att_.execute(QStringLiteral("ALTER TRIGGER TBI_CONDIA_TCE ACTIVE"));
         for (const char* name : kJournalIndexes)
             att_.execute(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(QLatin1String(name)));
     }
@@ -476,7 +480,7 @@ void DemoWriter::run()
                   .has_value();
 
     JournalPlanner plan(options_.year, options_.journalRows, options_.seed);
-    InactiveIndexes indexes(att_);
+    BulkLoadMode indexes(att_);
     {
         fb::Transaction tr(att_);
         writeCodeTables(tr);

@@ -257,6 +257,26 @@ void JournalPlanner::planAmounts()
         meanCommitment_[i] = target / (1 + expected);
     }
 
+    // Budget changes and additional forecasts: a yearly share of the line or code,
+    // spread over however many such events the year will hold.
+    meanSupplement_.resize(lines_.size());
+    meanReduction_.resize(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const double share = lineWeights[i] / lineTotal;
+        const double supplements = randomEvents * eventShare(EventKind::Supplement) * share;
+        const double reductions = randomEvents * eventShare(EventKind::Reduction) * share;
+        meanSupplement_[i] = static_cast<double>(appropriation_[i]) * random_.real(0.04, 0.12) / (1 + supplements);
+        meanReduction_[i] = static_cast<double>(appropriation_[i]) * random_.real(0.01, 0.04) / (1 + reductions);
+    }
+    meanAdditional_.assign(revenues_.size(), 0);
+    const double forecastTotal = forecastCumulative_.empty() ? 1 : forecastCumulative_.back();
+    for (size_t k = 0; k < forecastIndex_.size(); ++k) {
+        const int i = forecastIndex_[k];
+        const double expected =
+            randomEvents * eventShare(EventKind::AdditionalForecast) * forecastWeights[k] / forecastTotal;
+        meanAdditional_[i] = static_cast<double>(forecast_[i]) * random_.real(0.02, 0.06) / (1 + expected);
+    }
+
     std::vector<double> eventWeights;
     for (const EventWeight& e : kEvents)
         eventWeights.push_back(e.weight);
@@ -732,7 +752,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         const int i = forecastIndex_[pickWeighted(forecastCumulative_)];
         const RevenueSpec& r = revenues_[i];
         const Destination& d = forecastDestination(r);
-        const qint64 amount = std::max<qint64>(100, std::llround(forecast_[i] * random_.real(0.005, 0.03)));
+        const qint64 amount = std::max<qint64>(100, std::llround(meanAdditional_[i] * random_.real(0.5, 1.5)));
         Entry e = makeEntry(day, kIeForecast);
         e.postings.push_back(revenuePosting(kForecastAdditional, r, d, amount, 0));
         e.postings.push_back(revenuePosting(kRevenueToCollect, r, d, 0, amount));
@@ -745,7 +765,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         const AppropriationSpec& line = lines_[i];
         const bool supplement = kind == EventKind::Supplement;
         const qint64 amount = std::max<qint64>(
-            100, std::llround(appropriation_[i] * (supplement ? random_.real(0.005, 0.03) : random_.real(0.002, 0.01))));
+            100, std::llround((supplement ? meanSupplement_[i] : meanReduction_[i]) * random_.real(0.5, 1.5)));
         const EntryStyle style = drawStyle();
         Entry e = makeEntry(day, kIeBudgetChange);
         if (supplement) {
@@ -764,12 +784,12 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         if (random_.chance(0.5)) {
             const int i = collectedIndex_[pickWeighted(collectedCumulative_)];
             const Destination& d = forecastDestination(revenues_[i]);
-            const qint64 amount = std::max<qint64>(100, collectTarget_[i] / 4);
+            const qint64 amount = std::max<qint64>(100, std::llround(meanCollection_[i] * random_.real(2, 6)));
             e.postings.push_back(revenuePosting(kRevenueCollected, revenues_[i], d, amount, 0));
             e.postings.push_back(revenuePosting(kRevenueToCollect, revenues_[i], d, 0, amount));
         } else {
             const int i = pickWeighted(lineCumulative_);
-            const qint64 amount = std::max<qint64>(100, appropriation_[i] / 4);
+            const qint64 amount = std::max<qint64>(100, std::llround(meanCommitment_[i] * random_.real(1, 3)));
             const EntryStyle style = drawStyle();
             e.postings.push_back(appropriationPosting(kPaid, lines_[i], amount, 0, style));
             e.postings.push_back(appropriationPosting(kCreditAvailable, lines_[i], 0, amount, style));

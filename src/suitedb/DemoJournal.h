@@ -141,6 +141,9 @@ private:
     std::vector<double> meanFundeb_;      // per revenue spec (transfers), cents per deduction
     std::vector<qint64> appropriation_;   // per line, cents
     std::vector<double> meanCommitment_;  // per line, cents per commitment
+    std::vector<double> meanSupplement_;  // per line, cents per supplementary credit
+    std::vector<double> meanReduction_;   // per line, cents per reduction
+    std::vector<double> meanAdditional_;  // per revenue spec, cents per additional forecast
     std::vector<double> collectedCumulative_;   // pick weights of collected revenues
     std::vector<int> collectedIndex_;
     std::vector<double> transferCumulative_;
