@@ -62,7 +62,8 @@
 //   footers, summary; then page headers and footers page by page (cursor on the first,
 //   respectively last, row of that page). Sub-report bands are named "<element>.<band>".
 // - Sums are computed before anything prints: a Sum shows the total of its group's
-//   rows (or of every row) whichever band it sits in, and restarts at each group break.
+//   rows (or of every row) in any group header or footer, the detail or the summary,
+//   and restarts at each group break. In page headers and footers it prints nothing.
 // - The main table's cursor walks the rows during a run (hooks may read the table
 //   directly) and is put back where it was afterwards.
 // - A band grows to fit its content (wrapped texts, regions, sub-reports); elements
