@@ -222,6 +222,8 @@ int run(const Options& o)
         inicio = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
         fim = parseDataBR(QString::fromStdString(o.fim), "--fim");
     }
+    if (hasPeriodo)
+        parsePeriodo(QString::fromStdString(o.periodo), 2000);  // the code is checked before any connection
     if (o.demo && !o.banco.empty())
         throw JobError(ArgumentosInvalidos, QStringLiteral("Use --demo ou --banco, não os dois."));
 

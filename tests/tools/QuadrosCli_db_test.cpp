@@ -1,0 +1,234 @@
+// velmora-quadros run as a user runs it: on the demo database in every format, and
+// on each error path with its message and exit status.
+
+#include "TempDatabase.h"
+#include "platform/firebird/Firebird.h"
+#include "suitedb/SuiteDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+using namespace velmora;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString demoDir()
+{
+    return velmora::testing::testTmpDir() + QStringLiteral("/cli-demo");
+}
+
+CliRun runCli(const QStringList& args, const QString& home = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
+    // A settings folder with no settings file unless the test gives one.
+    env.insert(QStringLiteral("VELMORA_HOME"), home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
+    p.waitForFinished(600000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString freshDir(const QString& name)
+{
+    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
+    dir.removeRecursively();
+    QDir().mkpath(dir.path());
+    return dir.path();
+}
+
+class QuadrosCli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Creates the demo database once for the suite.
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
+                              QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+};
+
+TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
+{
+    const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("todos"),
+                          QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::ordered_json::parse(r.out.toStdString());
+    ASSERT_EQ(doc.size(), 4u);
+    std::vector<std::string> names;
+    for (const auto& st : doc)
+        for (const auto& t : st.at("tabelas"))
+            names.push_back(t.at("nome"));
+    EXPECT_EQ(names, (std::vector<std::string>{"QUADRO1", "QUADRO2", "QUADRO3", "QUADRO5A", "QUADRO5B", "QUADRO5C"}));
+    EXPECT_EQ(doc.at(0).at("inicio"), "2025-01-01");
+    EXPECT_EQ(doc.at(0).at("fim"), "2025-03-31");
+
+    // Quadro 1's total row equals own revenues plus transfers, and Quadro 5 reads it.
+    double total = 0, own = 0, transfers = 0;
+    for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas")) {
+        const int seq = row.at("SEQ");
+        if (seq == 50) total = row.at("ACUMULADO");
+        if (seq == 2) own = row.at("ACUMULADO");
+        if (seq == 30) transfers = row.at("ACUMULADO");
+        if (seq == 1)
+            EXPECT_TRUE(row.at("ACUMULADO").is_null());
+    }
+    EXPECT_GT(total, 0);
+    EXPECT_NEAR(total, own + transfers, 0.005);
+    const auto& minimum = doc.at(3).at("tabelas").at(1).at("linhas").at(0);
+    EXPECT_NEAR(minimum.at("VALOR2").get<double>(), std::round(total * 15.0) / 100.0, 0.005);
+}
+
+TEST_F(QuadrosCli, ThousandsUnitDividesTheAmounts)
+{
+    auto totalOf = [](const QString& unit) {
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--inicio"),
+                              QStringLiteral("01/01/2025"), QStringLiteral("--fim"), QStringLiteral("30/06/2025"),
+                              QStringLiteral("--unidade"), unit, QStringLiteral("--formato"), QStringLiteral("json")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        const auto doc = nlohmann::json::parse(r.out.toStdString());
+        for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+            if (row.at("SEQ") == 50)
+                return row.at("ACUMULADO").get<double>();
+        return -1.0;
+    };
+    const double reais = totalOf(QStringLiteral("1"));
+    const double thousands = totalOf(QStringLiteral("1000"));
+    EXPECT_GT(reais, 1000.0);
+    // Each detail row is divided and rounded before the subtotals add them up.
+    EXPECT_NEAR(thousands, reais / 1000.0, 0.5);
+}
+
+TEST_F(QuadrosCli, TextCsvAndXlsxFiles)
+{
+    const QString dir = freshDir(QStringLiteral("cli-files"));
+    const QStringList common{QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("todos"),
+                             QStringLiteral("--periodo"), QStringLiteral("Q1")};
+
+    CliRun r = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("texto")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TOTAL DE RECEITAS")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Período: 01/01/2025 a 30/04/2025")));
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\d{1,3}(\\.\\d{3})+,\\d{2}"))));
+
+    r = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("csv"), QStringLiteral("--saida"), dir + QStringLiteral("/q.csv")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile csv(dir + QStringLiteral("/q.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray csvBytes = csv.readAll();
+    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(csvBytes.contains("QUADRO;SEQ;RECEITA;TITULO;PREV_INICIAL;PREV_ATUAL;ACUMULADO\r\n"));
+
+    r = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), dir + QStringLiteral("/quadros.xlsx"), QStringLiteral("xl/workbook.xml")});
+    ASSERT_TRUE(unzip.waitForFinished());
+    const QString workbook = QString::fromUtf8(unzip.readAllStandardOutput());
+    for (const char* sheet : {"QUADRO1", "QUADRO2", "QUADRO3", "QUADRO5A", "QUADRO5B", "QUADRO5C"})
+        EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(sheet)))) << sheet;
+}
+
+// A database whose journal ends in March: Quadros 2, 3 and 5 refuse later end dates.
+class QuadrosCliSmallDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db_ = std::make_unique<velmora::testing::TempDatabase>(QStringLiteral("cli-small"));
+        suitedb::applySchema(db_->att());
+        db_->att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+        // The only journal entry: a collection of 500.00 on 31/03/2025 (own taxes).
+        db_->att().execute(QStringLiteral(
+            "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+        // The embedded engine lets one process at a time open the file.
+        db_->att().detach();
+    }
+    std::unique_ptr<velmora::testing::TempDatabase> db_;
+};
+
+TEST_F(QuadrosCliSmallDatabase, JournalRefusalIsToldWithItsOwnStatusAndWritesNothing)
+{
+    const QString dir = freshDir(QStringLiteral("cli-refused"));
+    for (const char* quadro : {"2", "3", "5", "todos"}) {
+        const QString out = dir + QStringLiteral("/saida-%1.json").arg(QLatin1String(quadro));
+        const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QLatin1String(quadro),
+                              QStringLiteral("--periodo"), QStringLiteral("T2"), QStringLiteral("--formato"), QStringLiteral("json"),
+                              QStringLiteral("--saida"), out});
+        EXPECT_EQ(r.status, 6) << quadro << r.err.toStdString();
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+        EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << "one line";
+        EXPECT_FALSE(QFileInfo::exists(out)) << quadro;
+    }
+}
+
+TEST_F(QuadrosCliSmallDatabase, QuadroOneTracesTheCollection)
+{
+    const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QStringLiteral("1"),
+                          QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    double total = -1;
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+        if (row.at("SEQ") == 50)
+            total = row.at("ACUMULADO");
+    EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
+}
+
+TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
+{
+    velmora::testing::TempDatabase empty(QStringLiteral("cli-no-tables"));
+    empty.att().detach();
+    const QString out = freshDir(QStringLiteral("cli-errors")) + QStringLiteral("/x.json");
+    struct Case {
+        const char* what;
+        QStringList args;
+        int status;
+        const char* messagePart;
+    };
+    const std::vector<Case> cases{
+        {"unknown quadro", {QStringLiteral("--quadro"), QStringLiteral("4"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 2, "Quadro inválido"},
+        {"unknown period", {QStringLiteral("--periodo"), QStringLiteral("T5")}, 2, "Período inválido"},
+        {"bad date", {QStringLiteral("--inicio"), QStringLiteral("31/02/2025"), QStringLiteral("--fim"), QStringLiteral("31/03/2025")}, 2, "Data inválida"},
+        {"period and dates", {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--inicio"), QStringLiteral("01/01/2025"), QStringLiteral("--fim"), QStringLiteral("31/03/2025")}, 2, "--periodo"},
+        {"bad unit", {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--unidade"), QStringLiteral("10")}, 2, "Unidade inválida"},
+        {"bad format", {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("doc")}, 2, "Formato inválido"},
+        {"unknown option", {QStringLiteral("--cor"), QStringLiteral("azul")}, 2, "Argumentos inválidos"},
+        {"missing database", {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
+        {"settings point nowhere", {QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
+        {"missing tables", {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")}, 5, "CADCLI"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args + QStringList{QStringLiteral("--saida"), out});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.messagePart))) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << c.what << ": one line, no stack trace";
+        EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
+    }
+}
+
+TEST(QuadrosCliErrors, HelpListsTheExitStatuses)
+{
+    const CliRun r = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("6  quadro recusado")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--periodo")));
+}
+
+}  // namespace
