@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using namespace velmora;
@@ -13,18 +14,15 @@ namespace {
 
 class EmbeddedTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { db_ = new TempDatabase(QStringLiteral("fb-embedded")); }
-    static void TearDownTestSuite()
-    {
-        delete db_;
-        db_ = nullptr;
-    }
+    // One database for the suite; each test makes its own tables.
+    static void SetUpTestSuite() { db_ = std::make_unique<TempDatabase>(QStringLiteral("fb-embedded")); }
+    static void TearDownTestSuite() { db_.reset(); }
     fb::Attachment& att() { return db_->att(); }
 
-    static TempDatabase* db_;
+    static std::unique_ptr<TempDatabase> db_;
 };
 
-TempDatabase* EmbeddedTest::db_ = nullptr;
+std::unique_ptr<TempDatabase> EmbeddedTest::db_;
 
 TEST_F(EmbeddedTest, SelectsConstantsWithAliases)
 {
