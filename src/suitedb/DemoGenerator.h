@@ -31,7 +31,7 @@ struct DemoOptions {
     // Login of the demo user who may publish to the portal (a second user, "CONSULTA",
     // may not). A digit is appended when the enciphered code would not survive the
     // database's character set; the summary shows the login used.
-    QString userLogin = QStringLiteral("ADMIN");
+    QString userLogin = QStringLiteral("SAUDE");
 };
 
 // Fewest journal rows a demo can have: the fixed part that puts rows in every

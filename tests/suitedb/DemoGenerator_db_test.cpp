@@ -372,7 +372,7 @@ TEST_F(DemoContent, EntityUsersAndLogo)
     for (size_t i = 0; i < users.size(); ++i) {
         const QString login = users[i].toString(QStringLiteral("LOGIN"));
         SCOPED_TRACE(login.toStdString());
-        EXPECT_TRUE(login.startsWith(i == 0 ? QStringLiteral("ADMIN") : QStringLiteral("CONSULTA")));
+        EXPECT_EQ(login, i == 0 ? QStringLiteral("SAUDE") : QStringLiteral("CONSULTA"));
         EXPECT_EQ(velmora::suitedb::detail::decipherText(users[i].toString(QStringLiteral("CODIGO")).toLatin1(), key),
                   login.toLatin1());
         const QByteArray permission =

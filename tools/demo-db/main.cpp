@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     std::string linhas = "20000";
     std::string semente = "20250101";
     std::string chave;
-    std::string usuario = "ADMIN";
+    std::string usuario = "SAUDE";
     std::string resumo;
     bool compartilhada = false;
     bool comLog = false;
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
                  "Base compartilhada por várias entidades (coluna DB, NROSCRIPT 15344)");
     cli.add_flag("--com-log", comLog, "Cria a trigger TLOG_CADCLI (a base registra o log por conta própria)");
     cli.add_option("--chave", chave, "Chave da cifra dos usuários em SENHA (padrão: a chave de demonstração)");
-    cli.add_option("--usuario", usuario, "Login do usuário que pode publicar no portal (padrão: ADMIN)");
+    cli.add_option("--usuario", usuario, "Login do usuário que pode publicar no portal (padrão: SAUDE)");
     cli.add_option("--resumo", resumo, "Não cria nada: mostra o que a base informada contém");
 
     try {
