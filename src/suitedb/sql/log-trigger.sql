@@ -16,24 +16,21 @@ BEGIN
   IF (';' || UPPER(COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_EXCEPT_TABLES'), '')) || ';'
       CONTAINING ';CADCLI;') THEN
     EXIT;
+  /* Names no column, so any client column can be dropped or added back. */
   IF (INSERTING) THEN
   BEGIN
     ACAO = 'INCLUIU';
-    TEXTO = '---[ Registro Incluído ]---' || ASCII_CHAR(13) || ASCII_CHAR(10) ||
-            'CLNT1=' || COALESCE(NEW.CLNT1, 'Em branco');
+    TEXTO = '---[ Registro Incluído ]---';
   END
   ELSE IF (UPDATING) THEN
   BEGIN
     ACAO = 'ALTEROU';
-    TEXTO = '---[ Campo(s) Alterado(s) ]---' || ASCII_CHAR(13) || ASCII_CHAR(10) ||
-            'CLNT1 -> Old=' || COALESCE(OLD.CLNT1, 'Em branco') ||
-            ' -> New=' || COALESCE(NEW.CLNT1, 'Apagou');
+    TEXTO = '---[ Campo(s) Alterado(s) ]---';
   END
   ELSE
   BEGIN
     ACAO = 'EXCLUIU';
-    TEXTO = '---[ Registro Excluído ]---' || ASCII_CHAR(13) || ASCII_CHAR(10) ||
-            'CLNT1=' || COALESCE(OLD.CLNT1, 'Em branco');
+    TEXTO = '---[ Registro Excluído ]---';
   END
   EXECUTE PROCEDURE ADDLOG(:TEXTO, :ACAO, 'CADCLI', -1);
 END^
