@@ -17,6 +17,7 @@ public:
     explicit Erro(const QString& mensagem)
         : std::runtime_error(mensagem.toStdString()), mensagem_(mensagem) {}
     const QString& mensagem() const { return mensagem_; }
+    const QString& message() const { return mensagem_; }
 
 private:
     QString mensagem_;
