@@ -88,12 +88,11 @@ int main(int argc, char** argv)
     CLI::App cli{"Cria uma base de dados de demonstração do exercício (VORN<ano>.FDB) com as tabelas do sistema\n"
                  "e um diário contábil sintético de um município. A mesma semente gera sempre a mesma base.",
                  "velmora-demo-db"};
+    cli.option_defaults()->group("Opções");
     cli.set_help_flag("-h,--ajuda", "Mostra esta ajuda e termina");
     cli.get_formatter()->label("Usage", "Uso");
     cli.get_formatter()->label("OPTIONS", "OPÇÕES");
     cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
-    cli.get_formatter()->label("TEXT", "TEXTO");
-    cli.option_defaults()->group("Opções");
 
     std::string saida;
     std::string ano = "2025";
@@ -104,25 +103,35 @@ int main(int argc, char** argv)
     std::string resumo;
     bool compartilhada = false;
     bool comLog = false;
-    cli.add_option("--saida", saida, "Arquivo a criar (padrão: VORN<ano>.FDB na pasta atual); não pode existir");
-    cli.add_option("--ano", ano, "Exercício do diário (padrão: 2025)");
+    cli.add_option("--saida", saida, "Arquivo a criar (padrão: VORN<ano>.FDB na pasta atual); não pode existir")
+        ->type_name("ARQUIVO");
+    cli.add_option("--ano", ano, "Exercício do diário (padrão: 2025)")->type_name("ANO");
     cli.add_option("--linhas", linhas, "Linhas do diário CONDIA_TCE (padrão: 20000; mínimo: "
-                                           + std::to_string(velmora::suitedb::minimumJournalRows()) + ")");
-    cli.add_option("--semente", semente, "Semente dos números aleatórios (padrão: 20250101)");
+                                           + std::to_string(velmora::suitedb::minimumJournalRows()) + ")")
+        ->type_name("N");
+    cli.add_option("--semente", semente, "Semente dos números aleatórios (padrão: 20250101)")->type_name("N");
     cli.add_flag("--compartilhada", compartilhada,
                  "Base compartilhada por várias entidades (coluna DB, NROSCRIPT 15344)");
     cli.add_flag("--com-log", comLog, "Cria a trigger TLOG_CADCLI (a base registra o log por conta própria)");
-    cli.add_option("--chave", chave, "Chave da cifra dos usuários em SENHA (padrão: a chave de demonstração)");
-    cli.add_option("--usuario", usuario, "Login do usuário que pode publicar no portal (padrão: SAUDE)");
-    cli.add_option("--resumo", resumo, "Não cria nada: mostra o que a base informada contém");
+    cli.add_option("--chave", chave, "Chave da cifra dos usuários em SENHA (padrão: a chave de demonstração)")
+        ->type_name("TEXTO");
+    cli.add_option("--usuario", usuario, "Login do usuário que pode publicar no portal (padrão: SAUDE)")
+        ->type_name("LOGIN");
+    cli.add_option("--resumo", resumo, "Não cria nada: mostra o que a base informada contém")->type_name("ARQUIVO");
 
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         printOut(QString::fromStdString(cli.help()));
         return 0;
+    } catch (const CLI::ExtrasError& e) {
+        const QString what = QString::fromStdString(e.what());
+        printErr(QStringLiteral("Argumento não reconhecido: %1\nUse --ajuda para ver as opções.\n")
+                     .arg(what.mid(what.lastIndexOf(QStringLiteral(": ")) + 2)));
+        return 2;
     } catch (const CLI::ParseError& e) {
-        printErr(QStringLiteral("Opção inválida: %1\nUse --ajuda para ver as opções.\n").arg(QString::fromStdString(e.what())));
+        printErr(QStringLiteral("Opção incompleta ou inválida (%1).\nUse --ajuda para ver as opções.\n")
+                     .arg(QString::fromStdString(e.what())));
         return 2;
     }
 
