@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <optional>
 #include <stdexcept>
 
 namespace velmora::suitedb {
@@ -591,9 +592,14 @@ QString createDemoDatabase(const QString& path, const DemoOptions& options, cons
 DatabaseSummary summarizeDatabase(fb::Attachment& attachment)
 {
     DatabaseSummary s;
-    if (auto row = attachment.queryOne(QStringLiteral("SELECT FIRST 1 CLNT1, MEXER FROM CADCLI"))) {
-        s.entity = row->toString(QStringLiteral("CLNT1")).trimmed();
-        s.fiscalYear = row->toString(QStringLiteral("MEXER")).trimmed().toInt();
+    // Each part is read on its own: a database without one of the tables still gets
+    // the rest of its summary.
+    try {
+        if (auto row = attachment.queryOne(QStringLiteral("SELECT FIRST 1 CLNT1, MEXER FROM CADCLI"))) {
+            s.entity = row->toString(QStringLiteral("CLNT1")).trimmed();
+            s.fiscalYear = row->toString(QStringLiteral("MEXER")).trimmed().toInt();
+        }
+    } catch (const fb::Error&) {
     }
     static const char* const tables[] = {"CADCLI",       "TABEMPRESA", "LOGO",      "SENHA",  "CONFIG_VORN",
                                          "AUTORCAM",     "FONGRUPO",   "VINCODIGO", "TABSUBFUNCAO",
@@ -609,9 +615,14 @@ DatabaseSummary summarizeDatabase(fb::Attachment& attachment)
         }
         s.rowCounts.emplace_back(QString::fromLatin1(table), count);
     }
-    if (auto row = attachment.queryOne(QStringLiteral(
+    std::optional<fb::Row> journal;
+    try {
+        journal = attachment.queryOne(QStringLiteral(
             "SELECT MIN(DATAE) AS PRIMEIRA, MAX(DATAE) AS ULTIMA, SUM(DEBIT) AS DEBITOS, SUM(CREDI) AS CREDITOS, "
-            "COUNT(DISTINCT CODRE) AS RECEITAS, COUNT(DISTINCT FICHA_DES) AS FICHAS FROM CONDIA_TCE"))) {
+            "COUNT(DISTINCT CODRE) AS RECEITAS, COUNT(DISTINCT FICHA_DES) AS FICHAS FROM CONDIA_TCE"));
+    } catch (const fb::Error&) {
+    }
+    if (const std::optional<fb::Row>& row = journal) {
         const fb::Value& first = (*row)[QStringLiteral("PRIMEIRA")];
         const fb::Value& last = (*row)[QStringLiteral("ULTIMA")];
         if (std::holds_alternative<QDate>(first))

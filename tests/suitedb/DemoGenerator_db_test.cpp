@@ -404,6 +404,20 @@ TEST_F(DemoContent, SummaryReportsWhatTheDatabaseHolds)
     EXPECT_TRUE(text.contains(QStringLiteral("31/12/2025")));
 }
 
+TEST(DemoSummary, DatabaseWithoutTheSuiteTablesStillGetsASummary)
+{
+    auto db = velmora::testing::scratchDatabase(QStringLiteral("bare"));
+    const velmora::suitedb::DatabaseSummary s = velmora::suitedb::summarizeDatabase(db->att());
+    EXPECT_TRUE(s.entity.isEmpty());
+    EXPECT_FALSE(s.firstEntry.isValid());
+    ASSERT_FALSE(s.rowCounts.empty());
+    for (const auto& [table, rows] : s.rowCounts)
+        EXPECT_EQ(rows, -1) << table.toStdString();
+    const QString text = velmora::suitedb::formatSummary(s);
+    EXPECT_TRUE(text.contains(QStringLiteral("(ausente)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Diário sem lançamentos")));
+}
+
 TEST(DemoGeneratorRefusals, BadOptionsAndExistingFilesAreRefusedWithoutHarm)
 {
     const QString dir = velmora::testing::testTmpDir();
