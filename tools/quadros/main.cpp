@@ -1,6 +1,7 @@
 // velmora-quadros: builds the health statements without a screen.
 
 #include "QuadrosJob.h"
+#include "QuadrosPdf.h"
 
 #include "config/Caminhos.h"
 #include "config/ConexaoBase.h"
@@ -15,11 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 using namespace velmora;
 using namespace velmora::quadros;
@@ -205,9 +208,9 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
 int run(const Options& o)
 {
     const QString formato = QString::fromStdString(o.formato);
-    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx")};
+    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx"), QStringLiteral("pdf")};
     if (!formatos.contains(formato))
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json ou xlsx.").arg(formato));
+        throw JobError(ArgumentosInvalidos, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
     if (o.unidade != 1 && o.unidade != 1000)
         throw JobError(ArgumentosInvalidos, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
     const std::vector<int> quadros = parseQuadros(QString::fromStdString(o.quadro));
@@ -227,13 +230,27 @@ int run(const Options& o)
     if (o.demo && !o.banco.empty())
         throw JobError(ArgumentosInvalidos, QStringLiteral("Use --demo ou --banco, não os dois."));
 
+    const bool pdf = formato == QLatin1String("pdf");
+    if (pdf && o.saida == "-")
+        throw JobError(ArgumentosInvalidos, QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
+    const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
+
     checkSession(o);
-    fb::Attachment att = fb::Attachment::attach(connectParams(o));
+    const fb::ConnectParams params = connectParams(o);
+    fb::Attachment att = fb::Attachment::attach(params);
     const ClientInfo client = readClient(att);
+    Periodo periodo;
     if (hasPeriodo) {
-        const Periodo p = parsePeriodo(QString::fromStdString(o.periodo), client.exercicio);
-        inicio = p.inicio;
-        fim = p.fim;
+        periodo = parsePeriodo(QString::fromStdString(o.periodo), client.exercicio);
+        inicio = periodo.inicio;
+        fim = periodo.fim;
+    }
+
+    if (pdf) {
+        printPdfs({params, quadros, inicio, fim, periodo.mesRef, periodo.periodoSelc, o.unidade,
+                   QString::number(client.exercicio)},
+                  pdfFiles);
+        return Sucesso;
     }
 
     // Everything is built before anything is written: a refusal or an error writes nothing.
@@ -248,9 +265,6 @@ int run(const Options& o)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-
     Options o;
     CLI::App cli{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.", "velmora-quadros"};
     cli.get_formatter()->label("OPTIONS", "OPÇÕES");
@@ -264,7 +278,7 @@ int main(int argc, char** argv)
     cli.add_option("--inicio", o.inicio, "data inicial dd/mm/aaaa (com --fim, no lugar de --periodo)");
     cli.add_option("--fim", o.fim, "data final dd/mm/aaaa");
     cli.add_option("--unidade", o.unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1");
-    cli.add_option("--formato", o.formato, "texto, csv, json ou xlsx (padrão: texto)");
+    cli.add_option("--formato", o.formato, "texto, csv, json, xlsx ou pdf (padrão: texto); pdf: um arquivo quadroN.pdf por quadro");
     cli.add_option("--saida", o.saida, "arquivo ou pasta de saída (padrão: a saída padrão)");
     cli.add_option("--banco", o.banco, "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
     cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
@@ -279,6 +293,17 @@ int main(int argc, char** argv)
         printLine(QStringLiteral("Argumentos inválidos: %1 (veja --help)").arg(QString::fromUtf8(e.what())));
         return ArgumentosInvalidos;
     }
+
+    // Printing needs fonts and a painter: a GUI application, without a screen.
+    std::unique_ptr<QCoreApplication> app;
+    if (o.formato == "pdf") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 
     try {
         return run(o);

@@ -1,0 +1,73 @@
+#pragma once
+// The four built-in layouts of the health statements, as report-engine templates (the
+// form the layout manager stores), and the before-print hooks that go with them.
+//
+// Names the modules and the signature step rely on: the header texts "ppPeriodo" and
+// "ppUnidade", the footer text "ppLabelVersao", the summary region "RegionAssinatura"
+// with ESQ_/CEN_/DIR_ LINHA, NOME, CPF and CARGO, Quadro 2's "ppLblTitulo" and Quadro 3's
+// shading rectangle "shpZebra". Header data come from the tables "Cliente" (CLNT1,
+// ENDERE, CGC, MEXER) and "Logotipo" (LOGO); Quadro 5's boxes from "Q5A" and "Q5B".
+
+#include "platform/report/Report.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace velmora::statements {
+
+// What each statement's frame does differently (journal check, revenue-code refresh,
+// publication values, annex label, footer note).
+struct StatementFrame {
+    int quadro = 0;
+    bool journalCheck = false;     // refused when the journal does not reach the end month
+    bool refusalMessage = false;   // the refusal is told to the user (Quadro 5 only)
+    bool revenueRefresh = false;   // RECTAB.CODRENUMERO rewritten before the build (Quadro 1)
+    QString sigla;                 // publication acronym
+    QString titulo;                // publication title
+    QString annexLabel;
+    QString layoutNote;            // footer note before the version suffix
+};
+
+// Throws std::out_of_range for a number other than 1, 2, 3 or 5.
+const StatementFrame& statementFrame(int quadro);
+
+namespace layouts {
+
+inline const QString kAmountFormat = QStringLiteral("#,0.00;-#,0.00");
+inline const QString kPercentFormat = QStringLiteral("0.00 %");
+
+// Names of the report's tables.
+inline const QString kCliente = QStringLiteral("Cliente");
+inline const QString kLogotipo = QStringLiteral("Logotipo");
+inline const QString kQ5A = QStringLiteral("Q5A");
+inline const QString kQ5B = QStringLiteral("Q5B");
+
+// The twelve signature objects, left, centre, right; each side LINHA, NOME, CPF, CARGO.
+const QStringList& signatureObjects();
+
+report::Template quadro1();
+report::Template quadro2();
+report::Template quadro3();
+report::Template quadro5();
+// One of the above; throws std::out_of_range for another number.
+report::Template builtIn(int quadro);
+
+// "R$ 1000" when grUnidIndex is not 0, otherwise "R$ 1".
+QString unitLabel(int grUnidIndex);
+
+// "Período: " + start + "  até  " + end.
+QString periodLabel(const QString& dataIniText, const QString& dataFimText);
+
+// Whether a Quadro 1 row prints bold: its title's first ten characters are not all blanks.
+bool boldTitle(const QString& titulo);
+
+// Attaches the statement's hooks to a report holding its layout: the unit label before
+// every run (read from `grUnidIndex` at run time), Quadro 1's bold rule, Quadro 2's
+// section title and Quadro 3's alternating shading.
+void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex);
+
+}  // namespace layouts
+
+}  // namespace velmora::statements
