@@ -1,5 +1,6 @@
 #include "suitedb/BatchInserter.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velmora::suitedb::detail {
