@@ -18,6 +18,7 @@
 //   COMPLETE on the upper-case text). C++ cannot catch an access violation; the
 //   kind is kept so a crash reporter can still ask for its text.
 
+#include "app/Erros.h"
 #include "data/UserMessage.h"
 
 #include <QString>
@@ -36,16 +37,8 @@ namespace velmora::fb { struct ConnectParams; }
 
 namespace velmora::data {
 
-// A text that should have been a number or a date.
-class ErroConversao : public std::runtime_error {
-public:
-    explicit ErroConversao(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
+// A text that should have been a number or a date: one type for every layer.
+using ErroConversao = app::ConversionError;
 
 enum class TipoErro {
     ServidorNumerado,  // numbered server error: TrataErroIB only
