@@ -1,0 +1,194 @@
+// Speed of the printed Quadro 3: its built-in layout and hooks over N detail rows
+// (5 000 by default) laid out and written to PDF, in a child process of its own so that
+// its peak memory is its own. The floor (QPdfWriter drawing the same number of text
+// lines with no engine) is measured by velmora-bench-report, run from its build folder.
+//
+//   velmora-bench-print [--rows N] [--out DIR] [--keep]
+
+#include "statements/EnsinoQ3.h"
+#include "statements/print/Layouts.h"
+
+#include "platform/dataset/MemTable.h"
+#include "platform/report/Report.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace velmora;
+using namespace velmora::statements;
+
+namespace {
+
+long peakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Rows shaped like the builder's: two sections, ten subfunctions each, three source
+// groups, application codes and classifications; amounts with two decimals.
+std::unique_ptr<ds::MemTable> makeRows(int count)
+{
+    auto t = std::make_unique<ds::MemTable>();
+    for (const ds::FieldDef& d : q3::fieldDefs())
+        t->addField(d);
+    t->createDataSet();
+    const int typical = count * 4 / 5;
+    for (int i = 0; i < count; ++i) {
+        const bool tipicas = i < typical;
+        const int local = tipicas ? i : i - typical;
+        const int span = tipicas ? typical : count - typical;
+        const int sub = local * 10 / std::max(1, span);
+        t->append();
+        t->setValue(QStringLiteral("QUADRO"), tipicas ? 1 : 2);
+        t->setValue(QStringLiteral("SEQ"), tipicas ? 1 : 3);
+        t->setValue(QStringLiteral("FUNCAO"), QStringLiteral("10"));
+        t->setValue(QStringLiteral("SUBFUNCAO"), QString::number(tipicas ? 301 + sub : 121 + sub));
+        t->setValue(QStringLiteral("FUNCAONOME"), QStringLiteral("SUBFUNÇÃO DE SAÚDE %1").arg(sub + 1));
+        t->setValue(QStringLiteral("TITULO"), q3::tituloGrupo(tipicas ? q3::Grupo::Tipicas : q3::Grupo::Atipicas));
+        const int fonte = (local / 40) % 3;
+        t->setValue(QStringLiteral("FONGRUPO"), QStringLiteral("0%1").arg(fonte == 2 ? 5 : fonte + 1));
+        t->setValue(QStringLiteral("FONGRUPODESC"), QStringLiteral("FONTE DE RECURSOS %1").arg(fonte + 1));
+        t->setValue(QStringLiteral("VINGRUPO"), QStringLiteral("3%1").arg(10 + (local / 20) % 2));
+        t->setValue(QStringLiteral("VINCODIGO"), QStringLiteral("00%1").arg((local / 10) % 3));
+        t->setValue(QStringLiteral("VINCODIGONOME"), QStringLiteral("SAÚDE - APLICAÇÃO %1").arg((local / 10) % 3));
+        t->setValue(QStringLiteral("CATEC"), QStringLiteral("3.3.90.%1.00").arg(30 + i % 10));
+        t->setValue(QStringLiteral("NOME"), QStringLiteral("OUTROS SERVIÇOS DE TERCEIROS - ITEM %1").arg(i));
+        const double base = 1000.0 + (i % 997) * 13.37;
+        t->setValue(QStringLiteral("INICIAL"), base);
+        t->setValue(QStringLiteral("ATUALIZADO"), base + 250.25);
+        t->setValue(QStringLiteral("EMPENHADO"), base * 0.5);
+        t->setValue(QStringLiteral("LIQUIDADO"), base * 0.25);
+        t->setValue(QStringLiteral("PAGO"), base * 0.2);
+        t->post();
+    }
+    t->first();
+    return t;
+}
+
+QByteArray logoPng()
+{
+    QImage image(240, 240, QImage::Format_ARGB32);
+    image.fill(QColor(20, 60, 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+int runQuadro3(int rowsWanted, const QString& path)
+{
+    auto rows = makeRows(rowsWanted);
+    ds::MemTable cliente;
+    for (const char* f : {"CLNT1", "ENDERE", "CGC", "MEXER"})
+        cliente.addField({QLatin1String(f), ds::FieldType::String, 200, false});
+    cliente.createDataSet();
+    cliente.appendRecord({QStringLiteral("PREFEITURA MUNICIPAL DE SANTA VELMORA"),
+                          QStringLiteral("PRAÇA DA MATRIZ, 100 - CENTRO"), QStringLiteral("46.523.118/0001-03"),
+                          QStringLiteral("2025")});
+    ds::MemTable logo;
+    logo.addField({QStringLiteral("LOGO"), ds::FieldType::Blob, 0, false});
+    logo.createDataSet();
+    logo.appendRecord({logoPng()});
+    const long baseKb = peakKb();
+
+    report::Report report(layouts::quadro3());
+    report.setRows(rows.get());
+    report.setDataSource(layouts::kCliente, &cliente);
+    report.setDataSource(layouts::kLogotipo, &logo);
+    layouts::attachHooks(3, report, [] { return 0; });
+    QElapsedTimer timer;
+    timer.start();
+    const report::Document doc = report.layout();
+    const double layoutS = timer.nsecsElapsed() / 1e9;
+    const long afterLayoutKb = peakKb();
+    report::writePdf(doc, path, {.title = statementFrame(3).titulo, .author = QStringLiteral("Santa Velmora")});
+    const double totalS = timer.nsecsElapsed() / 1e9;
+    std::printf("quadro 3: %d detail rows, %d pages; layout %.3f s, layout+PDF %.3f s, %.1f pages/s, "
+                "%.0f rows/s; peak RSS %ld MB (%ld MB with the rows filled, %ld MB after layout); PDF %lld KB\n",
+                rowsWanted, doc.pageCount(), layoutS, totalS, doc.pageCount() / totalS, rowsWanted / totalS,
+                peakKb() / 1024, baseKb / 1024, afterLayoutKb / 1024, QFile(path).size() / 1024);
+    return 0;
+}
+
+// The floor comes from the report engine's own benchmark, built beside this one.
+int runFloor(int rows, const QString& outDir)
+{
+    const QString floor = QDir(QCoreApplication::applicationDirPath()).filePath(
+        QStringLiteral("../report/velmora-bench-report"));
+    if (!QFileInfo(floor).isExecutable()) {
+        std::printf("floor:  not measured (velmora-bench-report is not built in %s)\n",
+                    QFileInfo(floor).absolutePath().toLocal8Bit().constData());
+        return 0;
+    }
+    QProcess p;
+    p.start(floor, {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--out"), outDir});
+    p.waitForFinished(-1);
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith("floor:"))
+            std::printf("%s\n", line.constData());
+    return p.exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rows = 5000;
+    QString outDir = QDir::tempPath();
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
+            rows = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            outDir = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else {
+            std::fprintf(stderr, "uso: %s [--rows N] [--out PASTA] [--keep]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString pdf = QDir(outDir).filePath(QStringLiteral("bench-print-quadro3.pdf"));
+
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        QGuiApplication app(argc, argv);
+        int rc = 1;
+        try {
+            rc = runQuadro3(rows, pdf);
+        } catch (const report::ReportError& e) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        }
+        std::fflush(stdout);
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int failures = (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ? 1 : 0;
+    if (!keep)
+        QFile::remove(pdf);
+
+    QCoreApplication app(argc, argv);
+    failures += runFloor(rows, outDir) != 0 ? 1 : 0;
+    return failures == 0 ? 0 : 1;
+}
