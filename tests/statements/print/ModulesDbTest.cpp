@@ -296,6 +296,49 @@ TEST_F(ReportModules, Quadro1RefreshesTheDigitsOnlyRevenueCodesOnEveryPrint)
               QStringLiteral("0"));
 }
 
+TEST_F(ReportModules, ReprintWithOtherDatesReplacesTheRowsAndThePeriod)
+{
+    TdmQuadroSaude1 q1(params());
+    Captured captured;
+    q1.Dispositivo = captured.device();
+    ASSERT_TRUE(imprimeT1(q1));
+    // IPTU collected 45.000,00 (R1b) + 15.250,40 (R1c, on 14/03)
+    EXPECT_TRUE(texts(captured.last(), QStringLiteral("dbACUMULADO")).contains(QStringLiteral("60.250,40")));
+    const int rows = q1.cdsQ1.recordCount();
+
+    ASSERT_TRUE(q1.Imprime(kInicioTexto, QStringLiteral("28/02/2025"), kInicio, QDate(2025, 2, 28), true, QString(), 0));
+    EXPECT_EQ(captured.last().pages[0].textOf(QStringLiteral("ppPeriodo")),
+              QStringLiteral("Período: 01/01/2025  até  28/02/2025"));
+    // Up to February IPTU has only R1b: 45.000,00. Every code still has a row (the
+    // forecasts are dated in January), and none is there twice.
+    const QStringList collected = texts(captured.last(), QStringLiteral("dbACUMULADO"));
+    EXPECT_TRUE(collected.contains(QStringLiteral("45.000,00")));
+    EXPECT_FALSE(collected.contains(QStringLiteral("60.250,40")));
+    EXPECT_EQ(q1.cdsQ1.recordCount(), rows);
+    EXPECT_EQ(q1.Params().DataFimSQL, QStringLiteral("'28.02.2025'"));
+}
+
+TEST_F(ReportModules, StatementWithoutRowsPrintsTheHeaderAndTheNoDataMessage)
+{
+    // No linked revenue at all: the journal keeps only rows outside Quadro 2.
+    PrintDatabase::instance().att().execute(
+        QStringLiteral("DELETE FROM CONDIA_TCE WHERE VINGRUPO IN ('300', '301', '312')"));
+    TdmQuadroSaude2 q2(params());
+    Captured captured;
+    q2.Dispositivo = captured.device();
+    ASSERT_TRUE(imprimeT1(q2));
+    EXPECT_EQ(q2.cdsQ2.recordCount(), 0);
+    const report::Document& doc = captured.last();
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.noData);
+    const report::Page& page = doc.pages[0];
+    EXPECT_EQ(page.textOf(QStringLiteral("dbCLNT1")), kEntidade);
+    EXPECT_EQ(page.textOf(QStringLiteral("ppPeriodo")), QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
+    EXPECT_EQ(page.textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1"));
+    EXPECT_FALSE(page.textOf(QStringLiteral("noData")).isEmpty());
+    EXPECT_EQ(page.textOf(QStringLiteral("ppPagina")), QStringLiteral("Página 1 de 1"));
+}
+
 TEST_F(ReportModules, PrintingWithoutADeviceIsAnError)
 {
     TdmQuadroSaude1 q1(params());
