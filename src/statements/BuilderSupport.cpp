@@ -107,7 +107,7 @@ void finishTable(ds::MemTable& table, const QString& indexFieldNames)
     table.open();
 }
 
-void mergeStage(ds::MemTable& table, const MergeSpec& spec, const std::vector<fb::Row>& rows,
+void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows,
                 const QString& column, const QString& targetField, StageMode mode, int divisor)
 {
     for (const auto& row : rows) {
@@ -115,7 +115,7 @@ void mergeStage(ds::MemTable& table, const MergeSpec& spec, const std::vector<fb
         if (mode == StageMode::Deduct)
             amount = roundAmount(std::fabs(fb::toOptionalDouble(row[column]).value_or(0.0) / divisor));
 
-        const bool found = mode != StageMode::Append && table.locate(spec.keyFields, spec.keyOf(row));
+        const bool found = mode != StageMode::Append && table.locate(rule.keyFields, rule.keyOf(row));
         if (found) {
             table.edit();
             if (mode == StageMode::Deduct)
@@ -126,8 +126,8 @@ void mergeStage(ds::MemTable& table, const MergeSpec& spec, const std::vector<fb
             continue;
         }
         table.append();
-        spec.fillNew(table, row);
-        for (const auto& f : spec.amountFields)
+        rule.fillNew(table, row);
+        for (const auto& f : rule.amountFields)
             table.setValue(f, 0.0);
         table.setValue(targetField, mode == StageMode::Deduct ? roundAmount(-amount) : amount);
         table.post();

@@ -77,7 +77,7 @@ enum class StageMode {
     Deduct,  // a row with the same key loses |amount|; otherwise a new row holds -|amount|
 };
 
-struct MergeSpec {
+struct MergeRule {
     QStringList keyFields;                                      // result fields of the row key
     std::function<QVariantList(const fb::Row&)> keyOf;          // the key of a query row, same order
     std::function<void(ds::MemTable&, const fb::Row&)> fillNew; // non-amount fields of a new row
@@ -86,7 +86,7 @@ struct MergeSpec {
 
 // One stage of a row group: merges every row of `rows` into the table, reading the
 // amount from `column` and storing it into `targetField` (divided by `divisor`, rounded).
-void mergeStage(ds::MemTable& table, const MergeSpec& spec, const std::vector<fb::Row>& rows,
+void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows,
                 const QString& column, const QString& targetField, StageMode mode, int divisor);
 
 // "3+10+20+" -> {3, 10, 20}. Throws std::invalid_argument on anything else.

@@ -138,12 +138,12 @@ void TEnsinoQ1::GeraLinha(int quadro, int seq, const QString& titulo, const RowF
         return;
     }
 
-    support::MergeSpec spec;
-    spec.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
-    spec.keyOf = [quadro](const fb::Row& r) {
+    support::MergeRule rule;
+    rule.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
+    rule.keyOf = [quadro](const fb::Row& r) {
         return QVariantList{quadro, support::fitText(support::columnText(r, QStringLiteral("CODRE")), 13)};
     };
-    spec.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
+    rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         const QString code = support::columnText(r, QStringLiteral("CODRE"));
         t.setValue(QStringLiteral("QUADRO"), quadro);
         t.setValue(QStringLiteral("SEQ"), seq);
@@ -153,19 +153,19 @@ void TEnsinoQ1::GeraLinha(int quadro, int seq, const QString& titulo, const RowF
                                         support::columnText(r, QStringLiteral("NOMRE")),
                                     255));
     };
-    spec.amountFields = q1::amountFields();
+    rule.amountFields = q1::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, spec, Conexao.query(q1::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
+    support::mergeStage(CDS, rule, Conexao.query(q1::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
                         QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
     if (!filters.atualizado.isEmpty())
-        support::mergeStage(CDS, spec, Conexao.query(q1::updatedForecastSql(filters.atualizado)),
+        support::mergeStage(CDS, rule, Conexao.query(q1::updatedForecastSql(filters.atualizado)),
                             QStringLiteral("ATUALIZAD0"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
     if (!filters.acumulado.isEmpty())
-        support::mergeStage(CDS, spec, Conexao.query(q1::collectedSql(filters.acumulado)),
+        support::mergeStage(CDS, rule, Conexao.query(q1::collectedSql(filters.acumulado)),
                             QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
     if (!filters.deducoes.isEmpty())
-        support::mergeStage(CDS, spec, Conexao.query(q1::collectedSql(filters.deducoes)),
+        support::mergeStage(CDS, rule, Conexao.query(q1::collectedSql(filters.deducoes)),
                             QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
 }
 

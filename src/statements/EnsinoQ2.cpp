@@ -166,13 +166,13 @@ void TEnsinoQ2::GeraLinha(int quadro, int seq, const QString& titulo, const RowF
         return support::fitText(support::columnText(r, column), fieldSize(defs, column));
     };
 
-    support::MergeSpec spec;
-    spec.keyFields = q2::keyFields();
-    spec.keyOf = [quadro, text](const fb::Row& r) {
+    support::MergeRule rule;
+    rule.keyFields = q2::keyFields();
+    rule.keyOf = [quadro, text](const fb::Row& r) {
         return QVariantList{quadro, text(r, QStringLiteral("FONGRUPO")), text(r, QStringLiteral("VINGRUPO")),
                             text(r, QStringLiteral("VINCODIGO")), text(r, QStringLiteral("CODRE"))};
     };
-    spec.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
+    rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         t.setValue(QStringLiteral("QUADRO"), quadro);
         t.setValue(QStringLiteral("SEQ"), seq);
         t.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
@@ -180,16 +180,16 @@ void TEnsinoQ2::GeraLinha(int quadro, int seq, const QString& titulo, const RowF
                                    "NOMRE"})
             t.setValue(QLatin1String(column), text(r, QLatin1String(column)));
     };
-    spec.amountFields = q2::amountFields();
+    rule.amountFields = q2::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, spec, Conexao.query(q2::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
+    support::mergeStage(CDS, rule, Conexao.query(q2::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
                         QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
-    support::mergeStage(CDS, spec, Conexao.query(q2::updatedForecastSql(filters.atualizado)),
+    support::mergeStage(CDS, rule, Conexao.query(q2::updatedForecastSql(filters.atualizado)),
                         QStringLiteral("ATUALIZADO"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
-    support::mergeStage(CDS, spec, Conexao.query(q2::collectedSql(filters.acumulado)), QStringLiteral("ACUMULADO"),
+    support::mergeStage(CDS, rule, Conexao.query(q2::collectedSql(filters.acumulado)), QStringLiteral("ACUMULADO"),
                         QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
-    support::mergeStage(CDS, spec, Conexao.query(q2::collectedSql(filters.deducoes)), QStringLiteral("ACUMULADO"),
+    support::mergeStage(CDS, rule, Conexao.query(q2::collectedSql(filters.deducoes)), QStringLiteral("ACUMULADO"),
                         QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
 }
 

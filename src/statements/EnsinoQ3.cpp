@@ -189,9 +189,9 @@ QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
 void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
                           ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
 {
-    support::MergeSpec spec;
-    spec.keyFields = q3::keyFields();
-    spec.keyOf = [Quadro](const fb::Row& r) {
+    support::MergeRule rule;
+    rule.keyFields = q3::keyFields();
+    rule.keyOf = [Quadro](const fb::Row& r) {
         return QVariantList{Quadro,
                             textoColuna(r, "FUNCAO", 3),
                             textoColuna(r, "SUBFUNCAO", 3),
@@ -201,7 +201,7 @@ void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const Filt
                             textoColuna(r, "CATEC", 13),
                             textoColuna(r, "MODALIDADE", 3)};
     };
-    spec.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
+    rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         t.setValue(QStringLiteral("QUADRO"), Quadro);
         t.setValue(QStringLiteral("SEQ"), Seq);
         t.setValue(QStringLiteral("TITULO"), support::fitText(Titulo, 255));
@@ -209,13 +209,13 @@ void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const Filt
             t.setValue(QString::fromLatin1(c.nome), textoColuna(r, c.nome, c.tamanho));
     };
     for (q3::Estagio e : q3::kEstagios)
-        spec.amountFields << q3::nomeEstagio(e);
+        rule.amountFields << q3::nomeEstagio(e);
 
     // The first stage appends every row; the others find their row by the key.
     for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
         const q3::Estagio estagio = q3::kEstagios[i];
         const QString campo = q3::nomeEstagio(estagio);
-        support::mergeStage(CDS, spec, Conexao.query(q3::consultaEstagio(estagio, filtros[i])), campo,
+        support::mergeStage(CDS, rule, Conexao.query(q3::consultaEstagio(estagio, filtros[i])), campo,
                             campo,
                             estagio == q3::Estagio::Inicial ? support::StageMode::Append
                                                             : support::StageMode::Set,

@@ -29,7 +29,7 @@ struct TaxSuffix {
     double share;  // of the principal
 };
 
-void addOwnTaxes(std::vector<RevenueSpec>& out)
+void addOwnTaxes(std::vector<RevenueItem>& out)
 {
     static const TaxStem stems[] = {
         {"1113031", "IRRF Trabalho", 9'500'000},
@@ -57,7 +57,7 @@ void addOwnTaxes(std::vector<RevenueSpec>& out)
             // The last stem has no principal or tax debt in the statement lists.
             if (code.startsWith(QLatin1String("1112012")) && (suffix.digit == '1' || suffix.digit == '3'))
                 continue;
-            RevenueSpec r;
+            RevenueItem r;
             r.code = code;
             r.name = QString::fromUtf8(stem.name) + QStringLiteral(" - ") + QString::fromUtf8(suffix.name);
             r.kind = RevenueKind::OwnTax;
@@ -68,10 +68,10 @@ void addOwnTaxes(std::vector<RevenueSpec>& out)
     }
 }
 
-RevenueSpec revenue(const char* code, const char* name, RevenueKind kind, double forecast,
+RevenueItem revenue(const char* code, const char* name, RevenueKind kind, double forecast,
                     std::vector<Destination> destinations, bool collected = true)
 {
-    RevenueSpec r;
+    RevenueItem r;
     r.code = QString::fromLatin1(code);
     r.name = name ? QString::fromUtf8(name) : QString();
     r.kind = kind;
@@ -81,9 +81,9 @@ RevenueSpec revenue(const char* code, const char* name, RevenueKind kind, double
     return r;
 }
 
-std::vector<RevenueSpec> buildRevenues()
+std::vector<RevenueItem> buildRevenues()
 {
-    std::vector<RevenueSpec> out;
+    std::vector<RevenueItem> out;
     addOwnTaxes(out);
 
     using K = RevenueKind;
@@ -149,7 +149,7 @@ std::vector<RevenueSpec> buildRevenues()
     out.push_back(revenue("17115121", "Cota-Parte do FPM - 1% Dezembro - Principal", K::Other, 1'600'000, treasury()));
 
     // A few codes deliberately without a name, and one collected without forecast.
-    for (RevenueSpec& r : out) {
+    for (RevenueItem& r : out) {
         if (r.code == QLatin1String("11120128") || r.code == QLatin1String("11130348"))
             r.name.clear();
         if (r.code == QLatin1String("11120127"))
@@ -249,9 +249,9 @@ std::vector<AppropriationSpec> buildAppropriations()
 
 }  // namespace
 
-const std::vector<RevenueSpec>& revenueSpecs()
+const std::vector<RevenueItem>& revenueSpecs()
 {
-    static const std::vector<RevenueSpec> specs = buildRevenues();
+    static const std::vector<RevenueItem> specs = buildRevenues();
     return specs;
 }
 

@@ -27,7 +27,7 @@ enum class RevenueKind {
     Other       // revenues outside every statement list
 };
 
-struct RevenueSpec {
+struct RevenueItem {
     QString code;        // journal code, 8 digits
     QString name;        // revenue name; empty: the code has no row in RECTAB
     RevenueKind kind = RevenueKind::Other;
@@ -65,7 +65,7 @@ struct Subfunction {
     QString name;
 };
 
-const std::vector<RevenueSpec>& revenueSpecs();
+const std::vector<RevenueItem>& revenueSpecs();
 const std::vector<AppropriationSpec>& appropriationSpecs();
 const std::vector<CodeName>& sourceGroups();          // FONGRUPO rows
 const std::vector<ApplicationCode>& applicationCodes();  // VINCODIGO rows

@@ -200,7 +200,7 @@ void DemoWriter::writeCodeTables(fb::Transaction& tr)
 
 void DemoWriter::writeRevenues(fb::Transaction& tr, const JournalPlanner& plan)
 {
-    for (const detail::RevenueSpec& r : detail::revenueSpecs()) {
+    for (const detail::RevenueItem& r : detail::revenueSpecs()) {
         if (r.name.isEmpty())
             continue;  // deliberately without a name
         const detail::Destination& d = r.destinations.front();

@@ -118,9 +118,9 @@ QString supplierFor(const QString& catec, DemoRandom& random)
     return names.at(static_cast<int>(random.below(static_cast<std::uint64_t>(names.size() - 6))) + 6);
 }
 
-bool isOwnTaxPrincipal(const RevenueSpec& spec)
+bool isOwnTaxPrincipal(const RevenueItem& item)
 {
-    return spec.kind == RevenueKind::OwnTax && spec.code.endsWith(QLatin1Char('1'));
+    return item.kind == RevenueKind::OwnTax && item.code.endsWith(QLatin1Char('1'));
 }
 
 // Previous-year commitments still open at the start of the year.
@@ -192,7 +192,7 @@ void JournalPlanner::planAmounts()
     forecast_.resize(revenues_.size());
     collectTarget_.resize(revenues_.size());
     for (size_t i = 0; i < revenues_.size(); ++i) {
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         forecast_[i] = r.forecast > 0 ? cents(std::round(r.forecast * random_.real(0.9, 1.1))) : 0;
         const double base = r.forecast > 0 ? r.forecast : 25'000.0;
         collectTarget_[i] = r.collected ? cents(base * random_.real(0.85, 1.08)) : 0;
@@ -313,36 +313,36 @@ void JournalPlanner::addFixed(Entry entry)
     fixed_[entry.date.month()].push_back(std::move(entry));
 }
 
-const Destination& JournalPlanner::forecastDestination(const RevenueSpec& spec) const
+const Destination& JournalPlanner::forecastDestination(const RevenueItem& item) const
 {
-    for (const Destination& d : spec.destinations)
+    for (const Destination& d : item.destinations)
         if (d.forecast)
             return d;
-    return spec.destinations.front();
+    return item.destinations.front();
 }
 
-const Destination& JournalPlanner::pickDestination(const RevenueSpec& spec)
+const Destination& JournalPlanner::pickDestination(const RevenueItem& item)
 {
     int total = 0;
-    for (const Destination& d : spec.destinations)
+    for (const Destination& d : item.destinations)
         total += d.weight;
     int x = static_cast<int>(random_.below(static_cast<std::uint64_t>(std::max(total, 1))));
-    for (const Destination& d : spec.destinations) {
+    for (const Destination& d : item.destinations) {
         if (x < d.weight)
             return d;
         x -= d.weight;
     }
-    return forecastDestination(spec);
+    return forecastDestination(item);
 }
 
-Posting JournalPlanner::revenuePosting(const QString& balco, const RevenueSpec& spec, const Destination& d,
+Posting JournalPlanner::revenuePosting(const QString& balco, const RevenueItem& item, const Destination& d,
                                        qint64 debit, qint64 credit) const
 {
     Posting p;
     p.balco = balco;
     p.debit = debit;
     p.credit = credit;
-    p.codre = spec.code;
+    p.codre = item.code;
     p.fonte = d.fonte;
     p.vingrupo = d.vingrupo;
     p.vincodigo = d.vincodigo;
@@ -407,11 +407,11 @@ Posting JournalPlanner::carriedOverPosting(const QString& balco, const Commitmen
     return p;
 }
 
-Entry JournalPlanner::collection(QDate date, const RevenueSpec& spec, const Destination& d, qint64 amount, int ie)
+Entry JournalPlanner::collection(QDate date, const RevenueItem& item, const Destination& d, qint64 amount, int ie)
 {
     Entry e = makeEntry(date, ie);
-    e.postings.push_back(revenuePosting(kRevenueToCollect, spec, d, amount, 0));
-    e.postings.push_back(revenuePosting(kRevenueCollected, spec, d, 0, amount));
+    e.postings.push_back(revenuePosting(kRevenueToCollect, item, d, amount, 0));
+    e.postings.push_back(revenuePosting(kRevenueCollected, item, d, 0, amount));
     return e;
 }
 
@@ -481,7 +481,7 @@ void JournalPlanner::fixedForecasts()
 {
     const QDate day(year_, 1, 2);
     for (size_t i = 0; i < revenues_.size(); ++i) {
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         if (forecast_[i] <= 0)
             continue;
         const Destination& d = forecastDestination(r);
@@ -549,7 +549,7 @@ void JournalPlanner::fixedCollections()
 {
     // One collection in January on every destination of every collected revenue.
     for (size_t i = 0; i < revenues_.size(); ++i) {
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         if (!r.collected)
             continue;
         for (const Destination& d : r.destinations) {
@@ -565,7 +565,7 @@ void JournalPlanner::fixedCollections()
 void JournalPlanner::fixedDeductions()
 {
     for (size_t i = 0; i < revenues_.size(); ++i) {
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         const Destination& d = forecastDestination(r);
         QString account;
         qint64 amount = 0;
@@ -593,7 +593,7 @@ void JournalPlanner::fixedBudgetChanges()
 {
     const QDate april(year_, 4, 10);
     for (size_t i = 0; i < revenues_.size(); ++i) {
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         const bool additional = r.code == QLatin1String("11125001") || r.code == QLatin1String("11145111")
                                 || r.code == QLatin1String("17135001") || r.code == QLatin1String("13210011");
         const bool reestimate = r.code == QLatin1String("17215001") || r.code == QLatin1String("17235001");
@@ -698,7 +698,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
     switch (kind) {
     case EventKind::Collection:
     case EventKind::AdjustmentIe: {
-        const RevenueSpec& r = revenues_[collectedIndex_[pickWeighted(collectedCumulative_)]];
+        const RevenueItem& r = revenues_[collectedIndex_[pickWeighted(collectedCumulative_)]];
         const size_t i = static_cast<size_t>(&r - revenues_.data());
         const Destination& d = pickDestination(r);
         const qint64 amount = std::max<qint64>(100, std::llround(meanCollection_[i] * random_.real(0.4, 1.6)));
@@ -708,7 +708,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         return;
     }
     case EventKind::CompoundCollection: {
-        const RevenueSpec& r = revenues_[collectedIndex_[pickWeighted(collectedCumulative_)]];
+        const RevenueItem& r = revenues_[collectedIndex_[pickWeighted(collectedCumulative_)]];
         const size_t i = static_cast<size_t>(&r - revenues_.data());
         const Destination& d1 = pickDestination(r);
         const Destination& d2 = pickDestination(r);
@@ -722,7 +722,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         return;
     }
     case EventKind::Reversal: {
-        const RevenueSpec& r = revenues_[collectedIndex_[pickWeighted(collectedCumulative_)]];
+        const RevenueItem& r = revenues_[collectedIndex_[pickWeighted(collectedCumulative_)]];
         const size_t i = static_cast<size_t>(&r - revenues_.data());
         const Destination& d = pickDestination(r);
         const qint64 amount = std::max<qint64>(100, std::llround(meanCollection_[i] * random_.real(0.02, 0.2)));
@@ -737,7 +737,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         const bool fundeb = kind == EventKind::DeductionFundeb;
         const int i = fundeb ? transferIndex_[pickWeighted(transferCumulative_)]
                              : deductibleIndex_[pickWeighted(deductibleCumulative_)];
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         const Destination& d = fundeb ? forecastDestination(r) : pickDestination(r);
         const double mean = fundeb ? meanFundeb_[i] : meanCollection_[i] * random_.real(0.01, 0.08);
         const qint64 amount = std::max<qint64>(100, std::llround(mean * (fundeb ? random_.real(0.7, 1.3) : 1.0)));
@@ -751,7 +751,7 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
     }
     case EventKind::AdditionalForecast: {
         const int i = forecastIndex_[pickWeighted(forecastCumulative_)];
-        const RevenueSpec& r = revenues_[i];
+        const RevenueItem& r = revenues_[i];
         const Destination& d = forecastDestination(r);
         const qint64 amount = std::max<qint64>(100, std::llround(meanAdditional_[i] * random_.real(0.5, 1.5)));
         Entry e = makeEntry(day, kIeForecast);

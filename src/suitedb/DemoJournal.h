@@ -109,20 +109,20 @@ private:
     QDate randomDay(int month);
 
     // Postings.
-    Posting revenuePosting(const QString& balco, const RevenueSpec& spec, const Destination& d, qint64 debit, qint64 credit) const;
+    Posting revenuePosting(const QString& balco, const RevenueItem& item, const Destination& d, qint64 debit, qint64 credit) const;
     Posting appropriationPosting(const QString& balco, const AppropriationSpec& line, qint64 debit, qint64 credit,
                                  EntryStyle style) const;
     Posting executionPosting(const QString& balco, const AppropriationSpec& line, const Commitment& c, qint64 debit,
                              qint64 credit, EntryStyle style) const;
     Posting carriedOverPosting(const QString& balco, const Commitment& c, qint64 debit, qint64 credit) const;
 
-    Entry collection(QDate date, const RevenueSpec& spec, const Destination& d, qint64 amount, int ie);
+    Entry collection(QDate date, const RevenueItem& item, const Destination& d, qint64 amount, int ie);
     Commitment newCommitment(QDate date, const AppropriationSpec& line, qint64 amount, bool useFirstDetail);
     // The commitment, liquidation and payment entries of one commitment.
     std::vector<Entry> commitmentChain(const AppropriationSpec& line, const Commitment& c, QDate liquidation, QDate payment);
 
-    const Destination& forecastDestination(const RevenueSpec& spec) const;
-    const Destination& pickDestination(const RevenueSpec& spec);
+    const Destination& forecastDestination(const RevenueItem& item) const;
+    const Destination& pickDestination(const RevenueItem& item);
     qint64 cents(double reais) const;
 
     int year_;
@@ -132,18 +132,18 @@ private:
     qint64 nextPkemp_ = 1;
     int nextNemp_ = 1;
 
-    const std::vector<RevenueSpec>& revenues_;
+    const std::vector<RevenueItem>& revenues_;
     const std::vector<AppropriationSpec>& lines_;
 
-    std::vector<qint64> forecast_;        // per revenue spec, cents
-    std::vector<qint64> collectTarget_;   // per revenue spec, cents
-    std::vector<double> meanCollection_;  // per revenue spec, cents per collection
-    std::vector<double> meanFundeb_;      // per revenue spec (transfers), cents per deduction
+    std::vector<qint64> forecast_;        // per revenue item, cents
+    std::vector<qint64> collectTarget_;   // per revenue item, cents
+    std::vector<double> meanCollection_;  // per revenue item, cents per collection
+    std::vector<double> meanFundeb_;      // per revenue item (transfers), cents per deduction
     std::vector<qint64> appropriation_;   // per line, cents
     std::vector<double> meanCommitment_;  // per line, cents per commitment
     std::vector<double> meanSupplement_;  // per line, cents per supplementary credit
     std::vector<double> meanReduction_;   // per line, cents per reduction
-    std::vector<double> meanAdditional_;  // per revenue spec, cents per additional forecast
+    std::vector<double> meanAdditional_;  // per revenue item, cents per additional forecast
     std::vector<double> collectedCumulative_;   // pick weights of collected revenues
     std::vector<int> collectedIndex_;
     std::vector<double> transferCumulative_;

@@ -28,18 +28,18 @@ fb::Value money(std::int64_t cents)
     return fb::Decimal{cents, -2};
 }
 
-support::MergeSpec q1Spec()
+support::MergeRule q1Spec()
 {
-    support::MergeSpec spec;
-    spec.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
-    spec.keyOf = [](const fb::Row& r) { return QVariantList{1, support::columnText(r, QStringLiteral("CODRE"))}; };
-    spec.fillNew = [](ds::MemTable& t, const fb::Row& r) {
+    support::MergeRule rule;
+    rule.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
+    rule.keyOf = [](const fb::Row& r) { return QVariantList{1, support::columnText(r, QStringLiteral("CODRE"))}; };
+    rule.fillNew = [](ds::MemTable& t, const fb::Row& r) {
         t.setValue(QStringLiteral("QUADRO"), 1);
         t.setValue(QStringLiteral("SEQ"), 4);
         t.setValue(QStringLiteral("RECEITA"), support::columnText(r, QStringLiteral("CODRE")));
     };
-    spec.amountFields = q1::amountFields();
-    return spec;
+    rule.amountFields = q1::amountFields();
+    return rule;
 }
 
 struct Amounts {
@@ -60,17 +60,17 @@ TEST(BuilderMerge, StagesMeetOnTheRowKey)
 {
     ds::MemTable t;
     support::prepareTable(t, q1::fieldDefs());
-    const auto spec = q1Spec();
+    const auto rule = q1Spec();
     using support::StageMode;
     // Forecast for A and B; updated forecast for B and C; collection for C and D;
     // deductions of -100.00 on C, +100.00 on D and 50.00 on E (no collection).
-    support::mergeStage(t, spec, rows("PREVISAO", {{"A", money(100000)}, {"B", money(20000)}}), "PREVISAO",
+    support::mergeStage(t, rule, rows("PREVISAO", {{"A", money(100000)}, {"B", money(20000)}}), "PREVISAO",
                         "PREV_INICIAL", StageMode::Append, 1);
-    support::mergeStage(t, spec, rows("ATUALIZAD0", {{"B", money(25000)}, {"C", money(1000)}}), "ATUALIZAD0",
+    support::mergeStage(t, rule, rows("ATUALIZAD0", {{"B", money(25000)}, {"C", money(1000)}}), "ATUALIZAD0",
                         "PREV_ATUAL", StageMode::Set, 1);
-    support::mergeStage(t, spec, rows("ACUMULADO", {{"C", money(100000)}, {"D", money(100000)}}), "ACUMULADO",
+    support::mergeStage(t, rule, rows("ACUMULADO", {{"C", money(100000)}, {"D", money(100000)}}), "ACUMULADO",
                         "ACUMULADO", StageMode::Set, 1);
-    support::mergeStage(t, spec,
+    support::mergeStage(t, rule,
                         rows("ACUMULADO", {{"C", money(-10000)}, {"D", money(10000)}, {"E", money(5000)}}),
                         "ACUMULADO", "ACUMULADO", StageMode::Deduct, 1);
 

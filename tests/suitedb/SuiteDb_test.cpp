@@ -157,7 +157,7 @@ TEST(JournalPlanner, YearlyFiguresDoNotGrowWithTheJournal)
 TEST(DemoData, RevenueCodesMatchTheirFormattedForm)
 {
     EXPECT_EQ(formattedRevenueCode(QStringLiteral("11125001")), QStringLiteral("1112.50.01.00.00"));
-    for (const RevenueSpec& r : revenueSpecs()) {
+    for (const RevenueItem& r : revenueSpecs()) {
         EXPECT_EQ(r.code.size(), 8) << r.code.toStdString();
         EXPECT_LE(r.name.size(), 60) << r.code.toStdString();
         EXPECT_FALSE(r.destinations.empty());

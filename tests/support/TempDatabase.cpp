@@ -43,7 +43,10 @@ TempDatabase::TempDatabase(const QString& stem)
             + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb"))
 {
     useOwnLockFolderWhenNeeded();
-    att_ = fb::Attachment::create(params());
+    // A scratch file: no need to flush every DDL commit to disk (the schema applies ~40x faster).
+    fb::ConnectParams p = params();
+    p.forcedWrites = false;
+    att_ = fb::Attachment::create(p);
 }
 
 TempDatabase::~TempDatabase()

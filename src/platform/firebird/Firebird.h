@@ -45,7 +45,7 @@ struct Binary {
 // Reading: SMALLINT/INTEGER -> int32, BIGINT -> int64, NUMERIC/DECIMAL -> Decimal
 // (exact), FLOAT/DOUBLE -> double, CHAR (trailing blanks removed)/VARCHAR/text
 // BLOB -> QString, OCTETS text and other BLOBs -> Binary, TIME -> QString
-// "HH:mm:ss", TIMESTAMP -> QDateTime (local time spec).
+// "HH:mm:ss", TIMESTAMP -> QDateTime (local time).
 // Binding: an invalid QDate/QDateTime is NULL; an empty QString is empty text.
 using Value = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, Decimal,
                            QString, QDate, QDateTime, Binary>;

@@ -56,33 +56,33 @@ QString resolveFontFamily(const QString& family)
     return chosen;
 }
 
-QFont toQFont(const FontSpec& spec)
+QFont toQFont(const FontSpec& fontSpec)
 {
-    QFont font(resolveFontFamily(spec.family));
-    font.setPointSizeF(spec.sizePt > 0 ? spec.sizePt : 8.0);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(resolveFontFamily(fontSpec.family));
+    font.setPointSizeF(fontSpec.sizePt > 0 ? fontSpec.sizePt : 8.0);
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
     font.setKerning(true);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
-double lineHeightMm(const FontSpec& spec)
+double lineHeightMm(const FontSpec& fontSpec)
 {
-    return spec.sizePt * 1.2 * kMmPerPt;
+    return fontSpec.sizePt * 1.2 * kMmPerPt;
 }
 
-double wrappedHeightMm(const QString& text, const FontSpec& spec, double widthMm,
+double wrappedHeightMm(const QString& text, const FontSpec& fontSpec, double widthMm,
                        Qt::Alignment alignment)
 {
     if (text.isEmpty() || widthMm <= 0)
-        return lineHeightMm(spec);
+        return lineHeightMm(fontSpec);
     if (!qGuiApp) {
-        const double charWidthMm = spec.sizePt * 0.5 * kMmPerPt;
+        const double charWidthMm = fontSpec.sizePt * 0.5 * kMmPerPt;
         const int perLine = std::max(1, int(widthMm / charWidthMm));
         const int lines = int((text.size() + perLine - 1) / perLine);
-        return std::max(1, lines) * lineHeightMm(spec);
+        return std::max(1, lines) * lineHeightMm(fontSpec);
     }
     static QImage device = [] {
         QImage img(1, 1, QImage::Format_RGB32);
@@ -91,11 +91,11 @@ double wrappedHeightMm(const QString& text, const FontSpec& spec, double widthMm
         img.setDotsPerMeterY(dpm);
         return img;
     }();
-    const QFontMetricsF metrics(toQFont(spec), &device);
+    const QFontMetricsF metrics(toQFont(fontSpec), &device);
     const double widthPx = widthMm / 25.4 * kMeasureDpi;
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, widthPx, 1e7),
                                                int(alignment) | Qt::TextWordWrap, text);
-    return std::max(bounds.height() / kMeasureDpi * 25.4, lineHeightMm(spec));
+    return std::max(bounds.height() / kMeasureDpi * 25.4, lineHeightMm(fontSpec));
 }
 
 }  // namespace velmora::report

@@ -36,7 +36,7 @@ struct RowsInfo {
     std::vector<int> breakLevel;                 // per row: first group that starts here
     std::vector<std::vector<int>> instance;      // [group][row]
     std::vector<SumSpec> specs;
-    std::vector<std::vector<long double>> sums;  // [spec][instance]
+    std::vector<std::vector<long double>> sums;  // [sum][instance]
 
     int specIndex(const QString& field, int group) const
     {
@@ -322,12 +322,12 @@ QVariant sumValue(Eval& ev, const Element& e)
     if (!ev.info || ev.row < 0 || ev.row >= ev.info->count)
         return {};
     const int group = e.sumGroup.isEmpty() ? -1 : ev.tpl.groupIndex(e.sumGroup);
-    const int spec = ev.info->specIndex(e.field, group);
-    if (spec < 0)
+    const int sumIndex = ev.info->specIndex(e.field, group);
+    if (sumIndex < 0)
         throw ReportError(QStringLiteral("A soma \"%1\" foi mudada durante a impressão para um campo ou grupo sem total.")
                               .arg(e.name));
     const std::size_t inst = group < 0 ? 0 : std::size_t(ev.info->instance[std::size_t(group)][std::size_t(ev.row)]);
-    const auto& acc = ev.info->sums[std::size_t(spec)];
+    const auto& acc = ev.info->sums[std::size_t(sumIndex)];
     return inst < acc.size() ? double(acc[inst]) : 0.0;
 }
 
