@@ -212,7 +212,7 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
         {"unknown option", {QStringLiteral("--cor"), QStringLiteral("azul")}, 2, "Argumentos inválidos"},
         {"missing database", {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
         {"settings point nowhere", {QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
-        {"missing tables", {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")}, 5, "CADCLI"},
+        {"missing tables", {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")}, 5, "não foi encontrada no banco de dados"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args + QStringList{QStringLiteral("--saida"), out});

@@ -1,6 +1,7 @@
 #include "QuadrosJob.h"
 
 #include "app/Erros.h"
+#include "data/CadCli.h"
 #include "data/TrataErros.h"
 #include "statements/EnsinoQ1.h"
 #include "statements/EnsinoQ2.h"
@@ -10,6 +11,8 @@
 #include "statements/StatementRequest.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace velmora::quadros {
 
@@ -21,6 +24,29 @@ constexpr std::intptr_t kIoError = 335544344;       // isc_io_error (file missin
 constexpr std::intptr_t kUnavailable = 335544375;   // isc_unavailable
 constexpr std::intptr_t kBadDbFormat = 335544323;   // isc_bad_db_format
 constexpr std::intptr_t kNetworkError = 335544721;  // isc_network_error
+
+constexpr std::intptr_t kTableUnknown = 335544580;   // isc_dsql_relation_err
+constexpr std::intptr_t kColumnUnknown = 335544578;  // isc_dsql_field_err
+
+// The server says "-Table unknown" and the name on the next line; the structure
+// messages read "Table unknown NAME" / "Column unknown NAME".
+std::optional<data::ErroClassificado> structureError(const fb::Error& e)
+{
+    const bool table = e.hasCode(kTableUnknown);
+    if (!table && !e.hasCode(kColumnUnknown))
+        return std::nullopt;
+    const QString label = table ? QStringLiteral("Table unknown") : QStringLiteral("Column unknown");
+    const QStringList lines = e.message().split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].contains(label, Qt::CaseInsensitive)) {
+            QString name = lines[i + 1].trimmed();
+            while (name.startsWith(QLatin1Char('-')))
+                name.remove(0, 1);
+            return data::ErroClassificado{data::TipoErro::Outro, label + QLatin1Char(' ') + name.trimmed(), e.code()};
+        }
+    }
+    return std::nullopt;
+}
 
 QString oneLine(QString text)
 {
@@ -100,15 +126,10 @@ QDate parseDataBR(const QString& text, const char* option)
     return date;
 }
 
-ClientInfo readClient(fb::Attachment& att)
+ClientInfo readClient(data::ConexaoBanco& conexao, int db)
 {
-    ClientInfo info;
-    const auto row = att.queryOne(QStringLiteral("SELECT FIRST 1 CLNT1, MEXER FROM CADCLI"));
-    if (row) {
-        info.nome = row->toString(QStringLiteral("CLNT1")).trimmed();
-        info.exercicio = row->toString(QStringLiteral("MEXER")).trimmed().toInt();
-    }
-    return info;
+    const data::TCadCli cadcli(conexao, db);
+    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt()};
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, int quadro, const QDate& inicio, const QDate& fim,
@@ -165,7 +186,8 @@ JobError translateError(std::exception_ptr error)
             status = AcessoNegado;
         else if (e.hasCode(kIoError) || e.hasCode(kUnavailable) || e.hasCode(kBadDbFormat) || e.hasCode(kNetworkError))
             status = BaseNaoEncontrada;
-        const data::Traducao t = data::AppException(data::classificaErro(e), data::ContextoErro{});
+        const data::Traducao t =
+            data::AppException(structureError(e).value_or(data::classificaErro(e)), data::ContextoErro{});
         QStringList texts;
         for (const auto& m : t.mensagens)
             texts << oneLine(m.text);

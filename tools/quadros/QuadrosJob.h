@@ -2,6 +2,7 @@
 // The main job without a screen: choose the database, build the asked statements for
 // a period and unit, and hand back their result tables for writing.
 
+#include "data/ConexaoBanco.h"
 #include "export/StatementExport.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
@@ -69,8 +70,9 @@ Periodo parsePeriodo(const QString& code, int year);
 // "dd/mm/aaaa"; throws JobError(ArgumentosInvalidos).
 QDate parseDataBR(const QString& text, const char* option);
 
-// Client name and fiscal year from the client record.
-ClientInfo readClient(fb::Attachment& att);
+// Client name and fiscal year from the client record of entity `db` (-1: the
+// database is not shared). Missing client columns are added by the record's check.
+ClientInfo readClient(data::ConexaoBanco& conexao, int db);
 
 // Journal check, revenue-code refresh (Quadro 1) and the build; throws JobError
 // (QuadroRecusado) when the journal does not reach the end month.

@@ -78,6 +78,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
 
         std::unique_ptr<TdmQuadroSaude> modulo = criaModuloQuadro(job.quadros[i], job.conexao);
         modulo->grUnidIndex = job.divisor == 1 ? 0 : 1;
+        modulo->db = job.db;
         modulo->ppLabelVersao().text += app::montaSufixoPlanilha(job.exercicio);
         const PrintDevice file = pdfFile(temp);
         modulo->Dispositivo = [&file, &path](const report::Document& doc, const report::PdfOptions& options) {

@@ -23,6 +23,7 @@ struct PdfJob {
     int periodoSelc = 0;
     int divisor = 1;       // 1 or 1000
     QString exercicio;     // the client's fiscal year, for the footer's version suffix
+    int db = -1;           // entity number of a shared database (-1: not shared)
 };
 
 // Where each statement's PDF goes: with no --saida "quadroN.pdf" here; with a folder

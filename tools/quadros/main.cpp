@@ -122,10 +122,12 @@ fb::ConnectParams connectParams(const Options& o)
     return params;
 }
 
-void checkSession(const Options& o)
+// The session, when one is handed over, must be accepted; its entity number scopes
+// the client record of a shared database. Without a session: -1 (not scoped).
+int acceptSession(const Options& o)
 {
     if (o.sessao.empty())
-        return;
+        return -1;
     const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
     const data::AceiteSessao aceite = data::aceitaSessao(contexto);
     if (!aceite.aceito) {
@@ -134,6 +136,7 @@ void checkSession(const Options& o)
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
         throw JobError(SessaoRecusada, texts.join(QLatin1Char(' ')));
     }
+    return data::numeroDBSessao(*contexto).value_or(-1);
 }
 
 QString outputPath(const Options& o, const QString& defaultName)
@@ -235,10 +238,13 @@ int run(const Options& o)
         throw JobError(ArgumentosInvalidos, QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
-    checkSession(o);
+    const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o);
-    fb::Attachment att = fb::Attachment::attach(params);
-    const ClientInfo client = readClient(att);
+    data::ConexaoBanco conexao;
+    conexao.params() = params;
+    conexao.open();
+    fb::Attachment& att = conexao.att();
+    const ClientInfo client = readClient(conexao, db);
     Periodo periodo;
     if (hasPeriodo) {
         periodo = parsePeriodo(QString::fromStdString(o.periodo), client.exercicio);
@@ -248,7 +254,7 @@ int run(const Options& o)
 
     if (pdf) {
         printPdfs({params, quadros, inicio, fim, periodo.mesRef, periodo.periodoSelc, o.unidade,
-                   QString::number(client.exercicio)},
+                   QString::number(client.exercicio), db},
                   pdfFiles);
         return Sucesso;
     }
