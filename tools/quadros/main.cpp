@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <iostream>
@@ -302,9 +303,12 @@ int main(int argc, char** argv)
 
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
+    QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
     if (o.formato == "pdf") {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
