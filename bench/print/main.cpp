@@ -5,6 +5,8 @@
 //
 //   velmora-bench-print [--rows N] [--out DIR] [--keep]
 
+#include "../support/BenchSupport.h"
+
 #include "statements/EnsinoQ3.h"
 #include "statements/print/Layouts.h"
 
@@ -33,12 +35,7 @@ using namespace velmora::statements;
 
 namespace {
 
-long peakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using velmora::bench::peakKb;
 
 // Rows shaped like the builder's: two sections, ten subfunctions each, three source
 // groups, application codes and classifications; amounts with two decimals.
@@ -150,21 +147,12 @@ int runFloor(int rows, const QString& outDir)
 
 int main(int argc, char** argv)
 {
-    int rows = 5000;
-    QString outDir = QDir::tempPath();
-    bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-            outDir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else {
-            std::fprintf(stderr, "uso: %s [--rows N] [--out PASTA] [--keep]\n", argv[0]);
-            return 2;
-        }
-    }
+    const auto options = velmora::bench::parsePdfBenchOptions(argc, argv);
+    if (!options)
+        return 2;
+    const int rows = options->rows;
+    const QString outDir = options->outDir;
+    const bool keep = options->keep;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString pdf = QDir(outDir).filePath(QStringLiteral("bench-print-quadro3.pdf"));

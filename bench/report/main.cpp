@@ -5,6 +5,8 @@
 //
 //   velmora-bench-report [--rows N] [--out DIR] [--keep]
 
+#include "../support/BenchSupport.h"
+
 #include "platform/dataset/MemTable.h"
 #include "platform/report/Report.h"
 
@@ -34,12 +36,7 @@ const QString kAmount = QStringLiteral("#,0.00;-#,0.00");
 const char* const kAmountFields[] = {"INICIAL", "ATUALIZADO", "EMPENHADO", "LIQUIDADO", "PAGO"};
 const double kAmountLeft[] = {170.4, 191.8, 213.3, 235.5, 257.2};
 
-long peakKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using velmora::bench::peakKb;
 
 // Rows shaped like the health-expenditure statement: two sections, subfunctions,
 // source groups and application codes, 5 amounts each.
@@ -228,21 +225,12 @@ int child(const char* mode, int rows, const QString& outDir)
 
 int main(int argc, char** argv)
 {
-    int rows = 5000;
-    QString outDir = QDir::tempPath();
-    bool keep = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-            outDir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            keep = true;
-        else {
-            std::fprintf(stderr, "uso: %s [--rows N] [--out PASTA] [--keep]\n", argv[0]);
-            return 2;
-        }
-    }
+    const auto options = velmora::bench::parsePdfBenchOptions(argc, argv);
+    if (!options)
+        return 2;
+    const int rows = options->rows;
+    const QString outDir = options->outDir;
+    const bool keep = options->keep;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
