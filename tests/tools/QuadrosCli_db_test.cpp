@@ -191,6 +191,26 @@ TEST_F(QuadrosCliSmallDatabase, QuadroOneTracesTheCollection)
     EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
 }
 
+TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
+{
+    // VORN.INI in the program's folder (VELMORA_HOME): year 2025, databases under data/.
+    const QString home = freshDir(QStringLiteral("cli-home-settings"));
+    const QString data = home + QStringLiteral("/data/");
+    QDir().mkpath(data + QStringLiteral("ARQ2025"));
+    ASSERT_TRUE(QFile::copy(db_->path(), data + QStringLiteral("ARQ2025/VORN2025.FDB")));
+    QFile ini(home + QStringLiteral("/VORN.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[VORN]\r\nAno=2025\r\nCaminho_Base_Dados=%1\r\n").arg(data).toUtf8());
+    ini.close();
+
+    const CliRun r = runCli({QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1"),
+                             QStringLiteral("--formato"), QStringLiteral("json")},
+                            home);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    EXPECT_EQ(doc.at(0).at("titulos").at(0), "MUNICÍPIO PEQUENO");
+}
+
 TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
 {
     velmora::testing::TempDatabase empty(QStringLiteral("cli-no-tables"));

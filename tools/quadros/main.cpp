@@ -3,11 +3,9 @@
 #include "QuadrosJob.h"
 #include "QuadrosPdf.h"
 
-#include "config/Caminhos.h"
 #include "config/ConexaoBase.h"
-#include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
 #include "data/Sessao.h"
+#include "data/Tdm.h"
 #include "suitedb/DemoGenerator.h"
 
 #include <CLI/CLI.hpp>
@@ -92,16 +90,21 @@ QString ensureDemoDatabase()
     return path;
 }
 
-// The database the desktop program would open: the settings file's year and path code "B".
-QString databaseFromSettings()
+// The database the desktop program would open: the settings file's year and path
+// code "B", tested first, with the installation's login.
+fb::ConnectParams databaseFromSettings()
 {
-    const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
-    const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2005"));
-    const QString arquivo = QStringLiteral("VORN") + ano + QStringLiteral(".FDB");
-    if (!config::TestaConexaoBase(arquivo, QStringLiteral("D")))
-        throw JobError(BaseNaoEncontrada, QStringLiteral("Base de Dados do sistema não encontrada !!! ")
-                                              + config::RetornaCaminho(QStringLiteral("B")) + arquivo);
-    return config::RetornaCaminho(QStringLiteral("B")) + arquivo;
+    data::Tdm tdm;
+    data::ConexaoBanco conexao;
+    try {
+        tdm.ConexaoBeforeConnect(conexao);
+    } catch (const data::FalhaInicio& falha) {
+        QStringList texts;
+        for (const auto& m : falha.mensagens())
+            texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+        throw JobError(BaseNaoEncontrada, texts.join(QLatin1Char(' ')));
+    }
+    return conexao.params();
 }
 
 fb::ConnectParams connectParams(const Options& o)
@@ -118,7 +121,7 @@ fb::ConnectParams connectParams(const Options& o)
         if (!remote && !QFileInfo::exists(params.database))
             throw JobError(BaseNaoEncontrada, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
     } else {
-        params.database = databaseFromSettings();
+        return databaseFromSettings();
     }
     return params;
 }
