@@ -121,24 +121,7 @@ QString Tdm::sqlLogo() { return QStringLiteral("select * from LOGO") + FiltroDB(
 
 void Tdm::carrega(ds::MemTable& tabela, const QString& sql)
 {
-    fb::Transaction tr(conexao_.att(), fb::Transaction::Mode::ReadCommittedReadOnly);
-    fb::Statement st(tr, sql);
-    std::vector<fb::Row> rows = st.fetchAll();
-    const QStringList colunas = st.columnNames();
-    tr.commit();
-
-    tabela.close();
-    tabela.clearFields();
-    if (rows.empty()) {
-        // No row to take the types from: the columns still exist, as text.
-        for (const QString& c : colunas)
-            tabela.addField({c, ds::FieldType::String, 0, false});
-        tabela.createDataSet();
-        return;
-    }
-    tabela.loadRows(rows);
-    tabela.open();
-    tabela.first();
+    ds::loadQuery(tabela, conexao_.att(), sql);
 }
 
 void Tdm::abreCliente() { carrega(cdsCliente_, sqlCliente()); }

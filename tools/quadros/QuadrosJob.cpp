@@ -128,8 +128,8 @@ QDate parseDataBR(const QString& text, const char* option)
 
 ClientInfo readClient(data::ConexaoBanco& conexao, int db)
 {
-    const data::TCadCli cadcli(conexao, db);
-    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt()};
+    data::TCadCli cadcli(conexao, db);
+    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB()};
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, int quadro, const QDate& inicio, const QDate& fim,

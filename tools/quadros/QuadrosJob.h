@@ -55,6 +55,7 @@ struct BuiltStatement {
 struct ClientInfo {
     QString nome;      // CLNT1
     int exercicio = 0; // MEXER
+    int db = -1;       // entity number when the database is shared, else -1
 };
 
 // The statement numbers of "--quadro": "1", "2", "3", "5" or "todos".

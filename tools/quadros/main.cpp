@@ -258,7 +258,7 @@ int run(const Options& o)
 
     if (pdf) {
         printPdfs({params, quadros, inicio, fim, periodo.mesRef, periodo.periodoSelc, o.unidade,
-                   QString::number(client.exercicio), db},
+                   QString::number(client.exercicio), client.db},
                   pdfFiles);
         return Sucesso;
     }

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace velmora::fb { struct Row; }
+namespace velmora::fb { struct Row; class Attachment; }
 
 namespace velmora::ds {
 
@@ -176,5 +176,10 @@ private:
 };
 
 QString fieldTypeName(FieldType type);
+
+// Replaces the table's fields and rows with the result of `sql` (read-only, committed
+// at once) and leaves it open on the first row. Without rows the columns still
+// become (text) fields, so a report reading them prints nothing instead of failing.
+void loadQuery(MemTable& table, fb::Attachment& attachment, const QString& sql);
 
 }  // namespace velmora::ds

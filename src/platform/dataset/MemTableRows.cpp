@@ -93,4 +93,26 @@ void MemTable::loadRows(const std::vector<fb::Row>& rows)
     loadRecords(records);
 }
 
+void loadQuery(MemTable& table, fb::Attachment& attachment, const QString& sql)
+{
+    fb::Transaction tr(attachment, fb::Transaction::Mode::ReadCommittedReadOnly);
+    fb::Statement st(tr, sql);
+    const std::vector<fb::Row> rows = st.fetchAll();
+    const QStringList columns = st.columnNames();
+    tr.commit();
+
+    table.close();
+    table.clearFields();
+    if (rows.empty()) {
+        for (const QString& c : columns)
+            table.addField({c, FieldType::String, 0, false});
+        table.createDataSet();
+        return;
+    }
+    table.loadRows(rows);
+    if (!table.isActive())
+        table.open();
+    table.first();
+}
+
 }  // namespace velmora::ds

@@ -32,26 +32,6 @@ private:
     const std::function<void()>& close_;
 };
 
-void loadTable(fb::Attachment& conexao, ds::MemTable& table, const QString& sql)
-{
-    fb::Transaction tr(conexao, fb::Transaction::Mode::ReadCommittedReadOnly);
-    fb::Statement st(tr, sql);
-    const std::vector<fb::Row> rows = st.fetchAll();
-    const QStringList columns = st.columnNames();
-    tr.commit();
-
-    table.close();
-    table.clearFields();
-    if (rows.empty()) {
-        // Nothing to take the types from; the columns still exist and print nothing.
-        for (const QString& c : columns)
-            table.addField({c, ds::FieldType::String, 0, false});
-        table.createDataSet();
-        return;
-    }
-    table.loadRows(rows);
-    table.first();
-}
 
 void emptyIfOpen(ds::MemTable& table)
 {
@@ -85,8 +65,8 @@ PublicationRequest publicationRequest(int quadro, const QString& MesRef, int Per
 void loadHeaderTables(fb::Attachment& conexao, ds::MemTable& cliente, ds::MemTable& logo, int db)
 {
     const QString filtro = db >= 0 ? QStringLiteral(" WHERE DB = %1").arg(db) : QString();
-    loadTable(conexao, cliente, QStringLiteral("select * from CADCLI") + filtro);
-    loadTable(conexao, logo, QStringLiteral("select * from LOGO") + filtro);
+    ds::loadQuery(cliente, conexao, QStringLiteral("select * from CADCLI") + filtro);
+    ds::loadQuery(logo, conexao, QStringLiteral("select * from LOGO") + filtro);
 }
 
 // ---- the frame ----------------------------------------------------------------------
