@@ -211,6 +211,30 @@ TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
     EXPECT_EQ(doc.at(0).at("titulos").at(0), "MUNICÍPIO PEQUENO");
 }
 
+TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared"));
+    suitedb::SchemaOptions shared;
+    shared.sharedDatabase = true;
+    suitedb::applySchema(db.att(), shared);
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (1, 'ENTIDADE UM', '2025')"));
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (3, 'ENTIDADE TRÊS', '2025')"));
+    db.att().detach();
+
+    const QString dir = freshDir(QStringLiteral("cli-session"));
+    QFile session(dir + QStringLiteral("/sessao.txt"));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write("LoginUsuario=jsilva\nSituacaoAcesso=A\nPermissaoModulo=T\nNumeroDB=3\n");
+    session.close();
+
+    const CliRun r = runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
+                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1"),
+                             QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    EXPECT_EQ(doc.at(0).at("titulos").at(0), "ENTIDADE TRÊS");
+}
+
 TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
 {
     velmora::testing::TempDatabase empty(QStringLiteral("cli-no-tables"));
@@ -233,6 +257,7 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
         {"missing database", {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
         {"settings point nowhere", {QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
         {"missing tables", {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")}, 5, "não foi encontrada no banco de dados"},
+        {"session file missing", {QStringLiteral("--sessao"), QStringLiteral("/nao/existe/sessao.txt"), QStringLiteral("--demo"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 8, "permissão"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args + QStringList{QStringLiteral("--saida"), out});
