@@ -7,7 +7,8 @@
 
 #include "../support/BenchSupport.h"
 
-#include "statements/EnsinoQ3.h"
+#include "statements/DespesasSaude.h"
+#include "statements/StatementRegistry.h"
 #include "statements/print/Layouts.h"
 
 #include "platform/dataset/MemTable.h"
@@ -115,7 +116,7 @@ int runQuadro3(int rowsWanted, const QString& path)
     const report::Document doc = report.layout();
     const double layoutS = timer.nsecsElapsed() / 1e9;
     const long afterLayoutKb = peakKb();
-    report::writePdf(doc, path, {.title = statementFrame(3).titulo, .author = QStringLiteral("Santa Velmora")});
+    report::writePdf(doc, path, {.title = statements::statementDef(3).titulo, .author = QStringLiteral("Santa Velmora")});
     const double totalS = timer.nsecsElapsed() / 1e9;
     std::printf("quadro 3: %d detail rows, %d pages; layout %.3f s, layout+PDF %.3f s, %.1f pages/s, "
                 "%.0f rows/s; peak RSS %ld MB (%ld MB with the rows filled, %ld MB after layout); PDF %lld KB\n",

@@ -10,11 +10,7 @@
 
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
-#include "statements/EnsinoQ1.h"
-#include "statements/EnsinoQ2.h"
-#include "statements/EnsinoQ3.h"
-#include "statements/EnsinoQ5.h"
-#include "statements/StatementRequest.h"
+#include "statements/StatementRegistry.h"
 #include "suitedb/DemoGenerator.h"
 
 #include <CLI/CLI.hpp>
@@ -90,42 +86,27 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One build of a statement; `which` is 1, 2, 3, 5 or 0 for the plain scan.
+// One build of a statement in one snapshot transaction, as every print and export
+// runs it; `which` is a statement number or 0 for the plain scan.
 void runOnce(int which, fb::Attachment& att, const statements::QuadroParams& params)
 {
-    ds::MemTable t;
-    switch (which) {
-    case 0:
-        att.query(QStringLiteral("SELECT COUNT(*), SUM(P.DEBIT), SUM(P.CREDI) FROM CONDIA_TCE P WHERE P.DATAE <= ")
-                  + params.DataFimSQL);
-        break;
-    case 1:
-        statements::TEnsinoQ1::GeraQuadro(att, t, params);
-        break;
-    case 2:
-        statements::TEnsinoQ2::GeraQuadro(att, t, params);
-        break;
-    case 3:
-        statements::TEnsinoQ3::GeraQuadro(att, t, params);
-        break;
-    case 5: {
-        ds::MemTable b, c;
-        statements::TEnsinoQ5::GeraQuadroA(att, t, params);
-        statements::TEnsinoQ5::GeraQuadroB(att, b, params);
-        statements::TEnsinoQ5::GeraQuadroC(att, c, params);
-        break;
+    fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
+    if (which == 0) {
+        tr.query(QStringLiteral("SELECT COUNT(*), SUM(P.DEBIT), SUM(P.CREDI) FROM CONDIA_TCE P WHERE P.DATAE <= :DATAFIM"),
+                 fb::Params().set(QStringLiteral("DATAFIM"), params.dataFim));
+    } else {
+        const statements::StatementDef& def = statements::statementDef(which);
+        statements::StatementTables tables(def);
+        def.build(tr, params, tables);
     }
-    default:
-        throw std::invalid_argument("unknown statement");
-    }
+    tr.commit();
 }
 
 // Child: measures one statement and prints "median_ms queries peak_mib".
 int measure(const QString& path, int which, int repeat, const QDate& fim)
 {
     fb::Attachment att = fb::Attachment::attach(connectParams(path));
-    const statements::QuadroParams params{
-        statements::firebirdDateLiteral(QDate(fim.year(), 1, 1)), statements::firebirdDateLiteral(fim), 1};
+    const statements::QuadroParams params{QDate(fim.year(), 1, 1), fim, 1};
     std::vector<double> ms;
     std::uint64_t queries = 0;
     for (int i = 0; i < repeat; ++i) {

@@ -228,7 +228,7 @@ void garantePasta(const QString& pasta)
     if (QFileInfo(pasta).isDir())
         return;
     if (pasta.trimmed().isEmpty() || !QDir().mkpath(pasta))
-        throw app::Erro(QStringLiteral("Não é possível criar o diretório: ") + pasta);
+        throw Error(ErrorCategory::Output, QStringLiteral("Não é possível criar o diretório: ") + pasta);
 }
 
 QString RetornaCaminho(const QString& codigo)

@@ -38,7 +38,7 @@ ConfiguracaoVorn lerConfiguracaoVorn(const IniFile& ini);
 // as written); the whole path when it has none. "C:\VORN_8\CIDADE\" gives "C:\VORN_8".
 QString PrefixoInstalacao(const QString& caminho);
 
-// Creates a folder with its missing parents; throws app::Erro
+// Creates a folder with its missing parents; throws Error
 // "Não é possível criar o diretório: " + folder when it cannot.
 using GarantePasta = std::function<void(const QString& pasta)>;
 void garantePasta(const QString& pasta);
@@ -47,7 +47,7 @@ void garantePasta(const QString& pasta);
 // workstation opens ("/" on Linux, "\" on Windows); the server side follows
 // SO_Servidor. In local mode (no server) SO_Servidor, when absent, is taken to be
 // this workstation's own system. A code needing year arithmetic with a non-numeric
-// Ano or offset throws app::ConversionError.
+// Ano or offset throws ConversionError.
 QString resolveCaminho(const ConfiguracaoVorn& cfg, const QString& codigo, const QString& separadorCliente,
                        const GarantePasta& garante);
 

@@ -25,7 +25,7 @@ CredenciaisBanco credenciaisBanco();
 
 // True when `arquivo` in the folder of `codigo` (its first "D" read as "B") opens
 // with the installation's login; any failure to open it answers false. Errors of
-// the path resolution itself (app::ConversionError, a folder that cannot be made)
+// the path resolution itself (ConversionError, a folder that cannot be made)
 // reach the caller.
 bool TestaConexaoBase(const QString& arquivo, const QString& codigo);
 

@@ -232,7 +232,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         || chave.contains(QLatin1Char('=')) || chave.startsWith(QLatin1Char('['))
         || chave.startsWith(QLatin1Char(';')) || chave.startsWith(QLatin1Char('#'))
         || secao.contains(QLatin1Char(']')))
-        throw app::Erro(QStringLiteral("Valor inválido para o arquivo de configuração: [%1] %2").arg(secao, chave));
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Valor inválido para o arquivo de configuração: [%1] %2").arg(secao, chave));
 
     const QByteArray eol = newLineEnding();
     const int header = findSection(secao);
@@ -283,7 +284,7 @@ void IniFile::save(const QString& path) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(toBytes()) < 0 || !f.commit())
-        throw app::Erro(QStringLiteral("Não foi possível gravar o arquivo de configuração: ") + path);
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar o arquivo de configuração: ") + path);
 }
 
 }  // namespace velmora::config

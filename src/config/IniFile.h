@@ -31,12 +31,12 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 
-    // Sets the value in place; throws app::Erro for a value or name holding a line break
+    // Sets the value in place; throws Error for a value or name holding a line break
     // or a name that cannot be a key ("=" in a key, "]" in a section).
     void writeString(const QString& section, const QString& key, const QString& value);
 
     QByteArray toBytes() const;
-    // Writes the file; throws app::Erro when it cannot be written.
+    // Writes the file; throws Error when it cannot be written.
     void save(const QString& path) const;
 
     bool isWin1252() const { return win1252_; }

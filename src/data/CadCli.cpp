@@ -281,7 +281,7 @@ QString TCadCli::GetCampo(const QString& coluna)
             break;
         }
     if (indice < 0)
-        throw app::Erro(QStringLiteral("Campo: ") + coluna + QStringLiteral(" não encontrado na tabela cadcli.")
+        throw Error(ErrorCategory::MissingObject, QStringLiteral("Campo: ") + coluna + QStringLiteral(" não encontrado na tabela cadcli.")
                         + QStringLiteral("\r\n")
                         + QStringLiteral("Por favor atualizar o sistema ou entra em contato com o nosso suporte"));
     const QString valor = st.next() ? textoCampo(st.row().at(indice)) : QString();
@@ -296,7 +296,7 @@ void TCadCli::SetCampo(const QString& coluna, const QString& valor)
         return;
     static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!identificador.match(coluna).hasMatch())
-        throw app::Erro(QStringLiteral("Nome de coluna inválido para a tabela cadcli: ") + coluna);
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Nome de coluna inválido para a tabela cadcli: ") + coluna);
     const QString filtro = FiltraDB(QString(), QStringLiteral("WHERE"));
     if (!valor.isEmpty())
         FConexao->att().execute(QStringLiteral("UPDATE CADCLI SET ") + coluna + QStringLiteral(" = ") + aspas(valor)

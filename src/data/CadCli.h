@@ -41,11 +41,11 @@ public:
     QString RETORNA_PARAMETRO(const QString& modulo, const QString& parametro);
     void FECHA_CDS_PARAMETRO();
 
-    // One column of the client row as text; throws app::Erro when the row has no
+    // One column of the client row as text; throws Error when the row has no
     // such column.
     QString GetCampo(const QString& coluna);
     // Writes one column of the client row; the column name comes from the program's
-    // own code and must be a plain identifier (app::Erro otherwise).
+    // own code and must be a plain identifier (Error otherwise).
     void SetCampo(const QString& coluna, const QString& valor);
 
     // --- loaded with the row ---

@@ -134,7 +134,7 @@ std::optional<int> numeroDBSessao(const ContextoSessao& contexto)
     bool ok = false;
     const int n = t.toInt(&ok, 10);
     if (!ok)
-        throw ErroConversao(QStringLiteral("'%1' não é um número inteiro válido").arg(t));
+        throw ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(t));
     return n;
 }
 

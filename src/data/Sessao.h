@@ -69,7 +69,7 @@ AceiteSessao aceitaSessao(const std::optional<ContextoSessao>& contexto);
 // LoginSenha with every "%20" turned into a blank.
 QString loginSenhaEmUso(const ContextoSessao& contexto);
 
-// NumeroDB as an integer; std::nullopt when blank. Throws ErroConversao when it is
+// NumeroDB as an integer; std::nullopt when blank. Throws ConversionError when it is
 // not an integer.
 std::optional<int> numeroDBSessao(const ContextoSessao& contexto);
 

@@ -120,8 +120,11 @@ ErroClassificado classificaErro(const std::exception& error)
     }
     if (const auto* e = dynamic_cast<const ds::DataSetError*>(&error))
         return {TipoErro::OutroBanco, e->message(), 0};
-    if (const auto* e = dynamic_cast<const ErroConversao*>(&error))
-        return {TipoErro::Conversao, e->message(), 0};
+    if (const auto* e = dynamic_cast<const velmora::Error*>(&error)) {
+        if (e->category() == ErrorCategory::Conversion)
+            return {TipoErro::Conversao, e->message(), 0};
+        return {TipoErro::Outro, e->message(), 0};
+    }
     return {TipoErro::Outro, QString::fromUtf8(error.what()), 0};
 }
 

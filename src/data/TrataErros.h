@@ -13,7 +13,7 @@
 //   read from message(). Sending it to TrataErroIB would show nothing at all.
 // - velmora::ds::DataSetError (in-memory table: required field, closed table, ...):
 //   another database error (the chain, variant B).
-// - ErroConversao (text to number or date): a conversion error.
+// - ConversionError (text to number or date): a conversion error.
 // - anything else: the generic branch (TABLE UNKNOWN / COLUMN UNKNOWN / UNABLE TO
 //   COMPLETE on the upper-case text). C++ cannot catch an access violation; the
 //   kind is kept so a crash reporter can still ask for its text.
@@ -37,8 +37,6 @@ namespace velmora::fb { struct ConnectParams; }
 
 namespace velmora::data {
 
-// A text that should have been a number or a date: one type for every layer.
-using ErroConversao = app::ConversionError;
 
 enum class TipoErro {
     ServidorNumerado,  // numbered server error: TrataErroIB only

@@ -1,6 +1,7 @@
 #include "statements/BuilderSupport.h"
 
 #include "app/Utilitarios.h"
+#include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QRegularExpression>
@@ -42,22 +43,17 @@ QString fitText(const QString& text, int size)
     return size > 0 && text.size() > size ? text.left(size) : text;
 }
 
-QString checkedDateLiteral(const QString& literal)
+void checkParams(const QuadroParams& params)
 {
-    static const QRegularExpression shape(QStringLiteral("^'(\\d{2})\\.(\\d{2})\\.(\\d{4})'$"));
-    const auto m = shape.match(literal);
-    if (!m.hasMatch() || !QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()).isValid())
-        throw std::invalid_argument("Data do período inválida para o demonstrativo.");
-    return literal;
+    if (!params.dataFim.isValid())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Data do período inválida para o demonstrativo."));
+    if (params.divisor != 1 && params.divisor != 1000)
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Unidade monetária inválida para o demonstrativo."));
 }
 
-void checkParams(const QuadroParams& params, bool needsStartDate)
+fb::Params journalParams(const QuadroParams& params)
 {
-    checkedDateLiteral(params.DataFimSQL);
-    if (needsStartDate)
-        checkedDateLiteral(params.DataIniSQL);
-    if (params.Divisor <= 0)
-        throw std::invalid_argument("Unidade monetária inválida para o demonstrativo.");
+    return fb::Params().set(QStringLiteral("DATAFIM"), params.dataFim);
 }
 
 QString whereClause(const QStringList& conditions)
@@ -79,9 +75,9 @@ QString likeAnyPrefix(const QString& column, const QStringList& prefixes)
     return parts.join(QStringLiteral(" OR "));
 }
 
-QString endDateCondition(const QString& dataFimSQL)
+QString endDateCondition()
 {
-    return QStringLiteral("P.DATAE <= ") + checkedDateLiteral(dataFimSQL);
+    return QStringLiteral("P.DATAE <= :DATAFIM");
 }
 
 QString ieCondition()

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace velmora::fb {
-class Attachment;
+class Params;
 struct Row;
 }  // namespace velmora::fb
 
@@ -47,12 +47,11 @@ QString columnText(const fb::Row& row, const QString& column);
 // `text` cut to a text field's size (size <= 0: unlimited).
 QString fitText(const QString& text, int size);
 
-// The date literal of QuadroParams, checked to be exactly 'dd.mm.yyyy' of a real
-// date: the only value a builder puts into its SQL. Throws std::invalid_argument.
-QString checkedDateLiteral(const QString& literal);
+// Checks the end date and the divisor (1 or 1000). Throws Error (InvalidInput).
+void checkParams(const QuadroParams& params);
 
-// Checks both literals that are set and the divisor (> 0). Throws std::invalid_argument.
-void checkParams(const QuadroParams& params, bool needsStartDate = false);
+// The parameters of the journal queries: the end date as :DATAFIM.
+fb::Params journalParams(const QuadroParams& params);
 
 // "WHERE (c1) AND (c2) ... " with a trailing blank.
 QString whereClause(const QStringList& conditions);
@@ -61,7 +60,7 @@ QString whereClause(const QStringList& conditions);
 QString likeAnyPrefix(const QString& column, const QStringList& prefixes);
 
 // The end-date and IE conditions shared by the journal filters of Quadros 1 and 2.
-QString endDateCondition(const QString& dataFimSQL);  // "P.DATAE <= '31.03.2025'"
+QString endDateCondition();  // "P.DATAE <= :DATAFIM"
 QString ieCondition();                                // "P.IE <= 32"
 
 // Closes the table; defines the fields and creates it when it has none; opens it.

@@ -1,5 +1,6 @@
 #include "statements/JournalCheck.h"
 
+#include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/Firebird.h"
 
 #include <variant>
@@ -40,22 +41,34 @@ QString journalRefusalMessage()
         "após efetuar os lançamentos de rotina para o mesmo período!");
 }
 
-bool statementChecksJournal(int statementNumber)
+QString revenueCodeNumber(const QString& table)
 {
-    return statementNumber == 2 || statementNumber == 3 || statementNumber == 5;
+    const QString c = table + QStringLiteral(".CODRE");
+    return QStringLiteral("CAST(SUBSTRING(%1 FROM 1 FOR 4)||  SUBSTRING(%1 FROM 6 FOR 2)||  "
+                          "SUBSTRING(%1 FROM 9 FOR 2)||  SUBSTRING(%1 FROM 12 FOR 2) AS VARCHAR(13))")
+        .arg(c);
 }
 
 QString revenueCodeRefreshSql()
 {
-    return QStringLiteral(
-        "UPDATE RECTAB SET RECTAB.CODRENUMERO = CAST(SUBSTRING(RECTAB.CODRE FROM 1 FOR 4)||  "
-        "SUBSTRING(RECTAB.CODRE FROM 6 FOR 2)||  SUBSTRING(RECTAB.CODRE FROM 9 FOR 2)||  "
-        "SUBSTRING(RECTAB.CODRE FROM 12 FOR 2) AS VARCHAR(13))");
+    const QString number = revenueCodeNumber(QStringLiteral("RECTAB"));
+    return QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = ") + number +
+           QStringLiteral(" WHERE RECTAB.CODRENUMERO IS DISTINCT FROM ") + number;
 }
 
-void refreshRevenueCodes(fb::Attachment& conexao)
+bool refreshRevenueCodes(fb::Attachment& conexao)
 {
-    conexao.execute(revenueCodeRefreshSql());
+    try {
+        // No waiting on a row another build is writing: it writes the same numbers.
+        fb::Transaction tr(conexao, fb::Transaction::Mode::ReadCommittedNoWait);
+        tr.execute(revenueCodeRefreshSql());
+        tr.commit();
+        return true;
+    } catch (const fb::Error& e) {
+        if (fb::isWriteRefusal(e.codes()))
+            return false;
+        throw;
+    }
 }
 
 }  // namespace velmora::statements

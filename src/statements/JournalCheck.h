@@ -1,6 +1,6 @@
 #pragma once
-// Statements 2, 3 and 5 are refused when the journal does not reach the month of
-// the end date; statement 1 refreshes the digits-only revenue codes before it builds.
+// The journal check that refuses a statement whose end month the journal does not
+// reach, and the refresh of the digits-only revenue codes before Quadro 1 builds.
 
 #include <QDate>
 #include <QString>
@@ -24,13 +24,17 @@ bool journalAllows(fb::Attachment& conexao, const QDate& dataFim);
 // The message Quadro 5 shows when it is refused (the other statements refuse silently).
 QString journalRefusalMessage();
 
-// Whether the statement runs the journal check at all (2, 3 and 5 do).
-bool statementChecksJournal(int statementNumber);
+// The digits-only revenue code computed from the dotted CODRE of `table` (an alias or
+// table name), as RECTAB.CODRENUMERO holds it once refreshed.
+QString revenueCodeNumber(const QString& table);
 
-// The statement that rewrites RECTAB.CODRENUMERO from the dotted RECTAB.CODRE.
+// The statement that rewrites RECTAB.CODRENUMERO from the dotted RECTAB.CODRE, only
+// in the rows whose number is not already right (after the first print: none).
 QString revenueCodeRefreshSql();
 
-// Runs the refresh in its own transaction, committed before the caller builds.
-void refreshRevenueCodes(fb::Attachment& conexao);
+// Runs the refresh in a short transaction of its own, committed before the caller
+// builds. False when nothing could be written (another build holds the rows, a
+// read-only database or user): the build then computes the numbers itself.
+bool refreshRevenueCodes(fb::Attachment& conexao);
 
 }  // namespace velmora::statements

@@ -24,7 +24,7 @@ QString quadro2ForecastValue(Quadro2Forecast option);
 Quadro2Forecast readQuadro2Option(const config::IniFile& ini);
 void writeQuadro2Option(config::IniFile& ini, Quadro2Forecast option);
 
-// The same on a settings file by its path; saving throws app::Erro when the file
+// The same on a settings file by its path; saving throws Error when the file
 // cannot be written, and changes nothing else in it.
 Quadro2Forecast loadQuadro2Option(const QString& iniPath);
 void saveQuadro2Option(const QString& iniPath, Quadro2Forecast option);

@@ -1,14 +1,18 @@
 #pragma once
-// Builder inputs that the calling report module sets before every build.
+// What a builder needs to know: the period and the money unit. Dates reach the SQL
+// only as bound parameters.
 
-#include <QString>
+#include <QDate>
 
 namespace velmora::statements {
 
 struct QuadroParams {
-    QString DataIniSQL;  // 'dd.mm.yyyy' with the apostrophes
-    QString DataFimSQL;  // 'dd.mm.yyyy' with the apostrophes
-    int Divisor = 1;     // 1 (R$ 1) or 1000 (R$ 1000)
+    QDate dataInicio;
+    QDate dataFim;     // journal entries up to this day count
+    int divisor = 1;   // 1 (R$ 1) or 1000 (R$ 1000)
+    // RECTAB.CODRENUMERO could be brought up to date; when not, Quadro 1's revenue
+    // names are joined on the number computed from RECTAB.CODRE instead.
+    bool codigosGravados = true;
 };
 
 }  // namespace velmora::statements

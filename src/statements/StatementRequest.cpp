@@ -1,5 +1,7 @@
 #include "statements/StatementRequest.h"
 
+#include "platform/error/Error.h"
+
 #include <stdexcept>
 
 namespace velmora::statements {
@@ -58,6 +60,8 @@ std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int y
     const auto period = findReferencePeriod(kind, itemText);
     if (!period)
         return std::nullopt;
+    if (year < 1 || year > 9999)
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Exercício inválido: %1.").arg(year));
     PeriodDates dates;
     dates.start = QDate(year, period->firstMonth, 1);
     dates.end = lastDayOfMonth(year, period->lastMonth);
@@ -92,20 +96,11 @@ PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QStrin
     return {false, periodMismatchMessage()};
 }
 
-QString firebirdDateLiteral(const QDate& date)
-{
-    if (!date.isValid())
-        throw std::invalid_argument("Data inválida: informe um intervalo válido.");
-    return QLatin1Char('\'') + date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('\'');
-}
-
 QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex)
 {
-    QuadroParams p;
-    p.DataIniSQL = firebirdDateLiteral(dataIni);
-    p.DataFimSQL = firebirdDateLiteral(dataFim);
-    p.Divisor = grUnidIndex != 0 ? 1000 : 1;
-    return p;
+    if (!dataIni.isValid() || !dataFim.isValid())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Data inválida: informe um intervalo válido."));
+    return {dataIni, dataFim, grUnidIndex != 0 ? 1000 : 1};
 }
 
 QuadroParams quadroParamsFor(const StatementRequest& request)

@@ -57,7 +57,8 @@ struct PeriodDates {
     QString endText;
 };
 
-// The dates that choosing an item sets, in the fiscal year `year`.
+// The dates that choosing an item sets, in the fiscal year `year`. Throws Error
+// (InvalidInput) for a year outside 1 to 9999.
 std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int year);
 
 // Result of the period check: `fits`, or the message to show before cancelling.
@@ -74,11 +75,8 @@ QString periodMismatchMessage();
 PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QString& dataIniText,
                             const QString& dataFimText, const QString& exercicio);
 
-// A Firebird date literal in apostrophes, 'dd.mm.yyyy', built from a date value only.
-// Throws std::invalid_argument for an invalid date.
-QString firebirdDateLiteral(const QDate& date);
-
 // Builder inputs from two dates and the money unit index (0: R$ 1, otherwise R$ 1000).
+// Throws Error (InvalidInput) for an invalid date.
 QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex);
 
 // Builder inputs of a request.

@@ -116,7 +116,7 @@ TEST(ParaInteiro, ConversionErrorInPortuguese)
         paraInteiro(QStringLiteral("abc"));
         FAIL() << "no error";
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("'abc' não é um valor inteiro válido"));
+        EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor inteiro válido"));
     }
     EXPECT_THROW(paraInteiro(QString()), ConversionError);
     EXPECT_THROW(paraInteiro(QStringLiteral("20x5")), ConversionError);

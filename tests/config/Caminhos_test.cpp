@@ -200,7 +200,7 @@ TEST(RetornaCaminho, NonNumericYearOrOffsetIsAConversionError)
     ConfiguracaoVorn cfg = servidorWindows();
     Pastas p;
     EXPECT_THROW(resolveCaminho(cfg, QStringLiteral("DAX"), QStringLiteral("\\"), p.funcao()),
-                 velmora::app::ConversionError);
+                 velmora::ConversionError);
     cfg.ano = QStringLiteral("abc");
     // Placing the year into a path needs no number.
     EXPECT_EQ(resolveCaminho(cfg, QStringLiteral("B"), QStringLiteral("\\"), p.funcao()),
@@ -209,13 +209,13 @@ TEST(RetornaCaminho, NonNumericYearOrOffsetIsAConversionError)
         try {
             resolveCaminho(cfg, QString::fromLatin1(codigo), QStringLiteral("\\"), p.funcao());
             ADD_FAILURE() << codigo << ": no error";
-        } catch (const velmora::app::ConversionError& e) {
-            EXPECT_EQ(e.mensagem(), QStringLiteral("'abc' não é um valor inteiro válido")) << codigo;
+        } catch (const velmora::ConversionError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor inteiro válido")) << codigo;
         }
     }
     cfg.servidor.clear();  // local mode too
     EXPECT_THROW(resolveCaminho(cfg, QStringLiteral("BA"), QStringLiteral("\\"), p.funcao()),
-                 velmora::app::ConversionError);
+                 velmora::ConversionError);
 }
 
 TEST(RetornaCaminho, FolderThatCannotBeCreated)
@@ -233,8 +233,8 @@ TEST(RetornaCaminho, FolderThatCannotBeCreated)
     try {
         resolveCaminho(cfg, QStringLiteral("RTM"), QStringLiteral("/"), garantePasta);
         FAIL() << "no error";
-    } catch (const velmora::app::Erro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("Não é possível criar o diretório: ") + tmp.path()
+    } catch (const velmora::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não é possível criar o diretório: ") + tmp.path()
                                     + QStringLiteral("/ocupado/RTM/"));
     }
 

@@ -123,9 +123,9 @@ TEST(IniFile, RejectsWhatWouldBreakTheFile)
 {
     IniFile ini = IniFile::fromBytes(kArquivo);
     EXPECT_THROW(ini.writeString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("20\n25")),
-                 velmora::app::Erro);
+                 velmora::Error);
     EXPECT_THROW(ini.writeString(QStringLiteral("VORN"), QStringLiteral("A=B"), QStringLiteral("1")),
-                 velmora::app::Erro);
+                 velmora::Error);
     EXPECT_EQ(ini.toBytes(), kArquivo);
 }
 

@@ -229,8 +229,8 @@ TEST(TCadCli, GetCampoAndSetCampo)
     try {
         cli.GetCampo(QStringLiteral("NAO_EXISTE"));
         FAIL() << "no error";
-    } catch (const app::Erro& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("Campo: NAO_EXISTE não encontrado na tabela cadcli.\r\n"
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Campo: NAO_EXISTE não encontrado na tabela cadcli.\r\n"
                                                "Por favor atualizar o sistema ou entra em contato com o nosso suporte"));
     }
 
@@ -247,7 +247,7 @@ TEST(TCadCli, GetCampoAndSetCampo)
 
     // A column name that is not a plain identifier is refused before any SQL runs.
     for (const char* nome : {"CLNT1 = 'x', CGC", "CLNT1--", "", "1ABC"})
-        EXPECT_THROW(cli.SetCampo(QString::fromLatin1(nome), QStringLiteral("x")), app::Erro) << nome;
+        EXPECT_THROW(cli.SetCampo(QString::fromLatin1(nome), QStringLiteral("x")), Error) << nome;
     EXPECT_EQ(cli.GetCampo(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
 }
 

@@ -231,7 +231,7 @@ TEST_F(Instalacao, PreviousYearConnection)
     m.ConexaoAnt().close();
 
     configura("Ano=abc\r\n");
-    EXPECT_THROW(m.ConexaoAnt().open(), app::ConversionError);
+    EXPECT_THROW(m.ConexaoAnt().open(), ConversionError);
 }
 
 TEST_F(Instalacao, ModuleCodeAndSignatureTable)

@@ -1,7 +1,7 @@
 // The merge by key and the subtotals, on hand-made query rows (no database).
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
-#include "statements/EnsinoQ1.h"
+#include "statements/ReceitasImpostos.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace velmora::statements;
 
 namespace {
 
-// Query rows as GeraLinha of Quadro 1 reads them: CODRE, NOMRE, one amount column.
+// Query rows as the Quadro 1 builder reads them: CODRE, NOMRE, one amount column.
 std::vector<fb::Row> rows(const QString& amountColumn, std::initializer_list<std::pair<const char*, fb::Value>> data)
 {
     auto names = std::make_shared<const std::vector<QString>>(

@@ -1,7 +1,9 @@
 // The SQL texts of the Quadro 1 and 2 builders, checked word for word.
 #include "statements/BuilderSupport.h"
-#include "statements/EnsinoQ1.h"
-#include "statements/EnsinoQ2.h"
+#include "statements/ReceitasImpostos.h"
+#include "statements/ReceitasVinculadas.h"
+
+#include "platform/firebird/Firebird.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +12,13 @@
 using namespace velmora::statements;
 
 namespace {
-const QString kFim = QStringLiteral("'31.03.2025'");
 }
 
 TEST(Quadro1Sql, FederalTransferQueries)
 {
-    const RowFilters f = q1::revenueFilters(q1::revenueGroup(32).prefixes, kFim);
+    const RowFilters f = q1::revenueFilters(q1::revenueGroup(32).prefixes);
     const QString revenue = QStringLiteral("(P.CODRE LIKE '17115111%' OR P.CODRE LIKE '17115201%')");
-    const QString tail = QStringLiteral(" AND ") + revenue + QStringLiteral(" AND (P.DATAE <= '31.03.2025') AND (P.IE <= 32) ");
+    const QString tail = QStringLiteral(" AND ") + revenue + QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%' AND P.BALCO NOT LIKE '521120101%')") + tail);
     EXPECT_EQ(f.atualizado, QStringLiteral("WHERE (P.BALCO LIKE '521%' AND P.BALCO NOT LIKE '521120101%' AND "
                                            "P.BALCO NOT LIKE '521210301%')") + tail);
@@ -75,8 +76,8 @@ TEST(Quadro1Sql, RevenueGroupsKeepTheirPrefixesInOrder)
 
 TEST(Quadro2Sql, LinkedRevenueFilters)
 {
-    const RowFilters f = q2::groupFilters(q2::kLinkedRevenues, kFim);
-    const QString period = QStringLiteral(" AND (P.DATAE <= '31.03.2025') AND (P.IE <= 32) ");
+    const RowFilters f = q2::groupFilters(q2::kLinkedRevenues);
+    const QString period = QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
     const QString revenue = QStringLiteral(
         "(P.CODRE LIKE '163%' OR P.CODRE LIKE '171350%' OR P.CODRE LIKE '171351%' OR P.CODRE LIKE '17175001%' OR "
         "P.CODRE LIKE '17235001%' OR P.CODRE LIKE '17245001%' OR P.CODRE LIKE '17315001%' OR "
@@ -99,8 +100,8 @@ TEST(Quadro2Sql, LinkedRevenueFilters)
 
 TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
 {
-    const RowFilters f = q2::groupFilters(q2::kFinancialEarnings, kFim);
-    const QString period = QStringLiteral(" AND (P.DATAE <= '31.03.2025') AND (P.IE <= 32) ");
+    const RowFilters f = q2::groupFilters(q2::kFinancialEarnings);
+    const QString period = QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%') AND (P.FONGRUPO IN ('02','05')) AND "
                                          "(P.CODRE LIKE '1321%') AND (P.VINGRUPO LIKE '3%')") + period);
     EXPECT_EQ(f.atualizado, QStringLiteral("WHERE (P.BALCO LIKE '521%') AND (P.FONGRUPO IN ('02','05')) AND "
@@ -129,35 +130,45 @@ TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
     EXPECT_EQ(q2::collectedSql(f.acumulado),
               head + QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2)) AS \"ACUMULADO\"") +
                   from + f.acumulado + tail);
-    EXPECT_THROW(q2::groupFilters(3, kFim), std::out_of_range);
+    EXPECT_THROW(q2::groupFilters(3), std::out_of_range);
 }
 
-TEST(BuilderSql, OnlyAWellFormedDateLiteralEntersTheSql)
+TEST(BuilderSql, TheEndDateIsABoundParameterNeverText)
+{
+    // No value of the request enters the SQL text: the end date is bound as :DATAFIM.
+    const RowFilters f1 = q1::revenueFilters({QStringLiteral("1")});
+    const RowFilters f2 = q2::groupFilters(1);
+    for (const QString& filter : {f1.previsao, f1.atualizado, f1.acumulado, f1.deducoes, f2.previsao, f2.atualizado,
+                                  f2.acumulado, f2.deducoes}) {
+        EXPECT_TRUE(filter.contains(QStringLiteral("(P.DATAE <= :DATAFIM)"))) << filter.toStdString();
+        EXPECT_FALSE(filter.contains(QStringLiteral("2025"))) << filter.toStdString();
+    }
+    const fb::Params bound = support::journalParams({QDate(2025, 1, 1), QDate(2025, 3, 31), 1});
+    ASSERT_EQ(bound.named().size(), 1u);
+    EXPECT_EQ(std::get<QDate>(bound.named().at(QStringLiteral("DATAFIM"))), QDate(2025, 3, 31));
+}
+
+TEST(BuilderSql, InvalidInputsAreRefusedBeforeAnyQuery)
 {
     struct Case {
-        const char* literal;
+        const char* what;
+        QuadroParams params;
         bool accepted;
     };
     const Case cases[] = {
-        {"'31.03.2025'", true},
-        {"'29.02.2024'", true},
-        {"'29.02.2025'", false},  // no such day
-        {"31.03.2025", false},    // no apostrophes
-        {"'31/03/2025'", false},
-        {"'31.03.2025' OR 1=1", false},
-        {"'31.03.2025') OR ('1'='1", false},
-        {"", false},
+        {"quarter in R$ 1", {QDate(2025, 1, 1), QDate(2025, 3, 31), 1}, true},
+        {"quarter in R$ 1000", {QDate(2025, 1, 1), QDate(2025, 3, 31), 1000}, true},
+        {"no start date: only the end counts", {QDate(), QDate(2025, 3, 31), 1}, true},
+        {"no end date", {QDate(2025, 1, 1), QDate(), 1}, false},
+        {"divisor 0", {QDate(2025, 1, 1), QDate(2025, 3, 31), 0}, false},
+        {"divisor 100", {QDate(2025, 1, 1), QDate(2025, 3, 31), 100}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.literal);
-        if (c.accepted) {
-            EXPECT_EQ(support::checkedDateLiteral(QLatin1String(c.literal)), QLatin1String(c.literal));
-            EXPECT_NO_THROW(q1::revenueFilters({QStringLiteral("1")}, QLatin1String(c.literal)));
-        } else {
-            EXPECT_THROW(support::checkedDateLiteral(QLatin1String(c.literal)), std::invalid_argument);
-            EXPECT_THROW(q1::revenueFilters({QStringLiteral("1")}, QLatin1String(c.literal)), std::invalid_argument);
-            EXPECT_THROW(q2::groupFilters(1, QLatin1String(c.literal)), std::invalid_argument);
-        }
+        SCOPED_TRACE(c.what);
+        if (c.accepted)
+            EXPECT_NO_THROW(support::checkParams(c.params));
+        else
+            EXPECT_THROW(support::checkParams(c.params), velmora::Error);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "statements/JournalCheck.h"
+#include "statements/StatementRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,50 @@ TEST(JournalCheck, QueryAndRefusalMessage)
               QStringLiteral("A data final informada para calculo do relatório é maior que a ultima data "
                              "encontrada nos lançamentos do Diário AUDESP, esse quadro só poderá ser gerado no "
                              "período informado após efetuar os lançamentos de rotina para o mesmo período!"));
-    EXPECT_FALSE(statementChecksJournal(1));
-    EXPECT_TRUE(statementChecksJournal(2));
-    EXPECT_TRUE(statementChecksJournal(3));
-    EXPECT_TRUE(statementChecksJournal(5));
 }
 
-TEST(RevenueCodeRefresh, StatementText)
+TEST(RevenueCodeRefresh, StatementTextWritesOnlyRowsThatChange)
 {
-    EXPECT_EQ(revenueCodeRefreshSql(),
-              QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = CAST(SUBSTRING(RECTAB.CODRE FROM 1 FOR 4)||  "
-                             "SUBSTRING(RECTAB.CODRE FROM 6 FOR 2)||  SUBSTRING(RECTAB.CODRE FROM 9 FOR 2)||  "
-                             "SUBSTRING(RECTAB.CODRE FROM 12 FOR 2) AS VARCHAR(13))"));
+    const QString number = QStringLiteral(
+        "CAST(SUBSTRING(RECTAB.CODRE FROM 1 FOR 4)||  SUBSTRING(RECTAB.CODRE FROM 6 FOR 2)||  "
+        "SUBSTRING(RECTAB.CODRE FROM 9 FOR 2)||  SUBSTRING(RECTAB.CODRE FROM 12 FOR 2) AS VARCHAR(13))");
+    EXPECT_EQ(revenueCodeNumber(QStringLiteral("RECTAB")), number);
+    EXPECT_EQ(revenueCodeRefreshSql(), QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = ") + number +
+                                           QStringLiteral(" WHERE RECTAB.CODRENUMERO IS DISTINCT FROM ") + number);
+}
+
+TEST(StatementRegistry, FactsOfEachStatement)
+{
+    struct Case {
+        int numero;
+        bool journalCheck;
+        bool refusalMessage;
+        bool revenueRefresh;
+        QStringList tables;
+        const char* printRows;
+    };
+    const Case cases[] = {
+        {1, false, false, true, {QStringLiteral("QUADRO1")}, "QUADRO1"},
+        {2, true, false, false, {QStringLiteral("QUADRO2")}, "QUADRO2"},
+        {3, true, false, false, {QStringLiteral("QUADRO3")}, "QUADRO3"},
+        {5, true, true, false, {QStringLiteral("QUADRO5A"), QStringLiteral("QUADRO5B"), QStringLiteral("QUADRO5C")},
+         "QUADRO5C"},
+    };
+    ASSERT_EQ(statementRegistry().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const StatementDef& def = statementRegistry()[i];
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(def.numero, c.numero);
+        EXPECT_EQ(&statementDef(c.numero), &def);
+        EXPECT_EQ(def.journalCheck, c.journalCheck);
+        EXPECT_EQ(def.refusalMessage, c.refusalMessage);
+        EXPECT_EQ(def.revenueRefresh, c.revenueRefresh);
+        EXPECT_EQ(def.tableNames, c.tables);
+        EXPECT_EQ(def.printRows, QLatin1String(c.printRows));
+        EXPECT_NE(def.build, nullptr);
+        EXPECT_EQ(def.titles.first(), QStringLiteral("QUADRO %1").arg(c.numero));
+    }
+    EXPECT_EQ(findStatement(4), nullptr);
+    EXPECT_THROW(statementDef(4), velmora::Error);
 }

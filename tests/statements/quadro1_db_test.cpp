@@ -1,7 +1,8 @@
 // Quadro 1 built from small journals in a fresh database. Each journal row says
 // which amount it makes; the expected rows list every row of the statement.
 #include "JournalFixture.h"
-#include "statements/EnsinoQ1.h"
+#include "statements/ReceitasImpostos.h"
+#include "RunBuilder.h"
 #include "statements/StatementRequest.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ protected:
 
     void build(ds::MemTable& t, const QDate& fim = kMar31, int grUnidIndex = 0)
     {
-        TEnsinoQ1::GeraQuadro(db().att(), t, makeQuadroParams(QDate(2025, 1, 1), fim, grUnidIndex));
+        runBuilder(&buildReceitasImpostos, db().att(), makeQuadroParams(QDate(2025, 1, 1), fim, grUnidIndex), t);
     }
 };
 

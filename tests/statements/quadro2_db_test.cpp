@@ -1,6 +1,7 @@
 // Quadro 2 built from a small journal. Each journal row says which amount it makes.
 #include "JournalFixture.h"
-#include "statements/EnsinoQ2.h"
+#include "statements/ReceitasVinculadas.h"
+#include "RunBuilder.h"
 #include "statements/StatementRequest.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST_F(Quadro2Db, HealthJournal)
     });
 
     ds::MemTable t;
-    TEnsinoQ2::GeraQuadro(db().att(), t, makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 0));
+    runBuilder(&buildReceitasVinculadas, db().att(), makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 0), t);
     expectRows(t, {
         {1, "01", "Tesouro", "300", "001", "Saúde - Geral", "17135001", "Transferências do SUS", 0, 0, 450.00},
         {1, "01", "Tesouro", "300", "001", "Saúde - Geral", "1717500101", "", 0, 0, -50.00},
@@ -109,7 +110,7 @@ TEST_F(Quadro2Db, ThousandsAndAnEmptyJournal)
 {
     ds::MemTable t;
     const auto params = makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 1);
-    TEnsinoQ2::GeraQuadro(db().att(), t, params);
+    runBuilder(&buildReceitasVinculadas, db().att(), params, t);
     EXPECT_TRUE(t.isActive());
     EXPECT_EQ(t.recordCount(), 0);
     EXPECT_EQ(t.fieldCount(), 13);
@@ -119,6 +120,6 @@ TEST_F(Quadro2Db, ThousandsAndAnEmptyJournal)
         {"SUS collected 1,234,567.89", kJan15, "621200000", 1, "0", "1234567.89", "17135001", "01", "300", "001"},
     });
     t.emptyDataSet();
-    TEnsinoQ2::GeraQuadro(db().att(), t, params);
+    runBuilder(&buildReceitasVinculadas, db().att(), params, t);
     expectRows(t, {{1, "01", "", "300", "001", "", "17135001", "", 0, 0, 1234.57}});
 }

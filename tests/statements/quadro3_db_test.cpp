@@ -1,7 +1,8 @@
 // Quadro 3 built from a small journal in a fresh database. Each journal row says
 // which row and amount it makes ("R1 ..."); rows that must appear nowhere say so.
 #include "ExpenditureFixture.h"
-#include "statements/EnsinoQ3.h"
+#include "statements/DespesasSaude.h"
+#include "RunBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ protected:
 
     static QuadroParams params(int divisor = 1)
     {
-        return {QStringLiteral("'01.01.2025'"), QStringLiteral("'31.03.2025'"), divisor};
+        return {QDate(2025, 1, 1), QDate(2025, 3, 31), divisor};
     }
 
     // The row with this key, or -1.
@@ -239,7 +240,7 @@ TEST_F(Quadro3Db, EveryCombinationGetsOneRowAndNothingElseAppears)
 {
     ds::MemTable t;
     const auto antes = fb::executedStatementCount();
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t, params());
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(), t);
     EXPECT_EQ(fb::executedStatementCount() - antes, 10u);  // two groups, five stages
 
     ASSERT_TRUE(t.isActive());
@@ -278,7 +279,7 @@ TEST_F(Quadro3Db, EveryCombinationGetsOneRowAndNothingElseAppears)
 TEST_F(Quadro3Db, NamesAndTitlesComeWithTheRow)
 {
     ds::MemTable t;
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t, params());
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(), t);
 
     const struct {
         Esperado chave;
@@ -310,7 +311,7 @@ TEST_F(Quadro3Db, NamesAndTitlesComeWithTheRow)
 TEST_F(Quadro3Db, ThousandsAreRoundedPerStoredAmount)
 {
     ds::MemTable t;
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t, params(1000));
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(1000), t);
     const struct {
         Esperado chave;
         double inicial, atualizado, empenhado, liquidado, pago;
@@ -333,8 +334,7 @@ TEST_F(Quadro3Db, AnEarlierEndDateLeavesLaterEntriesOut)
 {
     // Up to 02.01.2025 only the appropriation entries count.
     ds::MemTable t;
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t,
-                          {QString(), QStringLiteral("'02.01.2025'"), 1});
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), {QDate(), QDate(2025, 1, 2), 1}, t);
     const int i = find(t, kEsperado[0]);
     ASSERT_GE(i, 0);
     EXPECT_DOUBLE_EQ(t.valueAt(i, "ATUALIZADO").toDouble(), 1200);
@@ -345,16 +345,15 @@ TEST_F(Quadro3Db, AnEarlierEndDateLeavesLaterEntriesOut)
 TEST_F(Quadro3Db, AJournalWithoutHealthEntriesGivesAnEmptySetThatKeepsItsFields)
 {
     ds::MemTable t;
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t,
-                          {QString(), QStringLiteral("'01.01.2025'"), 1});
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), {QDate(), QDate(2025, 1, 1), 1}, t);
     EXPECT_TRUE(t.isActive());
     EXPECT_EQ(t.recordCount(), 0);
     EXPECT_EQ(t.fieldCount(), 19);
 
     // The same table again, emptied by the caller, as a report module does.
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t, params());
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(), t);
     t.emptyDataSet();
-    TEnsinoQ3::GeraQuadro(StatementDatabase::instance().att(), t, params());
+    runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(), t);
     EXPECT_EQ(t.recordCount(), int(kEsperado.size()));
 }
 
@@ -362,10 +361,11 @@ TEST_F(Quadro3Db, ADatabaseErrorReachesTheCaller)
 {
     auto& att = StatementDatabase::instance().att();
     ds::MemTable t;
-    EXPECT_THROW(TEnsinoQ3::GeraGrupo(1, 1, QStringLiteral("X"),
-                                      {QStringLiteral("WHERE (P.NAO_EXISTE = 1) "), QString(), QString(),
-                                       QString(), QString()},
-                                      t, att, 1),
+    fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
+    EXPECT_THROW(appendExpenditureGroup(1, 1, QStringLiteral("X"),
+                                        {QStringLiteral("WHERE (P.NAO_EXISTE = 1) "), QString(), QString(),
+                                         QString(), QString()},
+                                        t, tr, params()),
                  fb::Error);
 }
 

@@ -1,4 +1,4 @@
-#include "statements/EnsinoQ3.h"
+#include "statements/DespesasSaude.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,10 @@ const QString SUB = QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRI
 const QString CAT = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");
 const QString MOD = QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE)");
 
-const QString kFim = QStringLiteral("'31.03.2025'");
 
 QString comum(const QString& conta, const QString& subfuncao)
 {
-    return "WHERE (" + conta + ") AND (P.DATAE <= '31.03.2025') AND (" + FN + " = 10) AND (" + subfuncao + ")";
+    return "WHERE (" + conta + ") AND (P.DATAE <= :DATAFIM) AND (" + FN + " = 10) AND (" + subfuncao + ")";
 }
 
 const QString kTipicas = "(" + SUB + " BETWEEN 301 AND 306) OR (" + SUB + " = 122)";
@@ -35,7 +34,7 @@ struct FiltroCase {
     QString esperado;
 };
 
-TEST(EnsinoQ3Sql, TheTenWhereClauses)
+TEST(DespesasSaudeSql, TheTenWhereClauses)
 {
     const QString ie = QStringLiteral(" AND (P.IE <> 34) ");
     const QString exc = " AND (" + kExclusoes + ")";
@@ -62,11 +61,11 @@ TEST(EnsinoQ3Sql, TheTenWhereClauses)
          comum("P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85324%'", kAtipicas) + exc + ie},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(q3::filtroEstagio(c.grupo, c.estagio, kFim), c.esperado)
+        EXPECT_EQ(q3::filtroEstagio(c.grupo, c.estagio), c.esperado)
             << static_cast<int>(c.grupo) << " " << q3::nomeEstagio(c.estagio).toStdString();
 }
 
-TEST(EnsinoQ3Sql, StageQueryAroundItsFilter)
+TEST(DespesasSaudeSql, StageQueryAroundItsFilter)
 {
     const QString colunas =
         "SELECT " + FN + " AS FUNCAO, " + SUB +
@@ -97,15 +96,7 @@ TEST(EnsinoQ3Sql, StageQueryAroundItsFilter)
         EXPECT_EQ(q3::consultaEstagio(c.estagio, filtro), colunas + c.soma + juncoes + filtro + fim);
 }
 
-TEST(EnsinoQ3Sql, OnlyAWellFormedDateLiteralGoesIn)
-{
-    for (const char* ruim : {"31.03.2025", "'2025-03-31'", "'31.02.2025'", "'31.03.2025' OR 1=1 --", ""})
-        EXPECT_THROW(q3::filtroEstagio(Grupo::Tipicas, Estagio::Inicial, QString::fromUtf8(ruim)),
-                     std::invalid_argument)
-            << ruim;
-}
-
-TEST(EnsinoQ3Sql, ResultFieldsInOrderWithTheirSizes)
+TEST(DespesasSaudeSql, ResultFieldsInOrderWithTheirSizes)
 {
     const auto campos = q3::fieldDefs();
     QStringList nomes;

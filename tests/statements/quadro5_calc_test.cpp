@@ -1,4 +1,4 @@
-#include "statements/EnsinoQ5.h"
+#include "statements/AplicacaoMinima.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using namespace velmora::statements;
 using q5::LinhaApuracao;
 using q5::SomasExecucao;
 
-TEST(EnsinoQ5Calc, FifteenPercentOfTheTotalOrZeroWithoutComputing)
+TEST(AplicacaoMinimaCalc, FifteenPercentOfTheTotalOrZeroWithoutComputing)
 {
     const struct {
         double total;
@@ -27,7 +27,7 @@ TEST(EnsinoQ5Calc, FifteenPercentOfTheTotalOrZeroWithoutComputing)
         EXPECT_DOUBLE_EQ(q5::minimoConstitucional(c.total), c.minimo) << c.total;
 }
 
-TEST(EnsinoQ5Calc, PercentageOnlyOfABaseThatIsNotZero)
+TEST(AplicacaoMinimaCalc, PercentageOnlyOfABaseThatIsNotZero)
 {
     EXPECT_EQ(q5::percentual(100.0, 0.0), std::nullopt);
     EXPECT_EQ(q5::percentual(0.0, 0.0), std::nullopt);
@@ -37,7 +37,7 @@ TEST(EnsinoQ5Calc, PercentageOnlyOfABaseThatIsNotZero)
     EXPECT_DOUBLE_EQ(*q5::percentual(0.0, 5.0), 0.0);
 }
 
-TEST(EnsinoQ5Calc, FourRowsWithTitlesAndNulls)
+TEST(AplicacaoMinimaCalc, FourRowsWithTitlesAndNulls)
 {
     const auto linhas = q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0},
                                             {3.0, 2.0, 1.0}, 1000.0, 2000.0);
@@ -72,7 +72,7 @@ TEST(EnsinoQ5Calc, FourRowsWithTitlesAndNulls)
     EXPECT_DOUBLE_EQ(*linhas[3].empenhadoPer, 13.35);
 }
 
-TEST(EnsinoQ5Calc, NoCollectedBaseLeavesEveryPercentageEmpty)
+TEST(AplicacaoMinimaCalc, NoCollectedBaseLeavesEveryPercentageEmpty)
 {
     const struct {
         double basePrevAtual;
@@ -92,7 +92,7 @@ TEST(EnsinoQ5Calc, NoCollectedBaseLeavesEveryPercentageEmpty)
     }
 }
 
-TEST(EnsinoQ5Calc, NetPercentagesFromRoundedValuesOthersFromTheSums)
+TEST(AplicacaoMinimaCalc, NetPercentagesFromRoundedValuesOthersFromTheSums)
 {
     // Sums with a third decimal make the difference visible: 123.4567 of a base of 10.
     // Expenditure row: 123.4567 / 10 * 100 = 1234.567 -> 1234.57 (from the sum).

@@ -13,7 +13,9 @@
 //   E5 301 3.3.90.39.00 source 05/310  updated  99,999  99,999 committed    (not own resources: nowhere)
 //   E6 128 3.3.90.39.00 source 01/310  updated  30,000  22,000 each         (atypical subfunction)
 #include "ExpenditureFixture.h"
-#include "statements/EnsinoQ5.h"
+#include "statements/AplicacaoMinima.h"
+#include "statements/ReceitasImpostos.h"
+#include "RunBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +109,7 @@ struct LinhaC {
 
 struct Caso {
     const char* quando;
-    QString dataFim;
+    QDate dataFim;
     int divisor;
     double a[3][2];  // VALOR1, VALOR2 of the three revenue rows
     double b[2];
@@ -117,7 +119,7 @@ struct Caso {
 const Opt N = std::nullopt;
 
 const Caso kCasos[] = {
-    {"whole quarter", "'31.03.2025'", 1,
+    {"whole quarter", QDate(2025, 3, 31), 1,
      {{600000, 500000}, {250000, 200000}, {150000, 100000}},
      {150000, 120000},
      {
@@ -130,7 +132,7 @@ const Caso kCasos[] = {
          // net: 218,000 - 50,000 - 6,000 and so on
          {N, N, 162000, 20.25, 112000, 14.00, 92000, 11.50},
      }},
-    {"whole quarter in R$ 1000", "'31.03.2025'", 1000,
+    {"whole quarter in R$ 1000", QDate(2025, 3, 31), 1000,
      {{600, 500}, {250, 200}, {150, 100}},
      {150, 120},
      {
@@ -139,7 +141,7 @@ const Caso kCasos[] = {
          {N, N, 6, 0.75, 6, 0.75, 6, 0.75},
          {N, N, 162, 20.25, 112, 14.00, 92, 11.50},
      }},
-    {"January: forecast but nothing collected", "'31.01.2025'", 1,
+    {"January: forecast but nothing collected", QDate(2025, 1, 31), 1,
      {{600000, 0}, {250000, 0}, {150000, 0}},
      {150000, 0},
      {
@@ -187,14 +189,12 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
     auto& att = StatementDatabase::instance().att();
     for (const Caso& caso : kCasos) {
         SCOPED_TRACE(caso.quando);
-        const QuadroParams params{QStringLiteral("'01.01.2025'"), caso.dataFim, caso.divisor};
+        const QuadroParams params{QDate(2025, 1, 1), caso.dataFim, caso.divisor};
         ds::MemTable a, b, c;
         const auto antes = fb::executedStatementCount();
-        TEnsinoQ5::GeraQuadroA(att, a, params);
-        TEnsinoQ5::GeraQuadroB(att, b, params);
-        TEnsinoQ5::GeraQuadroC(att, c, params);
-        // Quadro 1 twice (twenty queries each), Quadro 3 once (ten).
-        EXPECT_EQ(fb::executedStatementCount() - antes, 50u);
+        runBuilder(&buildAplicacaoMinima, att, params, a, b, c);
+        // Quadro 1 once (twenty queries), Quadro 3 once (ten).
+        EXPECT_EQ(fb::executedStatementCount() - antes, 30u);
 
         const char* titulosA[] = {"Próprias", "Transferências da União", "Transferências do Estado"};
         ASSERT_EQ(a.recordCount(), 3);
@@ -214,9 +214,12 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
         EXPECT_EQ(b.valueAt(0, "COLUNA2").toString(), QStringLiteral("Até o Período (Arrecadação)"));
         EXPECT_DOUBLE_EQ(b.valueAt(0, "VALOR1").toDouble(), caso.b[0]);
         EXPECT_DOUBLE_EQ(b.valueAt(0, "VALOR2").toDouble(), caso.b[1]);
-        // The bases B leaves for C: the unit's totals of Quadro 1 row 50.
-        EXPECT_DOUBLE_EQ(TEnsinoQ5::BasePrevAtual, caso.a[0][0] + caso.a[1][0] + caso.a[2][0]);
-        EXPECT_DOUBLE_EQ(TEnsinoQ5::BaseAcumulado, caso.a[0][1] + caso.a[1][1] + caso.a[2][1]);
+        // The bases B hands to C: the unit's totals of Quadro 1 row 50.
+        ds::MemTable quadro1, minimo;
+        runBuilder(&buildReceitasImpostos, att, params, quadro1);
+        const q5::BasesReceita bases = buildMinimoConstitucional(quadro1, minimo);
+        EXPECT_DOUBLE_EQ(bases.prevAtual, caso.a[0][0] + caso.a[1][0] + caso.a[2][0]);
+        EXPECT_DOUBLE_EQ(bases.acumulado, caso.a[0][1] + caso.a[1][1] + caso.a[2][1]);
 
         const char* titulosC[] = {"DESP. TOTAL C/ REC. PRÓPRIOS", "(-) Despesas com Aposentadoras - (3190.01)",
                                   "(-) Despesas com Pensões - (3190.03)", "DESPESA LÍQUIDA DA SAÚDE"};
@@ -245,11 +248,9 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
 TEST_F(Quadro5Db, ResultFieldsInOrder)
 {
     auto& att = StatementDatabase::instance().att();
-    const QuadroParams params{QStringLiteral("'01.01.2025'"), QStringLiteral("'31.03.2025'"), 1};
+    const QuadroParams params{QDate(2025, 1, 1), QDate(2025, 3, 31), 1};
     ds::MemTable a, b, c;
-    TEnsinoQ5::GeraQuadroA(att, a, params);
-    TEnsinoQ5::GeraQuadroB(att, b, params);
-    TEnsinoQ5::GeraQuadroC(att, c, params);
+    runBuilder(&buildAplicacaoMinima, att, params, a, b, c);
     auto nomes = [](const ds::MemTable& t) {
         QStringList n;
         for (const auto& f : t.fields())

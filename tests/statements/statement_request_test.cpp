@@ -104,26 +104,26 @@ TEST(VerificaPeriodo, MismatchMessageIsExact)
                              "As datas informadas não estão em acordo com o trimestre selecionado."));
 }
 
-TEST(QuadroParamsFromRequest, LiteralsAndDivisor)
+TEST(QuadroParamsFromRequest, DatesAndDivisor)
 {
     StatementRequest r;
     r.dataIniDate = QDate(2025, 1, 1);
     r.dataFimDate = QDate(2025, 3, 31);
     r.grUnidIndex = 0;
     auto p = quadroParamsFor(r);
-    EXPECT_EQ(p.DataIniSQL, QStringLiteral("'01.01.2025'"));
-    EXPECT_EQ(p.DataFimSQL, QStringLiteral("'31.03.2025'"));
-    EXPECT_EQ(p.Divisor, 1);
+    EXPECT_EQ(p.dataInicio, QDate(2025, 1, 1));
+    EXPECT_EQ(p.dataFim, QDate(2025, 3, 31));
+    EXPECT_EQ(p.divisor, 1);
 
     r.grUnidIndex = 1;
-    EXPECT_EQ(quadroParamsFor(r).Divisor, 1000);
+    EXPECT_EQ(quadroParamsFor(r).divisor, 1000);
     r.grUnidIndex = 7;  // any index but 0 means thousands
-    EXPECT_EQ(quadroParamsFor(r).Divisor, 1000);
+    EXPECT_EQ(quadroParamsFor(r).divisor, 1000);
 
     // The start may lie after the end: nothing checks it.
     r.dataIniDate = QDate(2025, 12, 31);
-    EXPECT_EQ(quadroParamsFor(r).DataIniSQL, QStringLiteral("'31.12.2025'"));
+    EXPECT_EQ(quadroParamsFor(r).dataInicio, QDate(2025, 12, 31));
 
     r.dataFimDate = QDate();
-    EXPECT_THROW(quadroParamsFor(r), std::invalid_argument);
+    EXPECT_THROW(quadroParamsFor(r), velmora::Error);
 }

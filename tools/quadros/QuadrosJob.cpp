@@ -3,11 +3,8 @@
 #include "app/Erros.h"
 #include "data/CadCli.h"
 #include "data/TrataErros.h"
-#include "statements/EnsinoQ1.h"
-#include "statements/EnsinoQ2.h"
-#include "statements/EnsinoQ3.h"
-#include "statements/EnsinoQ5.h"
-#include "statements/JournalCheck.h"
+#include "platform/firebird/ErrorCodes.h"
+#include "statements/StatementBuild.h"
 #include "statements/StatementRequest.h"
 
 #include <QRegularExpression>
@@ -18,22 +15,12 @@ namespace velmora::quadros {
 
 namespace {
 
-// ISC numbers that say which kind of failure reached the tool.
-constexpr std::intptr_t kLogin = 335544472;         // isc_login
-constexpr std::intptr_t kIoError = 335544344;       // isc_io_error (file missing or unreadable)
-constexpr std::intptr_t kUnavailable = 335544375;   // isc_unavailable
-constexpr std::intptr_t kBadDbFormat = 335544323;   // isc_bad_db_format
-constexpr std::intptr_t kNetworkError = 335544721;  // isc_network_error
-
-constexpr std::intptr_t kTableUnknown = 335544580;   // isc_dsql_relation_err
-constexpr std::intptr_t kColumnUnknown = 335544578;  // isc_dsql_field_err
-
 // The server says "-Table unknown" and the name on the next line; the structure
 // messages read "Table unknown NAME" / "Column unknown NAME".
 std::optional<data::ErroClassificado> structureError(const fb::Error& e)
 {
-    const bool table = e.hasCode(kTableUnknown);
-    if (!table && !e.hasCode(kColumnUnknown))
+    const bool table = e.hasCode(fb::codes::relationUnknown);
+    if (!table && !e.hasCode(fb::codes::fieldUnknown))
         return std::nullopt;
     const QString label = table ? QStringLiteral("Table unknown") : QStringLiteral("Column unknown");
     const QStringList lines = e.message().split(QLatin1Char('\n'));
@@ -59,43 +46,56 @@ QString oneLine(QString text)
 exporting::StatementOutput BuiltStatement::output() const
 {
     exporting::StatementOutput out;
-    out.quadro = quadro;
+    out.quadro = def->numero;
     out.titles = titles;
     out.inicio = inicio;
     out.fim = fim;
     out.divisor = divisor;
-    for (const auto& [name, table] : tables)
+    for (const auto& [name, table] : tables.entries())
         out.tables.push_back({name, table.get()});
     return out;
 }
 
-std::vector<int> parseQuadros(const QString& text)
+ExitStatus exitStatus(ErrorCategory category)
 {
-    const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("todos"))
-        return {1, 2, 3, 5};
-    if (t == QLatin1String("1") || t == QLatin1String("2") || t == QLatin1String("3") || t == QLatin1String("5"))
-        return {t.toInt()};
-    throw JobError(ArgumentosInvalidos,
-                   QStringLiteral("Quadro inválido: \"%1\". Use 1, 2, 3, 5 ou todos.").arg(text));
+    switch (category) {
+    case ErrorCategory::Connection:
+        return BaseNaoEncontrada;
+    case ErrorCategory::Access:
+        return AcessoNegado;
+    case ErrorCategory::MissingObject:
+    case ErrorCategory::Database:
+        return ErroBancoDados;
+    case ErrorCategory::Conversion:
+    case ErrorCategory::InvalidInput:
+        return ArgumentosInvalidos;
+    case ErrorCategory::Refused:
+        return QuadroRecusado;
+    case ErrorCategory::Session:
+        return SessaoRecusada;
+    case ErrorCategory::Output:
+        return FalhaGravacao;
+    case ErrorCategory::Internal:
+        break;
+    }
+    return ErroInesperado;
 }
 
-QStringList statementTitles(int quadro)
+std::vector<const statements::StatementDef*> parseQuadros(const QString& text)
 {
-    switch (quadro) {
-    case 1:
-        return {QStringLiteral("QUADRO 1"), QStringLiteral("Receitas de Impostos"),
-                QStringLiteral("Base de Cálculo para Aplicação em Saúde")};
-    case 2:
-        return {QStringLiteral("QUADRO 2"), QStringLiteral("Relatório das Receitas Vinculadas da Saúde")};
-    case 3:
-        return {QStringLiteral("QUADRO 3"),
-                QStringLiteral("Despesas Orçamentárias com Recursos Próprios e Vinculados do Exercício e de Exercícios Anteriores")};
-    case 5:
-        return {QStringLiteral("QUADRO 5"), QStringLiteral("Aplicação dos Recursos Próprios em Saúde")};
-    default:
-        return {};
+    const QString t = text.trimmed().toLower();
+    std::vector<const statements::StatementDef*> defs;
+    if (t == QLatin1String("todos")) {
+        for (const auto& def : statements::statementRegistry())
+            defs.push_back(&def);
+        return defs;
     }
+    bool ok = false;
+    const int numero = t.toInt(&ok);
+    if (const auto* def = ok ? statements::findStatement(numero) : nullptr)
+        return {def};
+    throw Error(ErrorCategory::InvalidInput,
+                QStringLiteral("Quadro inválido: \"%1\". Use 1, 2, 3, 5 ou todos.").arg(text));
 }
 
 Periodo parsePeriodo(const QString& code, int year)
@@ -113,7 +113,7 @@ Periodo parsePeriodo(const QString& code, int year)
                 return {dates->start, dates->end, items.at(index), kind};
         }
     }
-    throw JobError(ArgumentosInvalidos,
+    throw Error(ErrorCategory::InvalidInput,
                    QStringLiteral("Período inválido: \"%1\". Use T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres).").arg(code));
 }
 
@@ -121,7 +121,7 @@ QDate parseDataBR(const QString& text, const char* option)
 {
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
     if (!date.isValid())
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Data inválida em %1: \"%2\". Use dd/mm/aaaa.")
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Data inválida em %1: \"%2\". Use dd/mm/aaaa.")
                                                 .arg(QString::fromLatin1(option), text));
     return date;
 }
@@ -129,63 +129,32 @@ QDate parseDataBR(const QString& text, const char* option)
 ClientInfo readClient(data::ConexaoBanco& conexao, int db)
 {
     data::TCadCli cadcli(conexao, db);
+    if (cadcli.DB() >= 0) {
+        // On a shared database the session's entity must be one of its entities.
+        const auto row = conexao.att().queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM CADCLI WHERE DB = ?"),
+                                                fb::Params{std::int32_t(cadcli.DB())});
+        if (!row || fb::toInt64((*row)[QStringLiteral("N")]) == 0)
+            throw Error(ErrorCategory::Session,
+                        QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
+                            .arg(cadcli.DB()));
+    }
     return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB()};
 }
 
-BuiltStatement buildStatement(fb::Attachment& att, int quadro, const QDate& inicio, const QDate& fim,
-                              int divisor, const ClientInfo& client)
+BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
+                              const QDate& fim, int divisor, const ClientInfo& client)
 {
-    using namespace statements;
-    if (statementChecksJournal(quadro) && !journalAllows(att, fim))
-        throw JobError(QuadroRecusado, oneLine(journalRefusalMessage()));
-
-    BuiltStatement built;
-    built.quadro = quadro;
-    built.inicio = inicio;
-    built.fim = fim;
-    built.divisor = divisor;
-    built.titles = QStringList{client.nome} + statementTitles(quadro);
-    const QuadroParams params = makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
-
-    auto table = [&built](const QString& name) -> ds::MemTable& {
-        built.tables.emplace_back(name, std::make_unique<ds::MemTable>());
-        return *built.tables.back().second;
-    };
-    switch (quadro) {
-    case 1:
-        refreshRevenueCodes(att);
-        TEnsinoQ1::GeraQuadro(att, table(QStringLiteral("QUADRO1")), params);
-        break;
-    case 2:
-        TEnsinoQ2::GeraQuadro(att, table(QStringLiteral("QUADRO2")), params);
-        break;
-    case 3:
-        TEnsinoQ3::GeraQuadro(att, table(QStringLiteral("QUADRO3")), params);
-        break;
-    case 5:
-        // C reads the bases that B leaves behind: the order matters.
-        TEnsinoQ5::GeraQuadroA(att, table(QStringLiteral("QUADRO5A")), params);
-        TEnsinoQ5::GeraQuadroB(att, table(QStringLiteral("QUADRO5B")), params);
-        TEnsinoQ5::GeraQuadroC(att, table(QStringLiteral("QUADRO5C")), params);
-        break;
-    default:
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Quadro inválido: %1").arg(quadro));
-    }
-    return built;
+    const auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
+    return {&def, statements::buildStatement(att, def, params), QStringList{client.nome} + def.titles, inicio, fim,
+            divisor};
 }
 
-JobError translateError(std::exception_ptr error)
+Failure translateError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const JobError& e) {
-        return e;
     } catch (const fb::Error& e) {
-        ExitStatus status = ErroBancoDados;
-        if (e.hasCode(kLogin))
-            status = AcessoNegado;
-        else if (e.hasCode(kIoError) || e.hasCode(kUnavailable) || e.hasCode(kBadDbFormat) || e.hasCode(kNetworkError))
-            status = BaseNaoEncontrada;
+        const ExitStatus status = exitStatus(e.category());
         const data::Traducao t =
             data::AppException(structureError(e).value_or(data::classificaErro(e)), data::ContextoErro{});
         QStringList texts;
@@ -196,17 +165,24 @@ JobError translateError(std::exception_ptr error)
             line = oneLine(e.message());
         if (status == AcessoNegado)
             line = QStringLiteral("Acesso negado: usuário ou senha do banco de dados não conferem. ") + line;
-        return JobError(status, line.trimmed());
-    } catch (const app::ConversionError& e) {
-        return JobError(ArgumentosInvalidos, oneLine(e.what()));
+        return {status, line.trimmed()};
+    } catch (const Error& e) {
+        const ExitStatus status = exitStatus(e.category());
+        if (status != ErroInesperado && status != ErroBancoDados)
+            return {status, oneLine(e.message())};
+        const data::Traducao t = data::AppException(data::classificaErro(e), data::ContextoErro{});
+        QStringList texts;
+        for (const auto& m : t.mensagens)
+            texts << oneLine(m.text);
+        return {status, texts.isEmpty() ? oneLine(e.message()) : texts.join(QLatin1Char(' '))};
     } catch (const std::exception& e) {
         const data::Traducao t = data::AppException(data::classificaErro(e), data::ContextoErro{});
         QStringList texts;
         for (const auto& m : t.mensagens)
             texts << oneLine(m.text);
-        return JobError(ErroInesperado, texts.isEmpty() ? oneLine(QString::fromUtf8(e.what())) : texts.join(QLatin1Char(' ')));
+        return {ErroInesperado, texts.isEmpty() ? oneLine(QString::fromUtf8(e.what())) : texts.join(QLatin1Char(' '))};
     } catch (...) {
-        return JobError(ErroInesperado, QStringLiteral("Erro inesperado."));
+        return {ErroInesperado, QStringLiteral("Erro inesperado.")};
     }
 }
 

@@ -5,13 +5,14 @@
 #include "data/ConexaoBanco.h"
 #include "export/StatementExport.h"
 #include "platform/dataset/MemTable.h"
+#include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDate>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace velmora::quadros {
@@ -29,24 +30,20 @@ enum ExitStatus : int {
     SessaoRecusada = 8,
 };
 
-// A failure with the one Portuguese line to print and the status to end with.
-class JobError : public std::runtime_error {
-public:
-    JobError(ExitStatus status, const QString& message)
-        : std::runtime_error(message.toStdString()), status_(status), message_(message) {}
-    ExitStatus status() const { return status_; }
-    const QString& message() const { return message_; }
+// The status a failure of a category ends the tool with.
+ExitStatus exitStatus(ErrorCategory category);
 
-private:
-    ExitStatus status_;
-    QString message_;
+// What the tool prints and returns for a failure.
+struct Failure {
+    ExitStatus status = ErroInesperado;
+    QString line;  // one Portuguese line
 };
 
 struct BuiltStatement {
-    int quadro = 0;
-    std::vector<std::pair<QString, std::unique_ptr<ds::MemTable>>> tables;
+    const statements::StatementDef* def = nullptr;
+    statements::StatementTables tables;
     exporting::StatementOutput output() const;
-    QStringList titles;
+    QStringList titles;  // the client's name, then the statement's titles
     QDate inicio;
     QDate fim;
     int divisor = 1;
@@ -58,29 +55,26 @@ struct ClientInfo {
     int db = -1;       // entity number when the database is shared, else -1
 };
 
-// The statement numbers of "--quadro": "1", "2", "3", "5" or "todos".
-std::vector<int> parseQuadros(const QString& text);
-
-// Window/panel title of a statement.
-QStringList statementTitles(int quadro);
+// The statements of "--quadro": a statement number or "todos".
+std::vector<const statements::StatementDef*> parseQuadros(const QString& text);
 
 // "T1".."T4" (quarters) and "Q1".."Q3" (four-month periods) of `year`.
 struct Periodo { QDate inicio; QDate fim; QString mesRef; int periodoSelc = 0; };
 Periodo parsePeriodo(const QString& code, int year);
 
-// "dd/mm/aaaa"; throws JobError(ArgumentosInvalidos).
+// "dd/mm/aaaa"; throws Error (InvalidInput).
 QDate parseDataBR(const QString& text, const char* option);
 
 // Client name and fiscal year from the client record of entity `db` (-1: the
 // database is not shared). Missing client columns are added by the record's check.
 ClientInfo readClient(data::ConexaoBanco& conexao, int db);
 
-// Journal check, revenue-code refresh (Quadro 1) and the build; throws JobError
-// (QuadroRecusado) when the journal does not reach the end month.
-BuiltStatement buildStatement(fb::Attachment& att, int quadro, const QDate& inicio, const QDate& fim,
-                              int divisor, const ClientInfo& client);
+// The statement's shared steps (journal check, refresh, build); throws
+// statements::StatementRefused when the journal does not reach the end month.
+BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
+                              const QDate& fim, int divisor, const ClientInfo& client);
 
-// Turns whatever a database step threw into the one line and status to end with.
-JobError translateError(std::exception_ptr error);
+// Turns whatever a step threw into the one line and status to end with.
+Failure translateError(std::exception_ptr error);
 
 }  // namespace velmora::quadros

@@ -16,7 +16,7 @@ namespace velmora::quadros {
 
 struct PdfJob {
     fb::ConnectParams conexao;
-    std::vector<int> quadros;
+    std::vector<const statements::StatementDef*> quadros;
     QDate inicio;
     QDate fim;
     QString mesRef;        // reference-period item; empty with explicit dates
@@ -29,8 +29,8 @@ struct PdfJob {
 // Where each statement's PDF goes: with no --saida "quadroN.pdf" here; with a folder
 // (existing, ending in "/", or any name when several statements are asked)
 // "<folder>/quadroN.pdf"; with one statement and a file name, that file. Throws
-// JobError(ArgumentosInvalidos) for several statements and a name ending in ".pdf".
-QStringList pdfPaths(const QString& saida, const std::vector<int>& quadros);
+// Error (InvalidInput) for several statements and a name ending in ".pdf".
+QStringList pdfPaths(const QString& saida, const std::vector<const statements::StatementDef*>& quadros);
 
 // Prints the statements into the paths (same order). Throws JobError: QuadroRecusado
 // when the journal does not reach the end month, FalhaGravacao when a file cannot be

@@ -1,5 +1,6 @@
 // velmora-quadros: builds the health statements without a screen.
 
+#include "OutputFile.h"
 #include "QuadrosJob.h"
 #include "QuadrosPdf.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -86,7 +86,7 @@ QString ensureDemoDatabase()
     });
     std::cerr << std::endl;
     if (!QFile::rename(partial, path))
-        throw JobError(FalhaGravacao, QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
     return path;
 }
 
@@ -102,7 +102,7 @@ fb::ConnectParams databaseFromSettings()
         QStringList texts;
         for (const auto& m : falha.mensagens())
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
-        throw JobError(BaseNaoEncontrada, texts.join(QLatin1Char(' ')));
+        throw Error(ErrorCategory::Connection, texts.join(QLatin1Char(' ')));
     }
     return conexao.params();
 }
@@ -119,7 +119,7 @@ fb::ConnectParams connectParams(const Options& o)
         params.database = QString::fromStdString(o.banco);
         const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
         if (!remote && !QFileInfo::exists(params.database))
-            throw JobError(BaseNaoEncontrada, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
+            throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
     } else {
         return databaseFromSettings();
     }
@@ -138,7 +138,7 @@ int acceptSession(const Options& o)
         QStringList texts;
         for (const auto& m : aceite.mensagens)
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
-        throw JobError(SessaoRecusada, texts.join(QLatin1Char(' ')));
+        throw Error(ErrorCategory::Session, texts.join(QLatin1Char(' ')));
     }
     return data::numeroDBSessao(*contexto).value_or(-1);
 }
@@ -153,16 +153,6 @@ QString outputPath(const Options& o, const QString& defaultName)
     return saida;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFileInfo info(path);
-    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-        throw JobError(FalhaGravacao, QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw JobError(FalhaGravacao, QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString()));
-}
-
 void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
 {
     std::vector<exporting::StatementOutput> outputs;
@@ -174,41 +164,38 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
     if (formato == QLatin1String("json")) {
         const QByteArray json = exporting::toJson(outputs) + '\n';
         if (toStdout)
-            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+            writeStandardOutput(json);
         else
-            writeFile(outputPath(o, QStringLiteral("quadros.json")), json);
+            writeOutputFile(outputPath(o, QStringLiteral("quadros.json")), json);
     } else if (formato == QLatin1String("texto") || formato == QLatin1String("csv")) {
         QByteArray all;
         for (const auto& out : outputs) {
             const QByteArray bytes = formato == QLatin1String("csv") ? exporting::toCsv(out)
                                                                      : exporting::toText(out).toUtf8();
             if (!toStdout && outputs.size() > 1 && QFileInfo(QString::fromStdString(o.saida)).isDir()) {
-                writeFile(outputPath(o, QStringLiteral("quadro%1.%2").arg(out.quadro).arg(formato == QLatin1String("csv") ? "csv" : "txt")), bytes);
+                writeOutputFile(outputPath(o, QStringLiteral("quadro%1.%2").arg(out.quadro).arg(formato == QLatin1String("csv") ? "csv" : "txt")), bytes);
                 continue;
             }
             all += bytes + (formato == QLatin1String("csv") ? QByteArray("\r\n") : QByteArray("\n"));
         }
         if (!all.isEmpty()) {
             if (toStdout)
-                std::fwrite(all.constData(), 1, static_cast<size_t>(all.size()), stdout);
+                writeStandardOutput(all);
             else
-                writeFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv") : QStringLiteral("quadros.txt")), all);
+                writeOutputFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv") : QStringLiteral("quadros.txt")), all);
         }
     } else if (formato == QLatin1String("xlsx")) {
         const QString path = outputPath(o, QStringLiteral("quadros.xlsx"));
-        QFileInfo info(path);
-        if (!info.absoluteDir().exists())
-            QDir().mkpath(info.absolutePath());
-        const QString partial = path + QStringLiteral(".parcial");
+        QTemporaryDir work;
+        if (!work.isValid())
+            throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
+        const QString made = work.filePath(QStringLiteral("quadros.xlsx"));
         try {
-            exporting::writeXlsx(outputs, partial);
+            exporting::writeXlsx(outputs, made);
         } catch (const std::exception& e) {
-            QFile::remove(partial);
-            throw JobError(FalhaGravacao, QString::fromUtf8(e.what()));
+            throw Error(ErrorCategory::Output, QString::fromUtf8(e.what()));
         }
-        QFile::remove(path);
-        if (!QFile::rename(partial, path))
-            throw JobError(FalhaGravacao, QStringLiteral("Não foi possível gravar %1").arg(path));
+        placeOutputFile(made, path);
     }
 }
 
@@ -217,16 +204,16 @@ int run(const Options& o)
     const QString formato = QString::fromStdString(o.formato);
     static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx"), QStringLiteral("pdf")};
     if (!formatos.contains(formato))
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
     if (o.unidade != 1 && o.unidade != 1000)
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
-    const std::vector<int> quadros = parseQuadros(QString::fromStdString(o.quadro));
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
+    const auto quadros = parseQuadros(QString::fromStdString(o.quadro));
     const bool hasPeriodo = !o.periodo.empty();
     const bool hasDatas = !o.inicio.empty() || !o.fim.empty();
     if (hasPeriodo == hasDatas)
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Informe --periodo ou então --inicio e --fim."));
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Informe --periodo ou então --inicio e --fim."));
     if (hasDatas && (o.inicio.empty() || o.fim.empty()))
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Informe as duas datas: --inicio e --fim."));
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Informe as duas datas: --inicio e --fim."));
     QDate inicio, fim;
     if (hasDatas) {
         inicio = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
@@ -235,11 +222,11 @@ int run(const Options& o)
     if (hasPeriodo)
         parsePeriodo(QString::fromStdString(o.periodo), 2000);  // the code is checked before any connection
     if (o.demo && !o.banco.empty())
-        throw JobError(ArgumentosInvalidos, QStringLiteral("Use --demo ou --banco, não os dois."));
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
 
     const bool pdf = formato == QLatin1String("pdf");
     if (pdf && o.saida == "-")
-        throw JobError(ArgumentosInvalidos, QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
     const int db = acceptSession(o);
@@ -265,8 +252,8 @@ int run(const Options& o)
 
     // Everything is built before anything is written: a refusal or an error writes nothing.
     std::vector<BuiltStatement> built;
-    for (int quadro : quadros)
-        built.push_back(buildStatement(att, quadro, inicio, fim, o.unidade, client));
+    for (const statements::StatementDef* def : quadros)
+        built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client));
     writeOutputs(o, built);
     return Sucesso;
 }
@@ -321,8 +308,8 @@ int main(int argc, char** argv)
     try {
         return run(o);
     } catch (...) {
-        const JobError error = translateError(std::current_exception());
-        printLine(error.message());
-        return error.status();
+        const Failure failure = translateError(std::current_exception());
+        printLine(failure.line);
+        return failure.status;
     }
 }

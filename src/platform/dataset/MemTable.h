@@ -3,6 +3,8 @@
 // locate, ordering by a field list, a filter predicate, clone cursors over the same
 // rows and a change log. Values are QVariant; a null QVariant is a NULL field.
 
+#include "platform/error/Error.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -27,14 +29,10 @@ struct FieldDef {
     bool required = false;
 };
 
-class DataSetError : public std::runtime_error {
+class DataSetError : public velmora::Error {
 public:
-    explicit DataSetError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit DataSetError(const QString& message, ErrorCategory category = ErrorCategory::Internal)
+        : velmora::Error(category, message) {}
 };
 
 // Read-only view of one record, handed to filter predicates and sort keys.

@@ -293,20 +293,29 @@ Transaction::Transaction(Attachment& attachment, Mode mode) : attachment_(&attac
 {
     if (!attachment.isConnected())
         throw Error(QStringLiteral("Não há conexão com o banco de dados."), {});
-    const unsigned char tpb[] = {
-        isc_tpb_version3,
-        static_cast<unsigned char>(mode == Mode::ReadCommittedReadOnly ? isc_tpb_read : isc_tpb_write),
-        isc_tpb_read_committed,
-        isc_tpb_rec_version,
-        isc_tpb_wait,
-    };
+    std::vector<unsigned char> tpb{isc_tpb_version3};
+    switch (mode) {
+    case Mode::ReadCommittedWrite:
+        tpb.insert(tpb.end(), {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait});
+        break;
+    case Mode::ReadCommittedReadOnly:
+        tpb.insert(tpb.end(), {isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait});
+        break;
+    case Mode::SnapshotReadOnly:
+        // Every query of the transaction sees the database as it was at its start.
+        tpb.insert(tpb.end(), {isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait});
+        break;
+    case Mode::ReadCommittedNoWait:
+        tpb.insert(tpb.end(), {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait});
+        break;
+    }
     auto impl = std::make_unique<Impl>();
     impl->att = attachment.impl()->att;
     impl->att->addRef();
     impl->charset = attachment.impl()->charset;
     impl->dialect = attachment.impl()->dialect;
     Status st;
-    impl->tra = impl->att->startTransaction(st.get(), sizeof(tpb), tpb);
+    impl->tra = impl->att->startTransaction(st.get(), static_cast<unsigned>(tpb.size()), tpb.data());
     st.check();
     impl_ = std::move(impl);
 }

@@ -8,6 +8,8 @@
 // Text goes in and out as QString: the attachment character set is UTF8, the
 // server converts to and from the database's WIN1252.
 
+#include "platform/error/Error.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -59,10 +61,10 @@ std::optional<double> toOptionalDouble(const Value& v);
 // One failing status vector. `codes()` are the ISC error numbers in the order the
 // server gave them (e.g. 335544580 for an unknown table); `message()` is the
 // formatted server text.
-class Error : public std::runtime_error {
+// The category comes from the numbers (ErrorCodes.h).
+class Error : public velmora::Error {
 public:
     Error(QString message, std::vector<std::intptr_t> codes, int sqlCode = 0, QString sqlState = {});
-    const QString& message() const { return message_; }
     const std::vector<std::intptr_t>& codes() const { return codes_; }
     std::intptr_t code() const { return codes_.empty() ? 0 : codes_.front(); }
     bool hasCode(std::intptr_t code) const;
@@ -70,7 +72,6 @@ public:
     const QString& sqlState() const { return sqlState_; }
 
 private:
-    QString message_;
     std::vector<std::intptr_t> codes_;
     int sqlCode_;
     QString sqlState_;
@@ -146,7 +147,12 @@ private:
 
 class Transaction {
 public:
-    enum class Mode { ReadCommittedWrite, ReadCommittedReadOnly };
+    enum class Mode {
+        ReadCommittedWrite,
+        ReadCommittedReadOnly,
+        SnapshotReadOnly,     // one consistent view for all its queries
+        ReadCommittedNoWait,  // a conflicting update fails at once instead of waiting
+    };
     explicit Transaction(Attachment& attachment, Mode mode = Mode::ReadCommittedWrite);
     Transaction(Transaction&&) noexcept;
     Transaction& operator=(Transaction&&) = delete;

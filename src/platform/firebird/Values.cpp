@@ -1,5 +1,7 @@
 #include "platform/firebird/Firebird.h"
 
+#include "platform/firebird/ErrorCodes.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -194,8 +196,7 @@ std::optional<double> toOptionalDouble(const Value& v)
 }
 
 Error::Error(QString message, std::vector<std::intptr_t> codes, int sqlCode, QString sqlState)
-    : std::runtime_error(message.toStdString()),
-      message_(std::move(message)),
+    : velmora::Error(errorCategory(codes), message),
       codes_(std::move(codes)),
       sqlCode_(sqlCode),
       sqlState_(std::move(sqlState))

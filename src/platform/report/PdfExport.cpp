@@ -140,7 +140,7 @@ void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
             writer.setPageLayout(layoutFor(doc.pages.front()));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."));
+            throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."), ErrorCategory::Output);
         for (std::size_t i = 0; i < doc.pages.size(); ++i) {
             if (i > 0) {
                 writer.setPageLayout(layoutFor(doc.pages[i]));
@@ -153,7 +153,7 @@ void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
     if (!options.author.isEmpty()) {
         const QByteArray update = authorUpdate(keeper.tail(), keeper.written(), options);
         if (out.write(update) != update.size())
-            throw ReportError(QStringLiteral("Não foi possível gravar o PDF: %1").arg(out.errorString()));
+            throw ReportError(QStringLiteral("Não foi possível gravar o PDF: %1").arg(out.errorString()), ErrorCategory::Output);
     }
 }
 
@@ -173,11 +173,13 @@ void writePdf(const Document& doc, const QString& path, const PdfOptions& option
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                              .arg(path, file.errorString()));
+                              .arg(path, file.errorString()),
+                          ErrorCategory::Output);
     writePdf(doc, file, options);
     if (!file.commit())
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                              .arg(path, file.errorString()));
+                              .arg(path, file.errorString()),
+                          ErrorCategory::Output);
 }
 
 }  // namespace velmora::report

@@ -13,20 +13,18 @@
 #include <QSizeF>
 #include <QString>
 
+#include "platform/error/Error.h"
+
 #include <stdexcept>
 #include <vector>
 
 namespace velmora::report {
 
 // Errors of the engine; message() is Portuguese and can be shown to the user as is.
-class ReportError : public std::runtime_error {
+class ReportError : public velmora::Error {
 public:
-    explicit ReportError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit ReportError(const QString& message, ErrorCategory category = ErrorCategory::Internal)
+        : velmora::Error(category, message) {}
 };
 
 struct FontSpec {

@@ -10,29 +10,6 @@ using report::FontSpec;
 using report::Group;
 using report::Template;
 
-const StatementFrame& statementFrame(int quadro)
-{
-    static const StatementFrame frames[] = {
-        {1, false, false, true, QStringLiteral("QUADRO 1_SAÚDE"), QStringLiteral("QUADRO 1 - RECEITAS DE IMPOSTOS"),
-         QStringLiteral("Anexo I"),
-         QStringLiteral("Receitas de Impostos - Base de Cálculo para Aplicação na Saúde -  (Layout de acordo com "
-                        "Quadro 1 - AUDESP)")},
-        {2, true, false, false, QStringLiteral("QUADRO 2_SAÚDE"), QStringLiteral("QUADRO 2 - RECEITAS VINCULADAS"),
-         QStringLiteral("Anexo II"),
-         QStringLiteral("Receitas Vinculadas da Saúde  -  (Layout de acordo com Quadro 2 - AUDESP)")},
-        {3, true, false, false, QStringLiteral("QUADRO 3_SAÚDE"),
-         QStringLiteral("QUADRO 3 - DESPESAS ORÇAMENTÁRIAS"), QStringLiteral("Anexo III"),
-         QStringLiteral("Despesas com Saúde  -  (Layout de acordo com Quadro 3 - AUDESP)")},
-        {5, true, true, false, QStringLiteral("QUADRO 5_SAÚDE"),
-         QStringLiteral("QUADRO 5 - RESUMO DA APLICAÇÃO EM SAÚDE - RECURSOS PRÓPRIOS"), QStringLiteral("Anexo V"),
-         QStringLiteral("Aplicação dos Recursos Próprios em Saúde  -  (Layout de acordo com Quadro 5 - AUDESP)")},
-    };
-    for (const StatementFrame& f : frames)
-        if (f.quadro == quadro)
-            return f;
-    throw std::out_of_range("statement number");
-}
-
 namespace layouts {
 
 namespace {
@@ -137,7 +114,7 @@ Element signatureRegion(Span span, double top)
     return region;
 }
 
-Template frame(const StatementFrame& f)
+Template frame(const StatementDef& f)
 {
     Template t;
     t.name = f.titulo;
@@ -207,9 +184,8 @@ bool boldTitle(const QString& titulo)
 
 // ---- Quadro 1 -------------------------------------------------------------------------
 
-Template quadro1()
+Template quadro1(const StatementDef& f)
 {
-    const StatementFrame& f = statementFrame(1);
     const Span span{18.8, 18.8 + 241.6};
     Template t = frame(f);
 
@@ -250,9 +226,8 @@ Template quadro1()
 
 // ---- Quadro 2 -------------------------------------------------------------------------
 
-Template quadro2()
+Template quadro2(const StatementDef& f)
 {
-    const StatementFrame& f = statementFrame(2);
     const Span span{18.8, 270.1};
     Template t = frame(f);
 
@@ -361,9 +336,8 @@ const std::vector<AmountColumn>& q3Amounts()
 
 }  // namespace
 
-Template quadro3()
+Template quadro3(const StatementDef& f)
 {
-    const StatementFrame& f = statementFrame(3);
     const Span span{0.5, 278.2};
     Template t = frame(f);
     const auto& amounts = q3Amounts();
@@ -586,9 +560,8 @@ Element expenditureHeading(double left, double width, double top)
 
 }  // namespace
 
-Template quadro5()
+Template quadro5(const StatementDef& f)
 {
-    const StatementFrame& f = statementFrame(5);
     const Span span{5.6, 279.0};
     Template t = frame(f);
     const FontSpec regular = roman(8);
@@ -640,20 +613,19 @@ Template quadro5()
     return t;
 }
 
+Template builtIn(const StatementDef& def)
+{
+    using Make = Template (*)(const StatementDef&);
+    static constexpr std::pair<int, Make> kLayouts[] = {{1, &quadro1}, {2, &quadro2}, {3, &quadro3}, {5, &quadro5}};
+    for (const auto& [numero, make] : kLayouts)
+        if (numero == def.numero)
+            return make(def);
+    throw std::out_of_range("no built-in layout for this statement");
+}
+
 Template builtIn(int quadro)
 {
-    switch (quadro) {
-    case 1:
-        return quadro1();
-    case 2:
-        return quadro2();
-    case 3:
-        return quadro3();
-    case 5:
-        return quadro5();
-    default:
-        throw std::out_of_range("statement number");
-    }
+    return builtIn(statementDef(quadro));
 }
 
 void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex)

@@ -9,6 +9,7 @@
 // ENDERE, CGC, MEXER) and "Logotipo" (LOGO); Quadro 5's boxes from "Q5A" and "Q5B".
 
 #include "platform/report/Report.h"
+#include "statements/StatementRegistry.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,22 +17,6 @@
 #include <functional>
 
 namespace velmora::statements {
-
-// What each statement's frame does differently (journal check, revenue-code refresh,
-// publication values, annex label, footer note).
-struct StatementFrame {
-    int quadro = 0;
-    bool journalCheck = false;     // refused when the journal does not reach the end month
-    bool refusalMessage = false;   // the refusal is told to the user (Quadro 5 only)
-    bool revenueRefresh = false;   // RECTAB.CODRENUMERO rewritten before the build (Quadro 1)
-    QString sigla;                 // publication acronym
-    QString titulo;                // publication title
-    QString annexLabel;
-    QString layoutNote;            // footer note before the version suffix
-};
-
-// Throws std::out_of_range for a number other than 1, 2, 3 or 5.
-const StatementFrame& statementFrame(int quadro);
 
 namespace layouts {
 
@@ -47,11 +32,13 @@ inline const QString kQ5B = QStringLiteral("Q5B");
 // The twelve signature objects, left, centre, right; each side LINHA, NOME, CPF, CARGO.
 const QStringList& signatureObjects();
 
-report::Template quadro1();
-report::Template quadro2();
-report::Template quadro3();
-report::Template quadro5();
-// One of the above; throws std::out_of_range for another number.
+report::Template quadro1(const StatementDef& def);
+report::Template quadro2(const StatementDef& def);
+report::Template quadro3(const StatementDef& def);
+report::Template quadro5(const StatementDef& def);
+// The built-in layout of a statement, with its registry texts.
+report::Template builtIn(const StatementDef& def);
+// The same by number; throws Error (InvalidInput) for a number that is not a statement.
 report::Template builtIn(int quadro);
 
 // "R$ 1000" when grUnidIndex is not 0, otherwise "R$ 1".

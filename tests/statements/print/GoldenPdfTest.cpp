@@ -7,7 +7,7 @@
 #include "PrintFixture.h"
 
 #include "app/Utilitarios.h"
-#include "statements/print/QuadroSaude.h"
+#include "statements/print/QuadroReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,10 +76,10 @@ TEST_P(PrintedStatements, TextMatchesTheGoldenFile)
 {
     const int quadro = GetParam();
     const QString pdf = freshDir(QStringLiteral("print-golden")) + QStringLiteral("/quadro%1.pdf").arg(quadro);
-    auto m = criaModuloQuadro(quadro, PrintDatabase::instance().params());
-    m->ppLabelVersao().text += app::montaSufixoPlanilha(QStringLiteral("2025"));
-    m->Dispositivo = pdfFile(pdf);
-    ASSERT_TRUE(m->Imprime(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, kMesRefT1, 0));
+    auto m = std::make_unique<QuadroReport>(statementDef(quadro), PrintDatabase::instance().params());
+    m->versionLabel().text += app::montaSufixoPlanilha(QStringLiteral("2025"));
+    m->device = pdfFile(pdf);
+    ASSERT_TRUE(m->print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, kMesRefT1, 0));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     compareWithGolden(pdfText(pdf), QStringLiteral("quadro%1.txt").arg(quadro));
 }

@@ -1,8 +1,8 @@
 // The four built-in layouts with their hooks, run over small in-memory tables shaped
 // like the builders' results, and checked on the page descriptions (no painting).
-#include "statements/EnsinoQ1.h"
-#include "statements/EnsinoQ3.h"
-#include "statements/EnsinoQ5.h"
+#include "statements/ReceitasImpostos.h"
+#include "statements/DespesasSaude.h"
+#include "statements/AplicacaoMinima.h"
 #include "statements/print/Layouts.h"
 
 #include "platform/dataset/MemTable.h"
@@ -328,7 +328,7 @@ TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
     for (int quadro : {1, 2, 3, 5}) {
         SCOPED_TRACE(quadro);
         report::Template t = layouts::builtIn(quadro);
-        const StatementFrame& f = statementFrame(quadro);
+        const StatementDef& f = statementDef(quadro);
         report::Element* region = t.findElement(QStringLiteral("RegionAssinatura"));
         ASSERT_NE(region, nullptr);
         EXPECT_EQ(region->kind, report::ElementKind::Region);
@@ -349,7 +349,7 @@ TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
     EXPECT_EQ(layouts::builtIn(3).findElement(QStringLiteral("lblTitulo2"))->text,
               QStringLiteral("Desepas Orçamentárias com Recursos Próprios e Vinculados, do Exercício e de Exercícios "
                              "Anteriores"));
-    EXPECT_THROW(layouts::builtIn(4), std::out_of_range);
+    EXPECT_THROW(layouts::builtIn(4), velmora::Error);
 }
 
 TEST(BuiltInLayouts, SavedAndLoadedLayoutPrintsTheSamePages)

@@ -1,10 +1,10 @@
 // The report modules on the fixture database (PrintFixture.cpp lists what each
-// journal row makes): the steps of Imprime, the journal refusal, the unit label on
+// journal row makes): the steps of print, the journal refusal, the unit label on
 // successive prints, the signature region, the header rows.
 #include "PrintFixture.h"
 
 #include "statements/JournalCheck.h"
-#include "statements/print/QuadroSaude.h"
+#include "statements/print/QuadroReport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +48,14 @@ QStringList texts(const report::Document& doc, const QString& element)
     return out;
 }
 
-bool imprimeT1(TdmQuadroSaude& m, const QString& mesRef = QString(), bool imprimir = true)
+bool imprimeT1(QuadroReport& m, const QString& mesRef = QString(), bool imprimir = true)
 {
-    return m.Imprime(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, imprimir, mesRef, 0);
+    return m.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, imprimir, mesRef, 0);
 }
 
-int rowCount(TdmQuadroSaude& m)
+int rowCount(QuadroReport& m)
 {
-    switch (m.quadro()) {
-    case 2: return static_cast<TdmQuadroSaude2&>(m).cdsQ2.recordCount();
-    case 3: return static_cast<TdmQuadroSaude3&>(m).cdsQ3.recordCount();
-    case 5: return static_cast<TdmQuadroSaude5&>(m).cdsQ5C.recordCount();
-    default: return static_cast<TdmQuadroSaude1&>(m).cdsQ1.recordCount();
-    }
+    return m.rows().recordCount();
 }
 
 TEST_F(ReportModules, JournalCheckRefusesBeyondTheLastMonthAndKeepsThePreviousRows)
@@ -68,63 +63,63 @@ TEST_F(ReportModules, JournalCheckRefusesBeyondTheLastMonthAndKeepsThePreviousRo
     // The journal's last entry is dated 01/04/2025 (R7): an end date in June is refused.
     for (int quadro : {2, 3, 5}) {
         SCOPED_TRACE(quadro);
-        auto m = criaModuloQuadro(quadro, params());
+        auto m = std::make_unique<QuadroReport>(statementDef(quadro), params());
         Captured captured;
-        m->Dispositivo = captured.device();
+        m->device = captured.device();
         int waits = 0;
-        m->MostraAguarde = [&waits] { ++waits; };
+        m->showWait = [&waits] { ++waits; };
         ASSERT_TRUE(imprimeT1(*m));
         const int rows = rowCount(*m);
         ASSERT_GT(rows, 0);
         ASSERT_EQ(waits, 1);
 
-        EXPECT_FALSE(m->Imprime(kInicioTexto, kFimJunhoTexto, kInicio, kFimJunho, true, kMesRefT1, 0));
+        EXPECT_FALSE(m->print(kInicioTexto, kFimJunhoTexto, kInicio, kFimJunho, true, kMesRefT1, 0));
         EXPECT_EQ(waits, 1) << "nothing is built";
         EXPECT_EQ(captured.documents.size(), 1u) << "nothing is printed";
         EXPECT_EQ(rowCount(*m), rows);
-        EXPECT_EQ(m->mensagemRecusa(), quadro == 5 ? journalRefusalMessage() : QString());
-        EXPECT_EQ(m->ppPeriodo().text, QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
+        EXPECT_EQ(m->refusalMessage(), quadro == 5 ? journalRefusalMessage() : QString());
+        EXPECT_EQ(m->periodLabel().text, QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
 
         // A refused print does not stay refused.
         EXPECT_TRUE(imprimeT1(*m));
-        EXPECT_TRUE(m->mensagemRecusa().isEmpty());
+        EXPECT_TRUE(m->refusalMessage().isEmpty());
     }
     // Quadro 1 has no journal check.
-    TdmQuadroSaude1 q1(params());
+    QuadroReport q1(statementDef(1), params());
     Captured captured;
-    q1.Dispositivo = captured.device();
-    EXPECT_TRUE(q1.Imprime(kInicioTexto, kFimJunhoTexto, kInicio, kFimJunho, true, QString(), 0));
+    q1.device = captured.device();
+    EXPECT_TRUE(q1.print(kInicioTexto, kFimJunhoTexto, kInicio, kFimJunho, true, QString(), 0));
     EXPECT_EQ(captured.documents.size(), 1u);
 }
 
 TEST_F(ReportModules, UnitLabelAndAmountsFollowTheUnitOnSuccessivePrints)
 {
     // TOTAL DE RECEITAS collected: 213.684,96 (R1b, R1c, R2c, R3, R4, R5b less R5c, R6b).
-    TdmQuadroSaude1 q1(params());
+    QuadroReport q1(statementDef(1), params());
     Captured captured;
-    q1.Dispositivo = captured.device();
+    q1.device = captured.device();
     const struct {
         int unit;
         const char* label;
         const char* total;
     } prints[] = {{1, "R$ 1000", "213,68"}, {0, "R$ 1", "213.684,96"}, {1, "R$ 1000", "213,68"}};
     for (const auto& p : prints) {
-        q1.grUnidIndex = p.unit;
+        q1.unitIndex = p.unit;
         ASSERT_TRUE(imprimeT1(q1));
         EXPECT_EQ(texts(captured.last(), QStringLiteral("ppUnidade")), QStringList{QLatin1String(p.label)});
         EXPECT_EQ(texts(captured.last(), QStringLiteral("dbACUMULADO")).last(), QLatin1String(p.total));
-        EXPECT_EQ(q1.Params().Divisor, p.unit ? 1000 : 1);
+        EXPECT_EQ(q1.quadroParams().divisor, p.unit ? 1000 : 1);
     }
     // The later reprint (publication) follows the unit the module has at that moment.
-    q1.grUnidIndex = 0;
-    const report::Document again = q1.ImprimeRelatorio(captured.device());
+    q1.unitIndex = 0;
+    const report::Document again = q1.printRun(captured.device());
     EXPECT_EQ(again.pages[0].textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1"));
 
     // The same for a statement built from the expenditure side.
-    TdmQuadroSaude3 q3(params());
-    q3.Dispositivo = captured.device();
+    QuadroReport q3(statementDef(3), params());
+    q3.device = captured.device();
     for (int unit : {1, 0}) {
-        q3.grUnidIndex = unit;
+        q3.unitIndex = unit;
         ASSERT_TRUE(imprimeT1(q3));
         EXPECT_EQ(texts(captured.last(), QStringLiteral("ppUnidade")).first(), layouts::unitLabel(unit));
         // E1 paid 80.000,00 + E2, E4 paid 40.000,00 and 20.000,00 (typical) + E6 22.000,00 (atypical)
@@ -148,32 +143,32 @@ TEST_F(ReportModules, StepsRunInOrderAndPublicationOnlyWithAReferencePeriod)
     for (int quadro : {1, 5}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(quadro) + ": " + c.what);
-            auto m = criaModuloQuadro(quadro, params());
+            auto m = std::make_unique<QuadroReport>(statementDef(quadro), params());
             std::vector<std::string> steps;
             PublicationRequest published;
-            m->MostraAguarde = [&] { steps.push_back("aguarde"); };
-            m->FechaAguarde = [&] { steps.push_back("fecha"); };
-            m->Assinaturas = [&](TdmQuadroSaude& self) {
+            m->showWait = [&] { steps.push_back("aguarde"); };
+            m->closeWait = [&] { steps.push_back("fecha"); };
+            m->applySignatures = [&](QuadroReport& self) {
                 steps.push_back("assinaturas");
                 EXPECT_EQ(&self, m.get());
-                EXPECT_EQ(self.ppPeriodo().text, QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
+                EXPECT_EQ(self.periodLabel().text, QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
             };
-            m->Dispositivo = [&](const report::Document& doc, const report::PdfOptions& options) {
+            m->device = [&](const report::Document& doc, const report::PdfOptions& options) {
                 steps.push_back("imprime");
                 EXPECT_EQ(doc.pages[0].textOf(QStringLiteral("ppPeriodo")),
                           QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
-                EXPECT_EQ(options.title, statementFrame(quadro).titulo);
+                EXPECT_EQ(options.title, statementDef(quadro).titulo);
                 EXPECT_EQ(options.author, kEntidade);
             };
-            m->Publicacao = [&](TdmQuadroSaude&, const PublicationRequest& r) {
+            m->publish = [&](QuadroReport&, const PublicationRequest& r) {
                 steps.push_back("publica");
                 published = r;
             };
-            EXPECT_TRUE(m->Imprime(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, c.imprimir, c.mesRef, 0));
+            EXPECT_TRUE(m->print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, c.imprimir, c.mesRef, 0));
             EXPECT_EQ(steps, c.steps);
             if (!c.steps.empty() && c.steps.back() == "publica") {
-                EXPECT_EQ(published.SIGLA, statementFrame(quadro).sigla);
-                EXPECT_EQ(published.Titulo, statementFrame(quadro).titulo);
+                EXPECT_EQ(published.SIGLA, statementDef(quadro).sigla);
+                EXPECT_EQ(published.Titulo, statementDef(quadro).titulo);
                 EXPECT_EQ(published.PERIODO, kMesRefT1);
                 EXPECT_TRUE(published.Entidade.isEmpty());
                 EXPECT_EQ(published.PGRUPO, QStringLiteral("PRESTACAO"));
@@ -196,11 +191,11 @@ TEST_F(ReportModules, BuildFailureClosesTheWaitHookAndPrintsNothing)
     empty.att().detach();
     for (int quadro : {1, 3}) {
         SCOPED_TRACE(quadro);
-        auto m = criaModuloQuadro(quadro, p);
+        auto m = std::make_unique<QuadroReport>(statementDef(quadro), p);
         std::vector<std::string> steps;
-        m->MostraAguarde = [&] { steps.push_back("aguarde"); };
-        m->FechaAguarde = [&] { steps.push_back("fecha"); };
-        m->Dispositivo = [&](const report::Document&, const report::PdfOptions&) { steps.push_back("imprime"); };
+        m->showWait = [&] { steps.push_back("aguarde"); };
+        m->closeWait = [&] { steps.push_back("fecha"); };
+        m->device = [&](const report::Document&, const report::PdfOptions&) { steps.push_back("imprime"); };
         EXPECT_THROW(imprimeT1(*m), fb::Error);
         if (quadro == 1)
             EXPECT_EQ(steps, (std::vector<std::string>{"aguarde", "fecha"}));
@@ -211,9 +206,9 @@ TEST_F(ReportModules, BuildFailureClosesTheWaitHookAndPrintsNothing)
 
 TEST_F(ReportModules, SignatureBlocksStayHiddenUntilTheSignatureStepShowsThem)
 {
-    TdmQuadroSaude2 q2(params());
+    QuadroReport q2(statementDef(2), params());
     Captured captured;
-    q2.Dispositivo = captured.device();
+    q2.device = captured.device();
     ASSERT_TRUE(imprimeT1(q2));
     for (const QString& name : layouts::signatureObjects()) {
         for (const report::Page& page : captured.last().pages)
@@ -221,12 +216,12 @@ TEST_F(ReportModules, SignatureBlocksStayHiddenUntilTheSignatureStepShowsThem)
     }
 
     // A step that shows the left and right blocks, as stored settings would.
-    q2.Assinaturas = [](TdmQuadroSaude& m) {
+    q2.applySignatures = [](QuadroReport& m) {
         for (const QString& name : layouts::signatureObjects())
-            m.Relatorio().findElement(name)->visible = !name.startsWith(QLatin1String("CEN"));
-        m.Relatorio().findElement(QStringLiteral("ESQ_NOME"))->text = QStringLiteral("MARIA DA SILVA");
-        m.Relatorio().findElement(QStringLiteral("ESQ_CPF"))->text = QStringLiteral("123.456.789-00");
-        m.Relatorio().findElement(QStringLiteral("ESQ_CARGO"))->text = QStringLiteral("PREFEITA");
+            m.report().findElement(name)->visible = !name.startsWith(QLatin1String("CEN"));
+        m.report().findElement(QStringLiteral("ESQ_NOME"))->text = QStringLiteral("MARIA DA SILVA");
+        m.report().findElement(QStringLiteral("ESQ_CPF"))->text = QStringLiteral("123.456.789-00");
+        m.report().findElement(QStringLiteral("ESQ_CARGO"))->text = QStringLiteral("PREFEITA");
     };
     ASSERT_TRUE(imprimeT1(q2));
     const report::Document& doc = captured.last();
@@ -243,9 +238,9 @@ TEST_F(ReportModules, SignatureBlocksStayHiddenUntilTheSignatureStepShowsThem)
 
 TEST_F(ReportModules, HeaderShowsTheEntityAndLogoFromTheModulesOwnOrTheGivenTables)
 {
-    TdmQuadroSaude1 q1(params());
+    QuadroReport q1(statementDef(1), params());
     Captured captured;
-    q1.Dispositivo = captured.device();
+    q1.device = captured.device();
     ASSERT_TRUE(imprimeT1(q1));
     const report::Page& page = captured.last().pages[0];
     EXPECT_EQ(page.textOf(QStringLiteral("dbCLNT1")), kEntidade);
@@ -281,8 +276,8 @@ TEST_F(ReportModules, HeaderShowsTheEntityAndLogoFromTheModulesOwnOrTheGivenTabl
 TEST_F(ReportModules, Quadro1RefreshesTheDigitsOnlyRevenueCodesOnEveryPrint)
 {
     fb::Attachment& att = PrintDatabase::instance().att();
-    TdmQuadroSaude1 q1(params());
-    q1.Dispositivo = [](const report::Document&, const report::PdfOptions&) {};
+    QuadroReport q1(statementDef(1), params());
+    q1.device = [](const report::Document&, const report::PdfOptions&) {};
     ASSERT_TRUE(imprimeT1(q1));
     const auto row = att.queryOne(
         QStringLiteral("SELECT CODRENUMERO FROM RECTAB WHERE CODRE = '1713.50.01.00.00'"));
@@ -298,15 +293,15 @@ TEST_F(ReportModules, Quadro1RefreshesTheDigitsOnlyRevenueCodesOnEveryPrint)
 
 TEST_F(ReportModules, ReprintWithOtherDatesReplacesTheRowsAndThePeriod)
 {
-    TdmQuadroSaude1 q1(params());
+    QuadroReport q1(statementDef(1), params());
     Captured captured;
-    q1.Dispositivo = captured.device();
+    q1.device = captured.device();
     ASSERT_TRUE(imprimeT1(q1));
     // IPTU collected 45.000,00 (R1b) + 15.250,40 (R1c, on 14/03)
     EXPECT_TRUE(texts(captured.last(), QStringLiteral("dbACUMULADO")).contains(QStringLiteral("60.250,40")));
-    const int rows = q1.cdsQ1.recordCount();
+    const int rows = q1.rows().recordCount();
 
-    ASSERT_TRUE(q1.Imprime(kInicioTexto, QStringLiteral("28/02/2025"), kInicio, QDate(2025, 2, 28), true, QString(), 0));
+    ASSERT_TRUE(q1.print(kInicioTexto, QStringLiteral("28/02/2025"), kInicio, QDate(2025, 2, 28), true, QString(), 0));
     EXPECT_EQ(captured.last().pages[0].textOf(QStringLiteral("ppPeriodo")),
               QStringLiteral("Período: 01/01/2025  até  28/02/2025"));
     // Up to February IPTU has only R1b: 45.000,00. Every code still has a row (the
@@ -314,8 +309,8 @@ TEST_F(ReportModules, ReprintWithOtherDatesReplacesTheRowsAndThePeriod)
     const QStringList collected = texts(captured.last(), QStringLiteral("dbACUMULADO"));
     EXPECT_TRUE(collected.contains(QStringLiteral("45.000,00")));
     EXPECT_FALSE(collected.contains(QStringLiteral("60.250,40")));
-    EXPECT_EQ(q1.cdsQ1.recordCount(), rows);
-    EXPECT_EQ(q1.Params().DataFimSQL, QStringLiteral("'28.02.2025'"));
+    EXPECT_EQ(q1.rows().recordCount(), rows);
+    EXPECT_EQ(q1.quadroParams().dataFim, QDate(2025, 2, 28));
 }
 
 TEST_F(ReportModules, StatementWithoutRowsPrintsTheHeaderAndTheNoDataMessage)
@@ -323,11 +318,11 @@ TEST_F(ReportModules, StatementWithoutRowsPrintsTheHeaderAndTheNoDataMessage)
     // No linked revenue at all: the journal keeps only rows outside Quadro 2.
     PrintDatabase::instance().att().execute(
         QStringLiteral("DELETE FROM CONDIA_TCE WHERE VINGRUPO IN ('300', '301', '312')"));
-    TdmQuadroSaude2 q2(params());
+    QuadroReport q2(statementDef(2), params());
     Captured captured;
-    q2.Dispositivo = captured.device();
+    q2.device = captured.device();
     ASSERT_TRUE(imprimeT1(q2));
-    EXPECT_EQ(q2.cdsQ2.recordCount(), 0);
+    EXPECT_EQ(q2.rows().recordCount(), 0);
     const report::Document& doc = captured.last();
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_TRUE(doc.noData);
@@ -341,7 +336,7 @@ TEST_F(ReportModules, StatementWithoutRowsPrintsTheHeaderAndTheNoDataMessage)
 
 TEST_F(ReportModules, PrintingWithoutADeviceIsAnError)
 {
-    TdmQuadroSaude1 q1(params());
+    QuadroReport q1(statementDef(1), params());
     EXPECT_THROW(imprimeT1(q1), report::ReportError);
     EXPECT_TRUE(imprimeT1(q1, QString(), false));  // building alone needs none
 }

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace velmora::fb { class Attachment; }
+namespace velmora::fb { class Transaction; }
 
 namespace velmora::statements {
 
@@ -26,7 +26,7 @@ QString groupTitle(int seq);
 const QStringList& linkedRevenuePrefixes();
 
 // The four filters of a row group (1 or 2), up to the end date.
-RowFilters groupFilters(int seq, const QString& dataFimSQL);
+RowFilters groupFilters(int seq);
 
 // The query texts of GeraLinha, around a filter text.
 QString forecastSql(const QString& filter);
@@ -39,20 +39,12 @@ QStringList keyFields();  // QUADRO, FONGRUPO, VINGRUPO, VINCODIGO, CODRE
 
 }  // namespace q2
 
-class TEnsinoQ2 {
-public:
-    // Fills `CDS` (handed over without rows) and leaves it open, ordered by
-    // QUADRO, SEQ, FONGRUPO, VINGRUPO, VINCODIGO, CODRE.
-    // Set by the caller before every build; DataFimSQL and Divisor are read.
-    static inline QuadroParams Params;
+// Fills `CDS` (handed over without rows) and leaves it open, ordered by
+// QUADRO, SEQ, FONGRUPO, VINGRUPO, VINCODIGO, CODRE. Every query runs in `tr`.
+void buildReceitasVinculadas(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS);
 
-    static void GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS);
-    // Sets Params, then builds.
-    static void GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
-
-    // Appends the rows of one row group.
-    static void GeraLinha(int quadro, int seq, const QString& titulo, const RowFilters& filters,
-                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor);
-};
+// Appends the rows of one row group.
+void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
+                      fb::Transaction& tr, const QuadroParams& params);
 
 }  // namespace velmora::statements

@@ -1,4 +1,4 @@
-#include "statements/EnsinoQ2.h"
+#include "statements/ReceitasVinculadas.h"
 
 #include "platform/firebird/Firebird.h"
 
@@ -38,15 +38,15 @@ const QString kNotSources0607 = QStringLiteral("NOT P.FONGRUPO IN ('06','07')");
 const QString kLinkedGroup = QStringLiteral("P.VINGRUPO LIKE '3%'");
 const QString kEarnings = QStringLiteral("P.CODRE LIKE '1321%'");
 
-QString withPeriod(QStringList conditions, const QString& dataFimSQL)
+QString withPeriod(QStringList conditions)
 {
-    conditions << support::endDateCondition(dataFimSQL) << support::ieCondition();
+    conditions << support::endDateCondition() << support::ieCondition();
     return support::whereClause(conditions);
 }
 
 }  // namespace
 
-RowFilters groupFilters(int seq, const QString& dataFimSQL)
+RowFilters groupFilters(int seq)
 {
     if (seq == kLinkedRevenues) {
         const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), linkedRevenuePrefixes());
@@ -57,18 +57,18 @@ RowFilters groupFilters(int seq, const QString& dataFimSQL)
             "AND P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%'");
         const QString notEarnings = QStringLiteral("P.CODRE NOT LIKE '1321%'");
         return {
-            withPeriod({kForecastAccounts, revenue, kLinkedGroup, kForecastSources}, dataFimSQL),
-            withPeriod({kUpdatedAccounts, revenue, kLinkedGroup, kForecastSources}, dataFimSQL),
-            withPeriod({kCollectedAccounts, collectedGroups, notEarnings, kNotSources0607}, dataFimSQL),
-            withPeriod({kDeductionAccounts, collectedGroups, notEarnings, kNotSources0607}, dataFimSQL),
+            withPeriod({kForecastAccounts, revenue, kLinkedGroup, kForecastSources}),
+            withPeriod({kUpdatedAccounts, revenue, kLinkedGroup, kForecastSources}),
+            withPeriod({kCollectedAccounts, collectedGroups, notEarnings, kNotSources0607}),
+            withPeriod({kDeductionAccounts, collectedGroups, notEarnings, kNotSources0607}),
         };
     }
     if (seq == kFinancialEarnings) {
         return {
-            withPeriod({kForecastAccounts, kForecastSources, kEarnings, kLinkedGroup}, dataFimSQL),
-            withPeriod({kUpdatedAccounts, kForecastSources, kEarnings, kLinkedGroup}, dataFimSQL),
-            withPeriod({kNotSources0607, kCollectedAccounts, kLinkedGroup, kEarnings}, dataFimSQL),
-            withPeriod({kNotSources0607, kDeductionAccounts, kLinkedGroup, kEarnings}, dataFimSQL),
+            withPeriod({kForecastAccounts, kForecastSources, kEarnings, kLinkedGroup}),
+            withPeriod({kUpdatedAccounts, kForecastSources, kEarnings, kLinkedGroup}),
+            withPeriod({kNotSources0607, kCollectedAccounts, kLinkedGroup, kEarnings}),
+            withPeriod({kNotSources0607, kDeductionAccounts, kLinkedGroup, kEarnings}),
         };
     }
     throw std::out_of_range("no Quadro 2 row group with this number");
@@ -154,9 +154,11 @@ int fieldSize(const std::vector<ds::FieldDef>& defs, const QString& name)
 
 }  // namespace
 
-void TEnsinoQ2::GeraLinha(int quadro, int seq, const QString& titulo, const RowFilters& filters,
-                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
+void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
+                      fb::Transaction& tr, const QuadroParams& params)
 {
+    const int divisor = params.divisor;
+    const fb::Params bound = support::journalParams(params);
     CDS.open();
     if (quadro != 1 && quadro != 2)
         return;
@@ -183,30 +185,22 @@ void TEnsinoQ2::GeraLinha(int quadro, int seq, const QString& titulo, const RowF
     rule.amountFields = q2::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, rule, Conexao.query(q2::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
+    support::mergeStage(CDS, rule, tr.query(q2::forecastSql(filters.previsao), bound), QStringLiteral("PREVISAO"),
                         QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
-    support::mergeStage(CDS, rule, Conexao.query(q2::updatedForecastSql(filters.atualizado)),
+    support::mergeStage(CDS, rule, tr.query(q2::updatedForecastSql(filters.atualizado), bound),
                         QStringLiteral("ATUALIZADO"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
-    support::mergeStage(CDS, rule, Conexao.query(q2::collectedSql(filters.acumulado)), QStringLiteral("ACUMULADO"),
+    support::mergeStage(CDS, rule, tr.query(q2::collectedSql(filters.acumulado), bound), QStringLiteral("ACUMULADO"),
                         QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
-    support::mergeStage(CDS, rule, Conexao.query(q2::collectedSql(filters.deducoes)), QStringLiteral("ACUMULADO"),
+    support::mergeStage(CDS, rule, tr.query(q2::collectedSql(filters.deducoes), bound), QStringLiteral("ACUMULADO"),
                         QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
 }
 
-void TEnsinoQ2::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+void buildReceitasVinculadas(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
 {
-    Params = params;
-    GeraQuadro(Conexao, CDS);
-}
-
-void TEnsinoQ2::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS)
-{
-    const QuadroParams params = Params;
     support::checkParams(params);
     support::prepareTable(CDS, q2::fieldDefs());
     for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
-        GeraLinha(1, seq, q2::groupTitle(seq), q2::groupFilters(seq, params.DataFimSQL), CDS, Conexao,
-                  params.Divisor);
+        appendLinkedRows(1, seq, q2::groupTitle(seq), q2::groupFilters(seq), CDS, tr, params);
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;FONGRUPO;VINGRUPO;VINCODIGO;CODRE"));
 }
 

@@ -1,10 +1,10 @@
-#include "statements/EnsinoQ5.h"
+#include "statements/AplicacaoMinima.h"
 
 #include "platform/dataset/MemTable.h"
-#include "statements/EnsinoQ1.h"
 #include "statements/BuilderSupport.h"
-#include "statements/EnsinoQ3.h"
+#include "statements/DespesasSaude.h"
 #include "statements/Quadro5Filters.h"
+#include "statements/ReceitasImpostos.h"
 
 
 namespace velmora::statements {
@@ -176,12 +176,9 @@ q5::SomasExecucao somaExecucao(ds::MemTable& quadro3, Predicado filtro)
 
 }  // namespace
 
-void TEnsinoQ5::GeraQuadroA(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+void buildReceitaBase(ds::MemTable& quadro1, ds::MemTable& CDS)
 {
     support::prepareTable(CDS, q5::fieldDefsA());
-
-    ds::MemTable quadro1;
-    TEnsinoQ1::GeraQuadro(Conexao, quadro1, params);
 
     struct Linha {
         int ordem;
@@ -206,16 +203,12 @@ void TEnsinoQ5::GeraQuadroA(fb::Attachment& Conexao, ds::MemTable& CDS, const Qu
     }
 }
 
-void TEnsinoQ5::GeraQuadroB(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+q5::BasesReceita buildMinimoConstitucional(ds::MemTable& quadro1, ds::MemTable& CDS)
 {
     support::prepareTable(CDS, q5::fieldDefsB());
 
-    ds::MemTable quadro1;
-    TEnsinoQ1::GeraQuadro(Conexao, quadro1, params);
-
     const SomaQuadro1 total = somaSeq(quadro1, 50);
-    BasePrevAtual = support::roundAmount(total.prevAtual);
-    BaseAcumulado = support::roundAmount(total.acumulado);
+    const q5::BasesReceita bases{support::roundAmount(total.prevAtual), support::roundAmount(total.acumulado)};
 
     CDS.append();
     CDS.setValue(QStringLiteral("ORDEM"), 1);
@@ -225,14 +218,12 @@ void TEnsinoQ5::GeraQuadroB(fb::Attachment& Conexao, ds::MemTable& CDS, const Qu
     CDS.setValue(QStringLiteral("VALOR1"), q5::minimoConstitucional(total.prevAtual));
     CDS.setValue(QStringLiteral("VALOR2"), q5::minimoConstitucional(total.acumulado));
     CDS.post();
+    return bases;
 }
 
-void TEnsinoQ5::GeraQuadroC(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::MemTable& CDS)
 {
     support::prepareTable(CDS, q5::fieldDefsC());
-
-    ds::MemTable quadro3;
-    TEnsinoQ3::GeraQuadro(Conexao, quadro3, params);
 
     const double dotacao = somaCampo(quadro3, &filtroDotacao, QStringLiteral("ATUALIZADO"));
     const q5::SomasExecucao despesa = somaExecucao(quadro3, &filtroDespesa);
@@ -240,7 +231,7 @@ void TEnsinoQ5::GeraQuadroC(fb::Attachment& Conexao, ds::MemTable& CDS, const Qu
     const q5::SomasExecucao pensao = somaExecucao(quadro3, &filtroPensao);
 
     for (const q5::LinhaApuracao& l : q5::calculaApuracao(dotacao, despesa, aposentadoria, pensao,
-                                                          BasePrevAtual, BaseAcumulado)) {
+                                                          bases.prevAtual, bases.acumulado)) {
         CDS.append();
         CDS.setValue(QStringLiteral("QUADRO"), 5);
         CDS.setValue(QStringLiteral("ORDEM"), l.ordem);
@@ -257,6 +248,19 @@ void TEnsinoQ5::GeraQuadroC(fb::Attachment& Conexao, ds::MemTable& CDS, const Qu
         CDS.setValue(QStringLiteral("PAGO_PER"), opcional(l.pagoPer));
         CDS.post();
     }
+}
+
+void buildAplicacaoMinima(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& receitaBase,
+                          ds::MemTable& minimo, ds::MemTable& apuracao)
+{
+    ds::MemTable quadro1;
+    buildReceitasImpostos(tr, params, quadro1);
+    buildReceitaBase(quadro1, receitaBase);
+    const q5::BasesReceita bases = buildMinimoConstitucional(quadro1, minimo);
+
+    ds::MemTable quadro3;
+    buildDespesasSaude(tr, params, quadro3);
+    buildApuracao(quadro3, bases, apuracao);
 }
 
 }  // namespace velmora::statements

@@ -1,8 +1,8 @@
 #pragma once
 // Quadro 5: the application of own resources in health. Three result sets: the
 // revenue base (A), the constitutional minimum of 15 % (B) and the expenditure with
-// its percentages of the base (C). A and B read a private Quadro 1 build, C a
-// private Quadro 3 build; C needs the two bases that B leaves behind.
+// its percentages of the base (C). A and B read a Quadro 1 build, C a Quadro 3 build
+// and the two bases that B returns.
 
 #include "platform/dataset/MemTable.h"
 #include "statements/QuadroParams.h"
@@ -12,11 +12,18 @@
 #include <optional>
 #include <vector>
 
-namespace velmora::fb { class Attachment; }
+namespace velmora::fb { class Transaction; }
 
 namespace velmora::statements {
 
 namespace q5 {
+
+// The revenue totals of Quadro 1's last row (updated forecast and collected), rounded:
+// what the percentages of set C are taken of.
+struct BasesReceita {
+    double prevAtual = 0;
+    double acumulado = 0;
+};
 
 // Committed, liquidated and paid, summed over the Quadro 3 rows of one selection.
 struct SomasExecucao {
@@ -60,21 +67,18 @@ std::vector<ds::FieldDef> fieldDefsC();
 
 }  // namespace q5
 
-// Run A, B, C in this order with the same inputs: C reads the bases B leaves.
-// Each fills the set it is given (defining its fields when it has none); the
-// `params` are handed on unchanged to the Quadro 1 or Quadro 3 build.
-class TEnsinoQ5 {
-public:
-    // The revenue bases that GeraQuadroB leaves for GeraQuadroC (0 until the first B).
-    static inline double BasePrevAtual = 0;
-    static inline double BaseAcumulado = 0;
+// The three result sets from a Quadro 1 and a Quadro 3 built for the same period and
+// unit. Each fills the set it is given (defining its fields when it has none).
 
-    // Revenue base: own revenues, federal and state transfers.
-    static void GeraQuadroA(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
-    // Constitutional minimum; sets BasePrevAtual and BaseAcumulado.
-    static void GeraQuadroB(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
-    // Expenditure with own resources, deductions and net, with percentages of the bases.
-    static void GeraQuadroC(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
-};
+// A, the revenue base: own revenues, federal and state transfers.
+void buildReceitaBase(ds::MemTable& quadro1, ds::MemTable& CDS);
+// B, the constitutional minimum; returns the revenue bases that C divides by.
+q5::BasesReceita buildMinimoConstitucional(ds::MemTable& quadro1, ds::MemTable& CDS);
+// C, expenditure with own resources, deductions and net, with percentages of the bases.
+void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::MemTable& CDS);
+
+// The whole statement: one Quadro 1 and one Quadro 3 build in `tr`, then A, B and C.
+void buildAplicacaoMinima(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& receitaBase,
+                          ds::MemTable& minimo, ds::MemTable& apuracao);
 
 }  // namespace velmora::statements

@@ -1,7 +1,8 @@
-#include "statements/EnsinoQ1.h"
+#include "statements/ReceitasImpostos.h"
 
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
+#include "statements/JournalCheck.h"
 
 #include <stdexcept>
 
@@ -56,10 +57,10 @@ QString deductionAccounts()
     return QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%'");
 }
 
-RowFilters revenueFilters(const QStringList& prefixes, const QString& dataFimSQL)
+RowFilters revenueFilters(const QStringList& prefixes)
 {
     const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes);
-    const QString date = support::endDateCondition(dataFimSQL);
+    const QString date = support::endDateCondition();
     const QString ie = support::ieCondition();
     auto filter = [&](const QString& accounts) {
         return support::whereClause({accounts, revenue, date, ie});
@@ -69,31 +70,32 @@ RowFilters revenueFilters(const QStringList& prefixes, const QString& dataFimSQL
 }
 
 namespace {
-QString select(const QString& expression, const QString& alias, const QString& filter)
+QString select(const QString& expression, const QString& alias, const QString& filter, bool codigosGravados)
 {
+    const QString number = codigosGravados ? QStringLiteral("R.CODRENUMERO") : revenueCodeNumber(QStringLiteral("R"));
     return QStringLiteral("SELECT P.CODRE, R.NOMRE, ") + expression + QStringLiteral(" AS \"") + alias +
-           QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
-           filter + QStringLiteral("GROUP BY P.CODRE, R.NOMRE ");
+           QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN RECTAB R ON ") + number +
+           QStringLiteral(" = (P.CODRE||'0000') ") + filter + QStringLiteral("GROUP BY P.CODRE, R.NOMRE ");
 }
 
 const QString kDebitMinusCredit = QStringLiteral("CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2))");
 const QString kCreditMinusDebit = QStringLiteral("CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2))");
 }  // namespace
 
-QString forecastSql(const QString& filter)
+QString forecastSql(const QString& filter, bool codigosGravados)
 {
-    return select(kDebitMinusCredit, QStringLiteral("PREVISAO"), filter);
+    return select(kDebitMinusCredit, QStringLiteral("PREVISAO"), filter, codigosGravados);
 }
 
-QString updatedForecastSql(const QString& filter)
+QString updatedForecastSql(const QString& filter, bool codigosGravados)
 {
     // The alias ends in the digit zero.
-    return select(kDebitMinusCredit, QStringLiteral("ATUALIZAD0"), filter);
+    return select(kDebitMinusCredit, QStringLiteral("ATUALIZAD0"), filter, codigosGravados);
 }
 
-QString collectedSql(const QString& filter)
+QString collectedSql(const QString& filter, bool codigosGravados)
 {
-    return select(kCreditMinusDebit, QStringLiteral("ACUMULADO"), filter);
+    return select(kCreditMinusDebit, QStringLiteral("ACUMULADO"), filter, codigosGravados);
 }
 
 std::vector<ds::FieldDef> fieldDefs()
@@ -121,9 +123,12 @@ namespace {
 const QString kEleven = QString(11, QLatin1Char(' '));
 }
 
-void TEnsinoQ1::GeraLinha(int quadro, int seq, const QString& titulo, const RowFilters& filters,
-                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
+void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters,
+                       ds::MemTable& CDS, fb::Transaction& tr, const QuadroParams& params)
 {
+    const int divisor = params.divisor;
+    const fb::Params bound = support::journalParams(params);
+    const bool stored = params.codigosGravados;
     CDS.open();
     if (quadro != 1 && quadro != 2)
         return;
@@ -156,43 +161,31 @@ void TEnsinoQ1::GeraLinha(int quadro, int seq, const QString& titulo, const RowF
     rule.amountFields = q1::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, rule, Conexao.query(q1::forecastSql(filters.previsao)), QStringLiteral("PREVISAO"),
+    support::mergeStage(CDS, rule, tr.query(q1::forecastSql(filters.previsao, stored), bound), QStringLiteral("PREVISAO"),
                         QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
     if (!filters.atualizado.isEmpty())
-        support::mergeStage(CDS, rule, Conexao.query(q1::updatedForecastSql(filters.atualizado)),
+        support::mergeStage(CDS, rule, tr.query(q1::updatedForecastSql(filters.atualizado, stored), bound),
                             QStringLiteral("ATUALIZAD0"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
     if (!filters.acumulado.isEmpty())
-        support::mergeStage(CDS, rule, Conexao.query(q1::collectedSql(filters.acumulado)),
+        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.acumulado, stored), bound),
                             QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
     if (!filters.deducoes.isEmpty())
-        support::mergeStage(CDS, rule, Conexao.query(q1::collectedSql(filters.deducoes)),
+        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.deducoes, stored), bound),
                             QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
 }
 
-void TEnsinoQ1::SomaLinhas(const QString& campo, int seq, const QString& formula, ds::MemTable& CDS)
+void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
 {
-    support::somaLinhas(CDS, campo, seq, formula, q1::amountFields());
-}
-
-void TEnsinoQ1::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
-{
-    Params = params;
-    GeraQuadro(Conexao, CDS);
-}
-
-void TEnsinoQ1::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS)
-{
-    const QuadroParams params = Params;
     support::checkParams(params);
     support::prepareTable(CDS, q1::fieldDefs());
 
-    const int d = params.Divisor;
-    auto title = [&](int seq, const QString& text) { GeraLinha(1, seq, text, {}, CDS, Conexao, d); };
+    auto title = [&](int seq, const QString& text) { appendRevenueRows(1, seq, text, {}, CDS, tr, params); };
     auto details = [&](int seq) {
-        GeraLinha(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes, params.DataFimSQL), CDS,
-                  Conexao, d);
+        appendRevenueRows(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes), CDS, tr, params);
     };
-    auto subtotal = [&](int seq, const QString& formula) { SomaLinhas(QStringLiteral("SEQ"), seq, formula, CDS); };
+    auto subtotal = [&](int seq, const QString& formula) {
+        support::somaLinhas(CDS, QStringLiteral("SEQ"), seq, formula, q1::amountFields());
+    };
 
     // The order matters: a subtotal reads the subtotals stored before it.
     title(1, QStringLiteral("A) RECEITAS TOTAIS DE IMPOSTOS E TRANSFERÊNCIAS"));

@@ -1,4 +1,4 @@
-#include "statements/EnsinoQ3.h"
+#include "statements/DespesasSaude.h"
 
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
@@ -90,9 +90,9 @@ QString nomeEstagio(Estagio estagio)
     return {};
 }
 
-QString filtroEstagio(Grupo grupo, Estagio estagio, const QString& dataFimSQL)
+QString filtroEstagio(Grupo grupo, Estagio estagio)
 {
-    QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(dataFimSQL),
+    QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(),
                           kFuncao + QStringLiteral(" = 10"), condicaoSubfuncao(grupo)};
     if (temExclusoes(estagio))
         condicoes << condicaoExclusoes();
@@ -186,9 +186,11 @@ QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
 
 }  // namespace
 
-void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
-                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor)
+void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
+                            ds::MemTable& CDS, fb::Transaction& tr, const QuadroParams& params)
 {
+    const int divisor = params.divisor;
+    const fb::Params bound = support::journalParams(params);
     support::MergeRule rule;
     rule.keyFields = q3::keyFields();
     rule.keyOf = [Quadro](const fb::Row& r) {
@@ -215,7 +217,7 @@ void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const Filt
     for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
         const q3::Estagio estagio = q3::kEstagios[i];
         const QString campo = q3::nomeEstagio(estagio);
-        support::mergeStage(CDS, rule, Conexao.query(q3::consultaEstagio(estagio, filtros[i])), campo,
+        support::mergeStage(CDS, rule, tr.query(q3::consultaEstagio(estagio, filtros[i]), bound), campo,
                             campo,
                             estagio == q3::Estagio::Inicial ? support::StageMode::Append
                                                             : support::StageMode::Set,
@@ -223,7 +225,7 @@ void TEnsinoQ3::GeraGrupo(int Quadro, int Seq, const QString& Titulo, const Filt
     }
 }
 
-void TEnsinoQ3::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params)
+void buildDespesasSaude(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
 {
     support::checkParams(params);
     support::prepareTable(CDS, q3::fieldDefs());
@@ -231,9 +233,9 @@ void TEnsinoQ3::GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const Qua
     for (q3::Grupo grupo : {q3::Grupo::Tipicas, q3::Grupo::Atipicas}) {
         FiltrosGrupo filtros;
         for (size_t i = 0; i < q3::kEstagios.size(); ++i)
-            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i], params.DataFimSQL);
-        GeraGrupo(static_cast<int>(grupo), grupo == q3::Grupo::Tipicas ? 1 : 3,
-                  q3::tituloGrupo(grupo), filtros, CDS, Conexao, params.Divisor);
+            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i]);
+        appendExpenditureGroup(static_cast<int>(grupo), grupo == q3::Grupo::Tipicas ? 1 : 3, q3::tituloGrupo(grupo),
+                               filtros, CDS, tr, params);
     }
 
     support::finishTable(CDS, q3::indexFieldNames());

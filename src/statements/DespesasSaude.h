@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-namespace velmora::fb { class Attachment; }
+namespace velmora::fb { class Transaction; }
 
 namespace velmora::statements {
 
@@ -30,9 +30,8 @@ enum class Grupo { Tipicas = 1, Atipicas = 2 };
 // Column of the result set and alias of the stage sum ("INICIAL", ...).
 QString nomeEstagio(Estagio estagio);
 
-// The WHERE clause of one stage of one group, with `dataFimSQL` ('dd.mm.yyyy' in
-// apostrophes, made by our own code) as the end-date bound.
-QString filtroEstagio(Grupo grupo, Estagio estagio, const QString& dataFimSQL);
+// The WHERE clause of one stage of one group, up to the end date (:DATAFIM).
+QString filtroEstagio(Grupo grupo, Estagio estagio);
 
 // The whole stage query around a WHERE clause.
 QString consultaEstagio(Estagio estagio, const QString& filtro);
@@ -53,17 +52,13 @@ QString indexFieldNames();
 // The five WHERE clauses of a group, in stage order.
 using FiltrosGrupo = std::array<QString, 5>;
 
-class TEnsinoQ3 {
-public:
-    // Fills `CDS` (defining its fields when it has none) with both row groups and
-    // leaves it open, ordered by QUADRO;FUNCAO;SUBFUNCAO;FONGRUPO;VINGRUPO;VINCODIGO;CATEC.
-    // Reads DataFimSQL and Divisor of `params`. Database errors reach the caller
-    // unchanged; rows appended so far stay.
-    static void GeraQuadro(fb::Attachment& Conexao, ds::MemTable& CDS, const QuadroParams& params);
+// Fills `CDS` (defining its fields when it has none) with both row groups and leaves it
+// open, ordered by QUADRO;FUNCAO;SUBFUNCAO;FONGRUPO;VINGRUPO;VINCODIGO;CATEC. Every query
+// runs in `tr`. Database errors reach the caller unchanged; rows appended so far stay.
+void buildDespesasSaude(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS);
 
-    // One row group: runs the five stage queries in order and merges them by the row key.
-    static void GeraGrupo(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
-                          ds::MemTable& CDS, fb::Attachment& Conexao, int divisor);
-};
+// One row group: runs the five stage queries in order and merges them by the row key.
+void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
+                            ds::MemTable& CDS, fb::Transaction& tr, const QuadroParams& params);
 
 }  // namespace velmora::statements

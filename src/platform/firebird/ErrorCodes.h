@@ -1,0 +1,40 @@
+#pragma once
+// The server's error numbers the program tells apart, and the category each one
+// gives an fb::Error. The only place that knows Firebird's numbers by name.
+
+#include "platform/error/Error.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace velmora::fb::codes {
+
+inline constexpr std::intptr_t badDbFormat = 335544323;      // not a database file
+inline constexpr std::intptr_t deadlock = 335544336;         // update conflicts with a concurrent update
+inline constexpr std::intptr_t ioError = 335544344;          // file missing or unreadable
+inline constexpr std::intptr_t lockConflict = 335544345;     // lock conflict on no wait transaction
+inline constexpr std::intptr_t noPrivilege = 335544352;      // no permission for an operation
+inline constexpr std::intptr_t unavailable = 335544375;      // unavailable database
+inline constexpr std::intptr_t updateConflict = 335544451;   // update conflicts with concurrent update
+inline constexpr std::intptr_t login = 335544472;            // user name and password are not defined
+inline constexpr std::intptr_t lockTimeout = 335544510;      // lock time-out on wait transaction
+inline constexpr std::intptr_t fieldUnknown = 335544578;     // column unknown
+inline constexpr std::intptr_t relationUnknown = 335544580;  // table unknown
+inline constexpr std::intptr_t procedureUnknown = 335544581; // procedure unknown
+inline constexpr std::intptr_t networkError = 335544721;     // unable to complete network request
+inline constexpr std::intptr_t netConnectError = 335544722;  // failed to establish a connection
+inline constexpr std::intptr_t readOnlyDatabase = 335544765; // attempted update on a read-only database
+
+}  // namespace velmora::fb::codes
+
+namespace velmora::fb {
+
+// The category of a failing status from all its numbers (the first decisive one wins);
+// Database when none of them is known.
+ErrorCategory errorCategory(const std::vector<std::intptr_t>& codes);
+
+// Whether the failure means that another transaction holds the rows, or that the
+// database or the user may not write: the caller may go on without writing.
+bool isWriteRefusal(const std::vector<std::intptr_t>& codes);
+
+}  // namespace velmora::fb

@@ -1,0 +1,62 @@
+#pragma once
+// Quadro 1: the tax-revenue base of the health application. Title rows, one detail
+// row per revenue code of each revenue group, and subtotals by row number.
+
+#include "platform/dataset/MemTable.h"
+#include "statements/BuilderSupport.h"
+#include "statements/QuadroParams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velmora::fb { class Transaction; }
+
+namespace velmora::statements {
+
+namespace q1 {
+
+struct RevenueGroup {
+    int seq;               // detail row number
+    QStringList prefixes;  // revenue-code prefixes, in the order they are OR-ed
+};
+
+// The five revenue groups: taxes (4), tax debt (11), interest and fines (21),
+// federal transfers (32), state transfers (41).
+const std::vector<RevenueGroup>& revenueGroups();
+const RevenueGroup& revenueGroup(int seq);  // throws std::out_of_range
+
+// The account condition on BALCO of each filter.
+QString forecastAccounts();
+QString updatedForecastAccounts();
+QString collectedAccounts();
+QString deductionAccounts();
+
+// The four filters of a revenue group, up to the end date (:DATAFIM).
+RowFilters revenueFilters(const QStringList& prefixes);
+
+// The query texts of GeraLinha, around a filter text.
+// `codigosGravados`: join the revenue names on RECTAB.CODRENUMERO as stored (true)
+// or on the number computed from RECTAB.CODRE.
+QString forecastSql(const QString& filter, bool codigosGravados = true);
+QString updatedForecastSql(const QString& filter, bool codigosGravados = true);
+QString collectedSql(const QString& filter, bool codigosGravados = true);  // also the deductions query
+
+// Field definitions of the result table, in order.
+std::vector<ds::FieldDef> fieldDefs();
+
+// The amount fields, in order.
+QStringList amountFields();
+
+}  // namespace q1
+
+// Fills `CDS` (handed over without rows) with the statement's rows and leaves it
+// open, ordered by QUADRO, SEQ, RECEITA. Every query runs in `tr`.
+void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS);
+
+// Appends one title row (empty filters), or the detail rows of one revenue group.
+void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
+                       fb::Transaction& tr, const QuadroParams& params);
+
+}  // namespace velmora::statements

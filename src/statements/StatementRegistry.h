@@ -1,0 +1,65 @@
+#pragma once
+// The one table of the health statements: everything the command-line tool, the
+// report modules and the desktop program need to know about each Quadro. Nothing
+// else in the program switches on a statement number.
+
+#include "platform/dataset/MemTable.h"
+#include "statements/QuadroParams.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace velmora::fb { class Transaction; }
+
+namespace velmora::statements {
+
+class StatementTables;
+
+struct StatementDef {
+    int numero = 0;
+    QStringList titles;          // window and panel titles ("QUADRO 1", subtitle lines)
+    QStringList tableNames;      // result tables, in build and export order
+    bool journalCheck = false;   // refused when the journal does not reach the end month
+    bool refusalMessage = false; // the refusal is told to the user (otherwise silent)
+    bool revenueRefresh = false; // RECTAB.CODRENUMERO brought up to date before the build
+    QString sigla;               // publication acronym on the portal
+    QString titulo;              // publication title, also the printed document's title
+    QString annexLabel;          // printed in the header's right column
+    QString layoutNote;          // printed in the footer before the version suffix
+    QString printRows;           // the table the printed detail band runs over
+    // Other tables the printed layout reads, by the layout's own name for them.
+    std::vector<std::pair<QString, QString>> printSources;
+    // Fills the result tables; every query runs in `tr`.
+    void (*build)(fb::Transaction& tr, const QuadroParams& params, StatementTables& tables) = nullptr;
+};
+
+// Quadros 1, 2, 3 and 5, in menu order.
+const std::vector<StatementDef>& statementRegistry();
+
+// nullptr for a number that is not a statement.
+const StatementDef* findStatement(int numero);
+// Throws Error (InvalidInput) for a number that is not a statement.
+const StatementDef& statementDef(int numero);
+
+// The result tables of one build, by name, in the registry's order.
+class StatementTables {
+public:
+    explicit StatementTables(const StatementDef& def);
+    StatementTables(StatementTables&&) noexcept = default;
+    StatementTables& operator=(StatementTables&&) noexcept = default;
+
+    // Throws std::out_of_range for a name the statement does not have.
+    ds::MemTable& table(const QString& name) const;
+    const std::vector<std::pair<QString, std::unique_ptr<ds::MemTable>>>& entries() const { return tables_; }
+    // Empties every table that has rows (fields stay).
+    void clear();
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<ds::MemTable>>> tables_;
+};
+
+}  // namespace velmora::statements

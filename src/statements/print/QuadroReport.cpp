@@ -1,0 +1,158 @@
+#include "statements/print/QuadroReport.h"
+
+#include "statements/StatementBuild.h"
+
+#include <stdexcept>
+
+namespace velmora::statements {
+
+PrintDevice pdfFile(const QString& path)
+{
+    return [path](const report::Document& doc, const report::PdfOptions& options) {
+        report::writePdf(doc, path, options);
+    };
+}
+
+PublicationRequest publicationRequest(const StatementDef& def, const QString& MesRef, int PeriodoSelc,
+                                      const QString& dataIniText, const QString& dataFimText)
+{
+    PublicationRequest p;
+    p.SIGLA = def.sigla;
+    p.Titulo = def.titulo;
+    p.PERIODO = MesRef;
+    p.PeriodoSelc = PeriodoSelc;
+    p.dataIniText = dataIniText;
+    p.dataFimText = dataFimText;
+    return p;
+}
+
+void loadHeaderTables(fb::Attachment& conexao, ds::MemTable& cliente, ds::MemTable& logo, int db)
+{
+    const QString filtro = db >= 0 ? QStringLiteral(" WHERE DB = %1").arg(db) : QString();
+    ds::loadQuery(cliente, conexao, QStringLiteral("select * from CADCLI") + filtro);
+    ds::loadQuery(logo, conexao, QStringLiteral("select * from LOGO") + filtro);
+}
+
+// ---- the module ----------------------------------------------------------------------
+
+QuadroReport::QuadroReport(const StatementDef& def, fb::ConnectParams params)
+    : def_(&def), connectParams_(std::move(params)), tables_(def), report_(layouts::builtIn(def))
+{
+    report_.setDataSource(layouts::kCliente, &ownCliente_);
+    report_.setDataSource(layouts::kLogotipo, &ownLogo_);
+    report_.setRows(&rows());
+    for (const auto& [source, table] : def.printSources)
+        report_.setDataSource(source, &tables_.table(table));
+    layouts::attachHooks(def.numero, report_, [this] { return unitIndex; });
+}
+
+QuadroReport::~QuadroReport() = default;
+
+fb::Attachment& QuadroReport::connection()
+{
+    if (!conn_.isConnected())
+        conn_ = fb::Attachment::attach(connectParams_);
+    return conn_;
+}
+
+report::Element& QuadroReport::periodLabel()
+{
+    return *report_.findElement(QStringLiteral("ppPeriodo"));
+}
+
+report::Element& QuadroReport::unitLabel()
+{
+    return *report_.findElement(QStringLiteral("ppUnidade"));
+}
+
+report::Element& QuadroReport::versionLabel()
+{
+    return *report_.findElement(QStringLiteral("ppLabelVersao"));
+}
+
+void QuadroReport::setHeaderTables(ds::MemTable* cliente, ds::MemTable* logo)
+{
+    cliente_ = cliente;
+    logo_ = logo;
+    report_.setDataSource(layouts::kCliente, cliente ? cliente : &ownCliente_);
+    report_.setDataSource(layouts::kLogotipo, logo ? logo : &ownLogo_);
+}
+
+void QuadroReport::prepareHeader()
+{
+    if (!cliente_ || !logo_)
+        loadHeaderTables(connection(), ownCliente_, ownLogo_, db);
+    for (ds::MemTable* t : {cliente_, logo_})
+        if (t && t->isActive() && !t->isEmpty())
+            t->first();
+}
+
+bool QuadroReport::print(const StatementRequest& request)
+{
+    unitIndex = request.grUnidIndex;
+    return print(request.dataIniText, request.dataFimText, request.dataIniDate, request.dataFimDate, request.imprimir,
+                 request.MesRef, request.PeriodoSelc);
+}
+
+bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText, const QDate& dataIniDate,
+                         const QDate& dataFimDate, bool imprimir, const QString& mesRef, int periodoSelc)
+{
+    refusalMessage_.clear();
+    try {
+        params_ = buildStatement(connection(), *def_, makeQuadroParams(dataIniDate, dataFimDate, unitIndex), tables_,
+                                 {showWait, closeWait});
+    } catch (const StatementRefused& refused) {
+        if (refused.told())
+            refusalMessage_ = refused.message();
+        return false;
+    }
+
+    periodLabel().text = layouts::periodLabel(dataIniText, dataFimText);
+
+    if (applySignatures)
+        applySignatures(*this);
+    else
+        hideSignatures();
+
+    if (imprimir) {
+        if (!device)
+            throw report::ReportError(QStringLiteral("Nenhum dispositivo de impressão foi escolhido para o relatório."));
+        printRun(device);
+    }
+
+    if (imprimir && !mesRef.isEmpty() && publish)
+        publish(*this, publicationRequest(*def_, mesRef, periodoSelc, dataIniText, dataFimText));
+    return true;
+}
+
+void QuadroReport::hideSignatures()
+{
+    for (const QString& name : layouts::signatureObjects())
+        if (report::Element* e = report_.findElement(name))
+            e->visible = false;
+}
+
+report::Document QuadroReport::layout()
+{
+    prepareHeader();
+    return report_.layout();
+}
+
+report::PdfOptions QuadroReport::pdfOptions()
+{
+    report::PdfOptions options;
+    options.title = def_->titulo;
+    ds::MemTable* cliente = cliente_ ? cliente_ : &ownCliente_;
+    if (cliente->isActive() && !cliente->isEmpty() && cliente->hasField(QStringLiteral("CLNT1")))
+        options.author = cliente->asString(QStringLiteral("CLNT1")).trimmed();
+    return options;
+}
+
+report::Document QuadroReport::printRun(const PrintDevice& device)
+{
+    report::Document doc = layout();
+    device(doc, pdfOptions());
+    return doc;
+}
+
+}  // namespace velmora::statements
