@@ -106,7 +106,7 @@ int runQuadro3(int rowsWanted, const QString& path)
     logo.appendRecord({logoPng()});
     const long baseKb = peakKb();
 
-    report::Report report(layouts::quadro3());
+    report::Report report(layouts::builtIn(3));
     report.setRows(rows.get());
     report.setDataSource(layouts::kCliente, &cliente);
     report.setDataSource(layouts::kLogotipo, &logo);

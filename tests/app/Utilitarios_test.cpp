@@ -66,8 +66,8 @@ TEST(UltimoDiaMes, LastDayOfTheMonth)
 
 TEST(UltimoDiaMes, MonthOutOfRangeIsAConversionError)
 {
-    EXPECT_THROW(UltimoDiaMes(13, 2025), ConversionError);
-    EXPECT_THROW(UltimoDiaMes(0, 2025), ConversionError);
+    EXPECT_THROW(UltimoDiaMes(13, 2025), velmora::ConversionError);
+    EXPECT_THROW(UltimoDiaMes(0, 2025), velmora::ConversionError);
 }
 
 TEST(TextUtilities, TableOfCases)
@@ -115,11 +115,11 @@ TEST(ParaInteiro, ConversionErrorInPortuguese)
     try {
         paraInteiro(QStringLiteral("abc"));
         FAIL() << "no error";
-    } catch (const ConversionError& e) {
+    } catch (const velmora::ConversionError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor inteiro válido"));
     }
-    EXPECT_THROW(paraInteiro(QString()), ConversionError);
-    EXPECT_THROW(paraInteiro(QStringLiteral("20x5")), ConversionError);
+    EXPECT_THROW(paraInteiro(QString()), velmora::ConversionError);
+    EXPECT_THROW(paraInteiro(QStringLiteral("20x5")), velmora::ConversionError);
 }
 
 TEST(BibliotecaCliente, MessageTextAsTheSuiteShowsIt)

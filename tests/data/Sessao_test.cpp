@@ -134,7 +134,7 @@ TEST(SessaoArquivo, DatabaseNumber)
     try {
         numeroDBSessao(c);
         FAIL() << "no conversion error";
-    } catch (const ConversionError& e) {
+    } catch (const velmora::ConversionError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("'3a' não é um número inteiro válido"));
     }
 }

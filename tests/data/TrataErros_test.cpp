@@ -304,14 +304,14 @@ TEST(AppException, ErrorKinds)
     EXPECT_EQ(driver.texto, S("Dynamic SQL Error\nTable unknown\nXYZ"));
 
     EXPECT_EQ(classificaErro(velmora::ds::DataSetError(S("Campo NOME obrigatório"))).tipo, TipoErro::OutroBanco);
-    EXPECT_EQ(classificaErro(ConversionError(S("'x' não é uma data válida"))).tipo, TipoErro::Conversao);
+    EXPECT_EQ(classificaErro(velmora::ConversionError(S("'x' não é uma data válida"))).tipo, TipoErro::Conversao);
 
     const auto other = classificaErro(std::runtime_error("falhou"));
     EXPECT_EQ(other.tipo, TipoErro::Outro);
     EXPECT_EQ(other.texto, S("falhou"));
 
     EXPECT_EQ(classificaErro(std::make_exception_ptr(42)).tipo, TipoErro::Outro);
-    EXPECT_EQ(classificaErro(std::make_exception_ptr(ConversionError(S("x")))).tipo, TipoErro::Conversao);
+    EXPECT_EQ(classificaErro(std::make_exception_ptr(velmora::ConversionError(S("x")))).tipo, TipoErro::Conversao);
 }
 
 TEST(TrechoAteAspas, UpToTheNextQuote)

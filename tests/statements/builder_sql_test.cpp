@@ -143,7 +143,7 @@ TEST(BuilderSql, TheEndDateIsABoundParameterNeverText)
         EXPECT_TRUE(filter.contains(QStringLiteral("(P.DATAE <= :DATAFIM)"))) << filter.toStdString();
         EXPECT_FALSE(filter.contains(QStringLiteral("2025"))) << filter.toStdString();
     }
-    const fb::Params bound = support::journalParams({QDate(2025, 1, 1), QDate(2025, 3, 31), 1});
+    const velmora::fb::Params bound = support::journalParams({QDate(2025, 1, 1), QDate(2025, 3, 31), 1});
     ASSERT_EQ(bound.named().size(), 1u);
     EXPECT_EQ(std::get<QDate>(bound.named().at(QStringLiteral("DATAFIM"))), QDate(2025, 3, 31));
 }

@@ -150,7 +150,7 @@ const Caso kCasos[] = {
          {N, N, 6000, N, 6000, N, 6000, N},
          {N, N, 162000, N, 112000, N, 92000, N},
      }},
-    {"2 January: no forecast, no collection, E1 committed", "'02.01.2025'", 1,
+    {"2 January: no forecast, no collection, E1 committed", QDate(2025, 1, 2), 1,
      {{0, 0}, {0, 0}, {0, 0}},
      {0, 0},
      {

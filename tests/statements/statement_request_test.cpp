@@ -1,3 +1,4 @@
+#include "platform/error/Error.h"
 #include "statements/StatementRequest.h"
 
 #include <gtest/gtest.h>
