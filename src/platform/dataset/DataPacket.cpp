@@ -452,6 +452,11 @@ void readDataPacket(MemTable& table, const QByteArray& xml)
                 fail(QStringLiteral("A linha %1 do pacote de dados altera um registro sem o original antes dela.")
                          .arg(rowNumber));
             Change& target = records.back();
+            // A deleted row (RowState 3 carries the original bit too) has no values to change.
+            if (target.state == RowState::Deleted)
+                fail(QStringLiteral("A linha %1 do pacote de dados altera um registro excluído (linha %2).")
+                         .arg(rowNumber)
+                         .arg(rowNumber - 1));
             QVariantList merged = target.newValues;
             for (qsizetype i = 0; i < values.size(); ++i) {
                 if (present[i])

@@ -287,6 +287,9 @@ TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
         {"integer that is not", head + "<ROW ID=\"12a\"/>" + tail, "Valor inválido \"12a\" para o campo ID na linha 1"},
         {"bad row state", head + "<ROW RowState=\"x\" ID=\"1\"/>" + tail, "RowState inválido"},
         {"change without original", head + "<ROW RowState=\"8\" ID=\"1\"/>" + tail, "sem o original"},
+        {"change of a deleted row",
+         head + "<ROW RowState=\"3\" ID=\"1\" NOME=\"Ana\"/><ROW RowState=\"8\" NOME=\"Bia\"/>" + tail,
+         "linha 2 do pacote de dados altera um registro excluído"},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"klingon-9\"?><DATAPACKET/>", "codificação desconhecida"},
     };
 
