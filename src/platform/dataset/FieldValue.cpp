@@ -149,8 +149,13 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
                                                        : value.toString();
         if (text.isEmpty())
             return {};
-        if (field.type == FieldType::String && field.size > 0 && text.size() > field.size)
-            text.truncate(field.size);
+        if (field.type == FieldType::String && field.size > 0 && text.size() > field.size) {
+            // The size counts UTF-16 units; half a surrogate pair would be invalid text.
+            qsizetype cut = field.size;
+            if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+                --cut;
+            text.truncate(cut);
+        }
         return text;
     }
     case FieldType::Int32:

@@ -11,7 +11,8 @@ namespace velmora::ds {
 // String/Memo -> QString, Int32 -> int, Int64 -> qlonglong, Double -> double,
 // Boolean -> bool, Date -> QDate, DateTime -> QDateTime, Blob -> QByteArray.
 // A null or invalid QVariant, and an empty text, become null. Text longer than
-// a String field's size is cut at the size (as the client dataset does).
+// a String field's size is cut at the size (as the client dataset does), one unit
+// shorter when the cut would split a surrogate pair.
 // Throws DataSetError when the value cannot be read as the type.
 QVariant toFieldValue(const FieldDef& field, const QVariant& value);
 

@@ -17,6 +17,11 @@ TEST(FieldValue, ConvertsToTheFieldType)
     const std::vector<ConversionCase> cases = {
         {"text cut at the size", {"N", FieldType::String, 5}, QStringLiteral("Açúcar mascavo"), QStringLiteral("Açúca")},
         {"text within the size", {"N", FieldType::String, 5}, QStringLiteral("Pão"), QStringLiteral("Pão")},
+        // U+1D11E takes two UTF-16 units: the cut never splits it.
+        {"cut before a pair that does not fit", {"N", FieldType::String, 3}, QStringLiteral("ab\U0001D11Ec"),
+         QStringLiteral("ab")},
+        {"cut after a pair that fits", {"N", FieldType::String, 4}, QStringLiteral("ab\U0001D11Ec"),
+         QStringLiteral("ab\U0001D11E")},
         {"size 0 does not cut", {"N", FieldType::String, 0}, QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh")},
         {"empty text is null", {"N", FieldType::String, 10}, QStringLiteral(""), QVariant()},
         {"number to text", {"N", FieldType::String, 10}, 12, QStringLiteral("12")},
