@@ -237,6 +237,9 @@ FieldDef readField(const pugi::xml_node& node, int position)
         def.size = node.attribute("WIDTH").as_int(0);
         if (def.size < 0)
             def.size = 0;
+        // Wide text is measured in bytes of UTF-16; the table counts UTF-16 units.
+        if (lower == u"string.uni")
+            def.size = (def.size + 1) / 2;
     } else if (lower == u"i1" || lower == u"i2" || lower == u"i4" || lower == u"ui1" || lower == u"ui2") {
         def.type = FieldType::Int32;
     } else if (lower == u"i8" || lower == u"ui4") {

@@ -253,6 +253,41 @@ TEST(DataPacket, ReadsTheOtherTypeNamesAndDateTimeForms)
     EXPECT_EQ(t.asString("R"), QStringLiteral("x\r\ny")) << "a raw line break is kept";
 }
 
+// One text field of the given packet type and WIDTH, holding `value`.
+QByteArray textFieldPacket(const char* fieldtype, int width, const QString& value)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                          "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                          "<FIELD attrname=\"NOME\" fieldtype=\"%1\" WIDTH=\"%2\"/>"
+                          "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NOME=\"%3\"/></ROWDATA></DATAPACKET>")
+        .arg(QLatin1String(fieldtype))
+        .arg(width)
+        .arg(value)
+        .toUtf8();
+}
+
+TEST(DataPacket, WideTextWidthCountsUtf16Bytes)
+{
+    struct Case {
+        const char* fieldtype;
+        int width;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"string", 40, 40},
+        {"string.uni", 40, 20},
+        {"string.uni", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fieldtype) + " " + std::to_string(c.width));
+        const QString fits(c.size, QChar(u'ç'));
+        MemTable t;
+        readDataPacket(t, textFieldPacket(c.fieldtype, c.width, fits));
+        EXPECT_EQ(t.fieldDef("NOME").size, c.size);
+        EXPECT_EQ(t.asString("NOME"), fits);
+    }
+}
+
 TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
 {
     const QByteArray head = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
