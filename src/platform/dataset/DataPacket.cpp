@@ -302,6 +302,15 @@ QVariant readValue(const FieldDef& def, const QString& text, int rowNumber)
     };
     switch (def.type) {
     case FieldType::String:
+        // The writer never exceeds the width; cutting here would lose text unseen.
+        if (def.size > 0 && text.size() > def.size)
+            fail(QStringLiteral("O texto do campo %1 na linha %2 do pacote de dados tem %3 caracteres, "
+                                "mais que a largura do campo (%4).")
+                     .arg(def.name)
+                     .arg(rowNumber)
+                     .arg(text.size())
+                     .arg(def.size));
+        return toFieldValue(def, text);
     case FieldType::Memo:
         return toFieldValue(def, text);
     case FieldType::Int32:

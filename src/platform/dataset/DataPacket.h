@@ -16,7 +16,8 @@ QByteArray writeDataPacket(const MemTable& table);
 // Replaces the table's fields and rows with those of the packet (clones of the table
 // see the new content) and moves to the first record. Text may be UTF-8 or WIN1252
 // (by the XML declaration; without one, bytes that are not valid UTF-8 are read as
-// WIN1252). On a bad packet throws DataSetError and leaves the table as it was.
+// WIN1252). A text longer than its field's WIDTH makes the packet bad (it is not cut).
+// On a bad packet throws DataSetError and leaves the table as it was.
 void readDataPacket(MemTable& table, const QByteArray& xml);
 
 }  // namespace velmora::ds
