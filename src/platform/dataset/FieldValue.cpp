@@ -147,8 +147,10 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
     case FieldType::Memo: {
         QString text = typeId == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
                                                        : value.toString();
+        // A short text field cannot tell empty from null, as in the client dataset;
+        // a memo can, and the packets keep the difference.
         if (text.isEmpty())
-            return {};
+            return field.type == FieldType::Memo ? QVariant(QString()) : QVariant();
         if (field.type == FieldType::String && field.size > 0 && text.size() > field.size) {
             // The size counts UTF-16 units; half a surrogate pair would be invalid text.
             qsizetype cut = field.size;

@@ -10,9 +10,9 @@ namespace velmora::ds {
 // Converts `value` to the storage form of the field's type:
 // String/Memo -> QString, Int32 -> int, Int64 -> qlonglong, Double -> double,
 // Boolean -> bool, Date -> QDate, DateTime -> QDateTime, Blob -> QByteArray.
-// A null or invalid QVariant, and an empty text, become null. Text longer than
-// a String field's size is cut at the size (as the client dataset does), one unit
-// shorter when the cut would split a surrogate pair.
+// A null or invalid QVariant, and an empty text, become null; a Memo keeps an empty
+// text as empty text. Text longer than a String field's size is cut at the size (as
+// the client dataset does), one unit shorter when the cut would split a surrogate pair.
 // Throws DataSetError when the value cannot be read as the type.
 QVariant toFieldValue(const FieldDef& field, const QVariant& value);
 

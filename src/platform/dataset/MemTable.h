@@ -98,8 +98,9 @@ public:
     void setRecNo(int recNo);
 
     // --- values of the current record (the edit buffer while inserting/editing) ---
-    // setValue converts to the field's type (FieldValue.h): an empty text is null, text
-    // longer than a String field's size is cut at the size, as the client dataset does.
+    // setValue converts to the field's type (FieldValue.h): an empty text is null (a memo
+    // keeps it as empty text), text longer than a String field's size is cut at the size,
+    // as the client dataset does.
     QVariant value(const QString& field) const;
     QVariant value(int fieldIndex) const;
     void setValue(const QString& field, const QVariant& value);

@@ -288,6 +288,24 @@ TEST(DataPacket, WideTextWidthCountsUtf16Bytes)
     }
 }
 
+TEST(DataPacket, EmptyMemoIsEmptyTextNotNull)
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"OBS\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW ID=\"1\" OBS=\"\"/><ROW ID=\"2\"/></ROWDATA></DATAPACKET>";
+    MemTable t;
+    readDataPacket(t, xml);
+    ASSERT_TRUE(t.locate("ID", {1}));
+    EXPECT_FALSE(t.isNull("OBS"));
+    EXPECT_EQ(t.value("OBS"), QVariant(QString()));
+    ASSERT_TRUE(t.locate("ID", {2}));
+    EXPECT_TRUE(t.isNull("OBS"));
+
+    const QByteArray back = writeDataPacket(t);
+    EXPECT_TRUE(back.contains("<ROW ID=\"1\" OBS=\"\"/><ROW ID=\"2\"/>")) << back.toStdString();
+}
+
 TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
 {
     const QByteArray head = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"

@@ -25,6 +25,7 @@ TEST(FieldValue, ConvertsToTheFieldType)
         {"size 0 does not cut", {"N", FieldType::String, 0}, QStringLiteral("abcdefgh"), QStringLiteral("abcdefgh")},
         {"empty text is null", {"N", FieldType::String, 10}, QStringLiteral(""), QVariant()},
         {"number to text", {"N", FieldType::String, 10}, 12, QStringLiteral("12")},
+        {"empty memo is empty text", {"M", FieldType::Memo, 0}, QStringLiteral(""), QStringLiteral("")},
         {"memo is never cut", {"M", FieldType::Memo, 0}, QString(300, QLatin1Char('x')), QString(300, QLatin1Char('x'))},
         {"double to int rounds", {"I", FieldType::Int32}, 1.6, 2},
         {"negative half rounds away", {"I", FieldType::Int32}, -2.5, -3},
