@@ -159,7 +159,7 @@ void writeRow(QByteArray& out, const std::vector<FieldDef>& fields, const QVaria
 
 // --- reading ---
 
-// The encoding named in the XML declaration, lower case; empty when none.
+// The encoding named in the XML declaration, as written; empty when none.
 QByteArray declaredEncoding(const QByteArray& xml)
 {
     if (!xml.startsWith("<?xml"))
@@ -169,40 +169,56 @@ QByteArray declaredEncoding(const QByteArray& xml)
         return {};
     static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
     const auto match = re.match(QString::fromLatin1(xml.left(end)));
-    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
+    return match.hasMatch() ? match.captured(1).trimmed().toLatin1() : QByteArray();
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);  // decoding happens on conversion
     return !decoder.hasError();
 }
 
-// Packet bytes as UTF-8 for the parser. Packets without a declared encoding come
-// either in UTF-8 or in the Windows code page; bytes that are not valid UTF-8 are
-// read as WIN1252.
+// The name Qt knows for the usual spellings of UTF-8 and of the Windows code page
+// (Firebird calls it WIN1252); any other name is passed on as declared.
+QByteArray canonicalEncoding(const QByteArray& declared)
+{
+    QByteArray key = declared.toLower();
+    key.removeIf([](char c) { return c == '-' || c == '_' || c == ' '; });
+    if (key == "utf8")
+        return "utf-8";
+    if (key == "windows1252" || key == "win1252" || key == "cp1252" || key == "xcp1252")
+        return "windows-1252";
+    return declared;
+}
+
+// Packet bytes as UTF-8 for the parser. The Windows suite writes its ANSI packets in
+// its code page without naming an encoding, so an unnamed encoding is WIN1252 even
+// when the bytes would also pass for UTF-8; a UTF-8 packet says so or starts with a
+// byte order mark.
 QByteArray toUtf8Packet(const QByteArray& xml)
 {
-    if (xml.startsWith("\xEF\xBB\xBF"))
-        return xml.mid(3);
-    const QByteArray encoding = declaredEncoding(xml);
-    if (encoding.isEmpty()) {
-        if (isValidUtf8(xml))
-            return xml;
-        QStringDecoder win1252("windows-1252");
-        return QString(win1252.decode(xml)).toUtf8();
+    const bool byteOrderMark = xml.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = byteOrderMark ? xml.mid(3) : xml;
+    const QByteArray declared = declaredEncoding(body);
+    const QByteArray encoding = byteOrderMark       ? QByteArray("utf-8")
+                                : declared.isEmpty() ? QByteArray("windows-1252")
+                                                     : canonicalEncoding(declared);
+    const QString shownName = declared.isEmpty() ? QString::fromLatin1(encoding) : QString::fromLatin1(declared);
+    auto invalidBytes = [&]() {
+        fail(QStringLiteral("O pacote de dados tem bytes inválidos para a codificação \"%1\".").arg(shownName));
+    };
+    if (encoding == "utf-8") {
+        if (!isValidUtf8(body))
+            invalidBytes();
+        return body;
     }
-    if (encoding == "utf-8" || encoding == "utf8")
-        return xml;
     QStringDecoder decoder(encoding.constData());
     if (!decoder.isValid())
-        fail(QStringLiteral("O pacote de dados usa uma codificação desconhecida: \"%1\".")
-                 .arg(QString::fromLatin1(encoding)));
-    const QString text = decoder.decode(xml);
+        fail(QStringLiteral("O pacote de dados usa uma codificação desconhecida: \"%1\".").arg(shownName));
+    const QString text = decoder.decode(body);
     if (decoder.hasError())
-        fail(QStringLiteral("O pacote de dados tem bytes inválidos para a codificação \"%1\".")
-                 .arg(QString::fromLatin1(encoding)));
+        invalidBytes();
     return text.toUtf8();
 }
 

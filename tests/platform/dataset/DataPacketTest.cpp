@@ -221,7 +221,7 @@ TEST(DataPacket, LoadsThePacketOfTheWindowsSuite)
 TEST(DataPacket, ReadsTheOtherTypeNamesAndDateTimeForms)
 {
     const QByteArray xml =
-        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
         "<FIELD attrname=\"U\" fieldtype=\"string.uni\" WIDTH=\"10\"/>"
         "<FIELD attrname=\"S\" fieldtype=\"i2\"/>"
         "<FIELD attrname=\"M\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
@@ -288,6 +288,50 @@ TEST(DataPacket, WideTextWidthCountsUtf16Bytes)
     }
 }
 
+// One text field holding the raw bytes `value`, after `prolog` (BOM and declaration).
+QByteArray rawTextPacket(const QByteArray& prolog, const QByteArray& value)
+{
+    return prolog +
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NOME=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+}
+
+TEST(DataPacket, TextEncodingFollowsTheDeclarationAndTheWindowsDefault)
+{
+    // "Ã§Ã£o" in the Windows code page: bytes that also make valid UTF-8 ("ção").
+    const QByteArray bytes = "\xC3\xA7\xC3\xA3o";
+    const QString asWindows = QStringLiteral("Ã§Ã£o");
+    const QString asUtf8 = QStringLiteral("ção");
+    struct Case {
+        const char* label;
+        QByteArray prolog;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"no encoding named", "<?xml version=\"1.0\" standalone=\"yes\"?>", asWindows},
+        {"no declaration", "", asWindows},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", asUtf8},
+        {"utf8", "<?xml version=\"1.0\" encoding=\"utf8\"?>", asUtf8},
+        {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" standalone=\"yes\"?>", asUtf8},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", asWindows},
+        {"WIN1252", "<?xml version=\"1.0\" encoding=\"WIN1252\"?>", asWindows},
+        {"Win-1252", "<?xml version=\"1.0\" encoding=\"Win-1252\"?>", asWindows},
+        {"cp1252", "<?xml version=\"1.0\" encoding=\"cp1252\"?>", asWindows},
+        {"x-cp1252", "<?xml version=\"1.0\" encoding='x-cp1252'?>", asWindows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemTable t;
+        try {
+            readDataPacket(t, rawTextPacket(c.prolog, bytes));
+        } catch (const DataSetError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(t.asString("NOME"), c.expected);
+    }
+}
+
 TEST(DataPacket, EmptyMemoIsEmptyTextNotNull)
 {
     const QByteArray xml =
@@ -347,6 +391,9 @@ TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
         {"change of a deleted row",
          head + "<ROW RowState=\"3\" ID=\"1\" NOME=\"Ana\"/><ROW RowState=\"8\" NOME=\"Bia\"/>" + tail,
          "linha 2 do pacote de dados altera um registro excluído"},
+        {"Windows bytes declared as UTF-8",
+         rawTextPacket("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "S\xC3O PAULO \xC7"),
+         "bytes inválidos para a codificação \"UTF-8\""},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"klingon-9\"?><DATAPACKET/>", "codificação desconhecida"},
     };
 
