@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -48,9 +49,9 @@ struct TypeName {
     const char* subtype;  // nullptr: none
 };
 
-TypeName typeName(FieldType type)
+TypeName typeName(const FieldDef& def)
 {
-    switch (type) {
+    switch (def.type) {
     case FieldType::String: return {"string", nullptr};
     case FieldType::Int32: return {"i4", nullptr};
     case FieldType::Int64: return {"i8", nullptr};
@@ -60,6 +61,7 @@ TypeName typeName(FieldType type)
     case FieldType::DateTime: return {"dateTime", nullptr};
     case FieldType::Blob: return {"bin.hex", "Binary"};
     case FieldType::Memo: return {"bin.hex", "Text"};
+    case FieldType::Decimal: return {def.fmtBcd ? "fixedFMT" : "fixed", nullptr};
     }
     return {"string", nullptr};
 }
@@ -69,6 +71,7 @@ QString valueText(FieldType type, const QVariant& value)
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
+    case FieldType::Decimal:
         return value.toString();
     case FieldType::Int32:
     case FieldType::Int64:
@@ -260,8 +263,14 @@ FieldDef readField(const pugi::xml_node& node, int position)
         def.type = FieldType::Int32;
     } else if (lower == u"i8" || lower == u"ui4") {
         def.type = FieldType::Int64;
-    } else if (lower == u"r8" || lower == u"r4" || lower == u"fixed" || lower == u"fixedfmt") {
+    } else if (lower == u"r8" || lower == u"r4") {
         def.type = FieldType::Double;
+    } else if (lower == u"fixed" || lower == u"fixedfmt") {
+        // BCD values may carry more digits than a double holds.
+        def.type = FieldType::Decimal;
+        def.size = std::max(node.attribute("WIDTH").as_int(0), 0);
+        def.decimals = std::max(node.attribute("DECIMALS").as_int(0), 0);
+        def.fmtBcd = lower == u"fixedfmt";
     } else if (lower == u"boolean") {
         def.type = FieldType::Boolean;
     } else if (lower == u"date") {
@@ -332,6 +341,7 @@ QVariant readValue(const FieldDef& def, const QString& text, int rowNumber)
     case FieldType::Int32:
     case FieldType::Int64:
     case FieldType::Double:
+    case FieldType::Decimal:
         try {
             return toFieldValue(def, text);
         } catch (const DataSetError&) {
@@ -378,7 +388,7 @@ QByteArray writeDataPacket(const MemTable& table)
                      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& def = fields[i];
-        const TypeName name = typeName(def.type);
+        const TypeName name = typeName(def);
         out += "<FIELD";
         appendAttribute(out, QStringLiteral("attrname"), def.name);
         appendAttribute(out, QStringLiteral("fieldtype"), QString::fromLatin1(name.fieldtype));
@@ -389,6 +399,12 @@ QByteArray writeDataPacket(const MemTable& table)
         if (def.type == FieldType::String)
             appendAttribute(out, QStringLiteral("WIDTH"),
                             QString::number(textWidth(table, static_cast<int>(i), records)));
+        if (def.type == FieldType::Decimal) {
+            if (def.decimals > 0)
+                appendAttribute(out, QStringLiteral("DECIMALS"), QString::number(def.decimals));
+            if (def.size > 0)
+                appendAttribute(out, QStringLiteral("WIDTH"), QString::number(def.size));
+        }
         out += "/>";
     }
     out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";

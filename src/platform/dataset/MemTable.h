@@ -18,13 +18,17 @@ namespace velmora::fb { struct Row; class Attachment; }
 
 namespace velmora::ds {
 
-enum class FieldType { String, Int32, Int64, Double, Boolean, Date, DateTime, Blob, Memo };
+// Decimal: an exact fixed-point number (the BCD fields of the Windows suite), held as
+// its text so that no digit is lost ("-1234.5"; see FieldValue.h).
+enum class FieldType { String, Int32, Int64, Double, Boolean, Date, DateTime, Blob, Memo, Decimal };
 
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;           // characters, for String
+    int size = 0;           // characters, for String; digits in all (precision), for Decimal
     bool required = false;
+    int decimals = 0;       // digits after the point, for Decimal
+    bool fmtBcd = false;    // a Decimal that packets name "fixedFMT" rather than "fixed"
 };
 
 class DataSetError : public std::runtime_error {

@@ -288,6 +288,38 @@ TEST(DataPacket, WideTextWidthCountsUtf16Bytes)
     }
 }
 
+TEST(DataPacket, FixedPointValuesStayExact)
+{
+    // 22 significant digits: more than a double holds.
+    const QByteArray fields = "<FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+                              "<FIELD attrname=\"SALDO\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"24\"/>"
+                              "<FIELD attrname=\"TAXA\" fieldtype=\"fixedFMT\" DECIMALS=\"4\" WIDTH=\"22\"/>";
+    const QByteArray rows = "<ROW ID=\"1\" SALDO=\"12345678901234567890.13\" TAXA=\"-123456789012345678.9012\"/>"
+                            "<ROW ID=\"2\" SALDO=\"12345678901234567890.12\" TAXA=\"0.5\"/>"
+                            "<ROW ID=\"3\" SALDO=\"-0.01\"/>";
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields +
+                           "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+    MemTable t;
+    readDataPacket(t, xml);
+    ASSERT_TRUE(t.locate("ID", {1}));
+    EXPECT_EQ(t.asString("SALDO"), "12345678901234567890.13");
+    EXPECT_EQ(t.asString("TAXA"), "-123456789012345678.9012");
+
+    // Ordered by the exact value, not by a rounded one.
+    t.setIndexFieldNames("SALDO");
+    t.first();
+    EXPECT_EQ(t.value("ID"), QVariant(3));
+    t.next();
+    EXPECT_EQ(t.value("ID"), QVariant(2));
+    t.next();
+    EXPECT_EQ(t.value("ID"), QVariant(1));
+
+    const QByteArray back = writeDataPacket(t);
+    EXPECT_TRUE(back.contains(fields)) << back.toStdString();
+    EXPECT_TRUE(back.contains(rows)) << back.toStdString();
+}
+
 // One text field holding the raw bytes `value`, after `prolog` (BOM and declaration).
 QByteArray rawTextPacket(const QByteArray& prolog, const QByteArray& value)
 {
