@@ -185,6 +185,8 @@ fb::Value paraBanco(ds::FieldType tipo, const QVariant& v)
     case ds::FieldType::String:
     case ds::FieldType::Memo:
         return v.toString();
+    case ds::FieldType::Decimal:
+        return v.toString();  // the server reads the exact text into the column's type
     case ds::FieldType::Int32:
         return static_cast<std::int32_t>(v.toInt());
     case ds::FieldType::Int64:

@@ -288,6 +288,24 @@ TEST_F(SalvarTest, PacketLoadedBeforeSaving)
     EXPECT_EQ(row->toString(S("DESCRICAO")), S("do pacote"));
 }
 
+TEST_F(SalvarTest, FixedPointValueOfAPacketReachesTheColumnExactly)
+{
+    // 18 digits: a double would store ...456.75.
+    db.att().execute(S("CREATE TABLE SALDO (PK_SALDO BIGINT NOT NULL PRIMARY KEY, VALOR NUMERIC(18,2))"));
+    const QByteArray packet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"PK_SALDO\" fieldtype=\"i8\"/><FIELD attrname=\"VALOR\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"18\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW RowState=\"4\" PK_SALDO=\"1\" VALOR=\"1234567890123456.78\"/>"
+        "</ROWDATA></DATAPACKET>";
+
+    MemTable target;
+    const ResultadoSalvar r = dm._Salvar({S("SALDO"), &target, packet});
+    ASSERT_TRUE(r.ok) << r.erro.toStdString();
+    const auto row = db.att().queryOne(S("SELECT CAST(VALOR AS VARCHAR(30)) AS TEXTO FROM SALDO WHERE PK_SALDO = 1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->toString(S("TEXTO")), S("1234567890123456.78"));
+}
+
 TEST_F(SalvarTest, DatabaseParameterOfAQuery)
 {
     db.att().execute(S("INSERT INTO CABECALHO (NOME, DB) VALUES ('tres', 3)"));

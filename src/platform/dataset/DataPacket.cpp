@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -48,9 +49,9 @@ struct TypeName {
     const char* subtype;  // nullptr: none
 };
 
-TypeName typeName(FieldType type)
+TypeName typeName(const FieldDef& def)
 {
-    switch (type) {
+    switch (def.type) {
     case FieldType::String: return {"string", nullptr};
     case FieldType::Int32: return {"i4", nullptr};
     case FieldType::Int64: return {"i8", nullptr};
@@ -60,6 +61,7 @@ TypeName typeName(FieldType type)
     case FieldType::DateTime: return {"dateTime", nullptr};
     case FieldType::Blob: return {"bin.hex", "Binary"};
     case FieldType::Memo: return {"bin.hex", "Text"};
+    case FieldType::Decimal: return {def.fmtBcd ? "fixedFMT" : "fixed", nullptr};
     }
     return {"string", nullptr};
 }
@@ -69,6 +71,7 @@ QString valueText(FieldType type, const QVariant& value)
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
+    case FieldType::Decimal:
         return value.toString();
     case FieldType::Int32:
     case FieldType::Int64:
@@ -159,7 +162,7 @@ void writeRow(QByteArray& out, const std::vector<FieldDef>& fields, const QVaria
 
 // --- reading ---
 
-// The encoding named in the XML declaration, lower case; empty when none.
+// The encoding named in the XML declaration, as written; empty when none.
 QByteArray declaredEncoding(const QByteArray& xml)
 {
     if (!xml.startsWith("<?xml"))
@@ -169,40 +172,56 @@ QByteArray declaredEncoding(const QByteArray& xml)
         return {};
     static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
     const auto match = re.match(QString::fromLatin1(xml.left(end)));
-    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
+    return match.hasMatch() ? match.captured(1).trimmed().toLatin1() : QByteArray();
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);  // decoding happens on conversion
     return !decoder.hasError();
 }
 
-// Packet bytes as UTF-8 for the parser. Packets without a declared encoding come
-// either in UTF-8 or in the Windows code page; bytes that are not valid UTF-8 are
-// read as WIN1252.
+// The name Qt knows for the usual spellings of UTF-8 and of the Windows code page
+// (Firebird calls it WIN1252); any other name is passed on as declared.
+QByteArray canonicalEncoding(const QByteArray& declared)
+{
+    QByteArray key = declared.toLower();
+    key.removeIf([](char c) { return c == '-' || c == '_' || c == ' '; });
+    if (key == "utf8")
+        return "utf-8";
+    if (key == "windows1252" || key == "win1252" || key == "cp1252" || key == "xcp1252")
+        return "windows-1252";
+    return declared;
+}
+
+// Packet bytes as UTF-8 for the parser. The Windows suite writes its ANSI packets in
+// its code page without naming an encoding, so an unnamed encoding is WIN1252 even
+// when the bytes would also pass for UTF-8; a UTF-8 packet says so or starts with a
+// byte order mark.
 QByteArray toUtf8Packet(const QByteArray& xml)
 {
-    if (xml.startsWith("\xEF\xBB\xBF"))
-        return xml.mid(3);
-    const QByteArray encoding = declaredEncoding(xml);
-    if (encoding.isEmpty()) {
-        if (isValidUtf8(xml))
-            return xml;
-        QStringDecoder win1252("windows-1252");
-        return QString(win1252.decode(xml)).toUtf8();
+    const bool byteOrderMark = xml.startsWith("\xEF\xBB\xBF");
+    const QByteArray body = byteOrderMark ? xml.mid(3) : xml;
+    const QByteArray declared = declaredEncoding(body);
+    const QByteArray encoding = byteOrderMark       ? QByteArray("utf-8")
+                                : declared.isEmpty() ? QByteArray("windows-1252")
+                                                     : canonicalEncoding(declared);
+    const QString shownName = declared.isEmpty() ? QString::fromLatin1(encoding) : QString::fromLatin1(declared);
+    auto invalidBytes = [&]() {
+        fail(QStringLiteral("O pacote de dados tem bytes inválidos para a codificação \"%1\".").arg(shownName));
+    };
+    if (encoding == "utf-8") {
+        if (!isValidUtf8(body))
+            invalidBytes();
+        return body;
     }
-    if (encoding == "utf-8" || encoding == "utf8")
-        return xml;
     QStringDecoder decoder(encoding.constData());
     if (!decoder.isValid())
-        fail(QStringLiteral("O pacote de dados usa uma codificação desconhecida: \"%1\".")
-                 .arg(QString::fromLatin1(encoding)));
-    const QString text = decoder.decode(xml);
+        fail(QStringLiteral("O pacote de dados usa uma codificação desconhecida: \"%1\".").arg(shownName));
+    const QString text = decoder.decode(body);
     if (decoder.hasError())
-        fail(QStringLiteral("O pacote de dados tem bytes inválidos para a codificação \"%1\".")
-                 .arg(QString::fromLatin1(encoding)));
+        invalidBytes();
     return text.toUtf8();
 }
 
@@ -237,12 +256,21 @@ FieldDef readField(const pugi::xml_node& node, int position)
         def.size = node.attribute("WIDTH").as_int(0);
         if (def.size < 0)
             def.size = 0;
+        // Wide text is measured in bytes of UTF-16; the table counts UTF-16 units.
+        if (lower == u"string.uni")
+            def.size = (def.size + 1) / 2;
     } else if (lower == u"i1" || lower == u"i2" || lower == u"i4" || lower == u"ui1" || lower == u"ui2") {
         def.type = FieldType::Int32;
     } else if (lower == u"i8" || lower == u"ui4") {
         def.type = FieldType::Int64;
-    } else if (lower == u"r8" || lower == u"r4" || lower == u"fixed" || lower == u"fixedfmt") {
+    } else if (lower == u"r8" || lower == u"r4") {
         def.type = FieldType::Double;
+    } else if (lower == u"fixed" || lower == u"fixedfmt") {
+        // BCD values may carry more digits than a double holds.
+        def.type = FieldType::Decimal;
+        def.size = std::max(node.attribute("WIDTH").as_int(0), 0);
+        def.decimals = std::max(node.attribute("DECIMALS").as_int(0), 0);
+        def.fmtBcd = lower == u"fixedfmt";
     } else if (lower == u"boolean") {
         def.type = FieldType::Boolean;
     } else if (lower == u"date") {
@@ -299,11 +327,21 @@ QVariant readValue(const FieldDef& def, const QString& text, int rowNumber)
     };
     switch (def.type) {
     case FieldType::String:
+        // The writer never exceeds the width; cutting here would lose text unseen.
+        if (def.size > 0 && text.size() > def.size)
+            fail(QStringLiteral("O texto do campo %1 na linha %2 do pacote de dados tem %3 caracteres, "
+                                "mais que a largura do campo (%4).")
+                     .arg(def.name)
+                     .arg(rowNumber)
+                     .arg(text.size())
+                     .arg(def.size));
+        return toFieldValue(def, text);
     case FieldType::Memo:
         return toFieldValue(def, text);
     case FieldType::Int32:
     case FieldType::Int64:
     case FieldType::Double:
+    case FieldType::Decimal:
         try {
             return toFieldValue(def, text);
         } catch (const DataSetError&) {
@@ -350,7 +388,7 @@ QByteArray writeDataPacket(const MemTable& table)
                      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef& def = fields[i];
-        const TypeName name = typeName(def.type);
+        const TypeName name = typeName(def);
         out += "<FIELD";
         appendAttribute(out, QStringLiteral("attrname"), def.name);
         appendAttribute(out, QStringLiteral("fieldtype"), QString::fromLatin1(name.fieldtype));
@@ -361,6 +399,12 @@ QByteArray writeDataPacket(const MemTable& table)
         if (def.type == FieldType::String)
             appendAttribute(out, QStringLiteral("WIDTH"),
                             QString::number(textWidth(table, static_cast<int>(i), records)));
+        if (def.type == FieldType::Decimal) {
+            if (def.decimals > 0)
+                appendAttribute(out, QStringLiteral("DECIMALS"), QString::number(def.decimals));
+            if (def.size > 0)
+                appendAttribute(out, QStringLiteral("WIDTH"), QString::number(def.size));
+        }
         out += "/>";
     }
     out += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
@@ -452,6 +496,11 @@ void readDataPacket(MemTable& table, const QByteArray& xml)
                 fail(QStringLiteral("A linha %1 do pacote de dados altera um registro sem o original antes dela.")
                          .arg(rowNumber));
             Change& target = records.back();
+            // A deleted row (RowState 3 carries the original bit too) has no values to change.
+            if (target.state == RowState::Deleted)
+                fail(QStringLiteral("A linha %1 do pacote de dados altera um registro excluído (linha %2).")
+                         .arg(rowNumber)
+                         .arg(rowNumber - 1));
             QVariantList merged = target.newValues;
             for (qsizetype i = 0; i < values.size(); ++i) {
                 if (present[i])

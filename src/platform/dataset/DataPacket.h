@@ -14,9 +14,12 @@ namespace velmora::ds {
 QByteArray writeDataPacket(const MemTable& table);
 
 // Replaces the table's fields and rows with those of the packet (clones of the table
-// see the new content) and moves to the first record. Text may be UTF-8 or WIN1252
-// (by the XML declaration; without one, bytes that are not valid UTF-8 are read as
-// WIN1252). On a bad packet throws DataSetError and leaves the table as it was.
+// see the new content) and moves to the first record. Text is read in the encoding the
+// XML declaration names (UTF-8, WIN1252 under any of its usual names, or another that
+// Qt knows); with a byte order mark it is UTF-8, and with no encoding named it is
+// WIN1252, as the Windows suite writes it. A text longer than its field's WIDTH makes
+// the packet bad (it is not cut), and so do bytes invalid for the encoding.
+// On a bad packet throws DataSetError and leaves the table as it was.
 void readDataPacket(MemTable& table, const QByteArray& xml);
 
 }  // namespace velmora::ds

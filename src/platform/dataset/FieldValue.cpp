@@ -2,8 +2,12 @@
 
 #include <QMetaType>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace velmora::ds {
 
@@ -89,6 +93,118 @@ double toFloating(const FieldDef& field, const QVariant& value)
     return d;
 }
 
+// Decimal text with an optional sign, point and exponent, in its one canonical form:
+// no plus sign, no leading or trailing zeros, no point without decimals, zero as "0".
+std::optional<QString> canonicalDecimal(QStringView text)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    QString digits;
+    qsizetype scale = 0;  // the value is digits x 10^-scale
+    bool point = false;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+            if (point)
+                ++scale;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+    if (i < text.size()) {
+        if (text.at(i) != u'e' && text.at(i) != u'E')
+            return std::nullopt;
+        bool ok = false;
+        const int exponent = text.mid(i + 1).toInt(&ok);
+        // Far beyond any fixed-point field; refusing keeps the text bounded.
+        if (!ok || std::abs(exponent) > 1000)
+            return std::nullopt;
+        scale -= exponent;
+    }
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits.at(lead) == u'0')
+        ++lead;
+    digits.remove(0, lead);
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    while (scale > 0 && digits.endsWith(u'0')) {
+        digits.chop(1);
+        --scale;
+    }
+    if (scale < 0) {
+        digits += QString(-scale, u'0');
+        scale = 0;
+    }
+    QString result = negative ? QStringLiteral("-") : QString();
+    if (scale == 0)
+        result += digits;
+    else if (digits.size() > scale)
+        result += digits.left(digits.size() - scale) + u'.' + digits.right(scale);
+    else
+        result += QStringLiteral("0.") + QString(scale - digits.size(), u'0') + digits;
+    return result;
+}
+
+QString toDecimal(const FieldDef& field, const QVariant& value)
+{
+    const int typeId = value.typeId();
+    std::optional<QString> result;
+    if (typeId == QMetaType::Bool) {
+        result = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (typeId == QMetaType::ULongLong) {
+        result = QString::number(value.toULongLong());
+    } else if (isIntegral(typeId)) {
+        result = QString::number(value.toLongLong());
+    } else if (isFloating(typeId)) {
+        // The shortest text that reads back as the same double, so 0.1 stays 0.1.
+        const double d = value.toDouble();
+        std::array<char, 64> buffer{};
+        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
+        if (std::isfinite(d) && ec == std::errc())
+            result = canonicalDecimal(QString::fromLatin1(buffer.data(), end - buffer.data()));
+    } else {
+        result = canonicalDecimal(value.toString());
+    }
+    if (!result)
+        invalid(field, value, QStringLiteral("número decimal"));
+    return *result;
+}
+
+// Three-way comparison of two canonical decimal texts by value.
+int compareDecimals(const QString& a, const QString& b)
+{
+    const bool negA = a.startsWith(u'-');
+    const bool negB = b.startsWith(u'-');
+    if (negA != negB)
+        return negA ? -1 : 1;
+    auto parts = [](QStringView text) {
+        if (text.startsWith(u'-'))
+            text = text.mid(1);
+        const qsizetype dot = text.indexOf(u'.');
+        return dot < 0 ? std::pair{text, QStringView()} : std::pair{text.left(dot), text.mid(dot + 1)};
+    };
+    const auto [intA, fracA] = parts(a);
+    const auto [intB, fracB] = parts(b);
+    int magnitude = 0;
+    if (intA.size() != intB.size())
+        magnitude = intA.size() < intB.size() ? -1 : 1;
+    else if (const int c = intA.compare(intB); c != 0)
+        magnitude = c < 0 ? -1 : 1;
+    else if (const int f = fracA.compare(fracB); f != 0)  // no trailing zeros: plain order works
+        magnitude = f < 0 ? -1 : 1;
+    return negA ? -magnitude : magnitude;
+}
+
 bool toBoolean(const FieldDef& field, const QVariant& value)
 {
     const int typeId = value.typeId();
@@ -147,10 +263,17 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
     case FieldType::Memo: {
         QString text = typeId == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
                                                        : value.toString();
+        // A short text field cannot tell empty from null, as in the client dataset;
+        // a memo can, and the packets keep the difference.
         if (text.isEmpty())
-            return {};
-        if (field.type == FieldType::String && field.size > 0 && text.size() > field.size)
-            text.truncate(field.size);
+            return field.type == FieldType::Memo ? QVariant(QString()) : QVariant();
+        if (field.type == FieldType::String && field.size > 0 && text.size() > field.size) {
+            // The size counts UTF-16 units; half a surrogate pair would be invalid text.
+            qsizetype cut = field.size;
+            if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+                --cut;
+            text.truncate(cut);
+        }
         return text;
     }
     case FieldType::Int32:
@@ -197,6 +320,10 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
             invalid(field, value, QStringLiteral("data e hora"));
         return dt;
     }
+    case FieldType::Decimal:
+        if (typeId == QMetaType::QString && value.toString().trimmed().isEmpty())
+            return {};
+        return toDecimal(field, value);
     case FieldType::Blob: {
         const QByteArray bytes = typeId == QMetaType::QString ? value.toString().toUtf8()
                                                               : value.toByteArray();
@@ -233,6 +360,15 @@ int compareFieldValues(FieldType type, const QVariant& a, const QVariant& b)
         return threeWay(a.toDateTime(), b.toDateTime());
     case FieldType::Blob:
         return threeWay(a.toByteArray(), b.toByteArray());
+    case FieldType::Decimal: {
+        // Stored values are canonical; anything else is made so before comparing.
+        const auto ca = canonicalDecimal(a.toString());
+        const auto cb = canonicalDecimal(b.toString());
+        if (ca && cb)
+            return compareDecimals(*ca, *cb);
+        const int c = QString::compare(a.toString(), b.toString());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     }
     return 0;
 }

@@ -9,13 +9,18 @@ namespace velmora::ds {
 
 // Converts `value` to the storage form of the field's type:
 // String/Memo -> QString, Int32 -> int, Int64 -> qlonglong, Double -> double,
-// Boolean -> bool, Date -> QDate, DateTime -> QDateTime, Blob -> QByteArray.
-// A null or invalid QVariant, and an empty text, become null. Text longer than
-// a String field's size is cut at the size (as the client dataset does).
+// Boolean -> bool, Date -> QDate, DateTime -> QDateTime, Blob -> QByteArray,
+// Decimal -> QString with the exact value in canonical form ("-1234.5", "0.05", "0";
+// text may carry a plus sign, leading or trailing zeros and an exponent; a double
+// becomes its shortest exact text, 0.1 -> "0.1").
+// A null or invalid QVariant, and an empty text, become null; a Memo keeps an empty
+// text as empty text. Text longer than a String field's size is cut at the size (as
+// the client dataset does), one unit shorter when the cut would split a surrogate pair.
 // Throws DataSetError when the value cannot be read as the type.
 QVariant toFieldValue(const FieldDef& field, const QVariant& value);
 
 // Three-way comparison of two stored values of one type; null sorts first.
+// Decimals compare by their exact value.
 // Text compares by code point (plain QString order).
 int compareFieldValues(FieldType type, const QVariant& a, const QVariant& b);
 

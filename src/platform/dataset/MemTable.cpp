@@ -1035,6 +1035,7 @@ QString fieldTypeName(FieldType type)
     case FieldType::DateTime: return QStringLiteral("DateTime");
     case FieldType::Blob: return QStringLiteral("Blob");
     case FieldType::Memo: return QStringLiteral("Memo");
+    case FieldType::Decimal: return QStringLiteral("Decimal");
     }
     return {};
 }

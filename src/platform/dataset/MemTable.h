@@ -20,13 +20,17 @@ namespace velmora::fb { struct Row; class Attachment; }
 
 namespace velmora::ds {
 
-enum class FieldType { String, Int32, Int64, Double, Boolean, Date, DateTime, Blob, Memo };
+// Decimal: an exact fixed-point number (the BCD fields of the Windows suite), held as
+// its text so that no digit is lost ("-1234.5"; see FieldValue.h).
+enum class FieldType { String, Int32, Int64, Double, Boolean, Date, DateTime, Blob, Memo, Decimal };
 
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;           // characters, for String
+    int size = 0;           // characters, for String; digits in all (precision), for Decimal
     bool required = false;
+    int decimals = 0;       // digits after the point, for Decimal
+    bool fmtBcd = false;    // a Decimal that packets name "fixedFMT" rather than "fixed"
 };
 
 class DataSetError : public velmora::Error {
@@ -96,8 +100,9 @@ public:
     void setRecNo(int recNo);
 
     // --- values of the current record (the edit buffer while inserting/editing) ---
-    // setValue converts to the field's type (FieldValue.h): an empty text is null, text
-    // longer than a String field's size is cut at the size, as the client dataset does.
+    // setValue converts to the field's type (FieldValue.h): an empty text is null (a memo
+    // keeps it as empty text), text longer than a String field's size is cut at the size,
+    // as the client dataset does.
     QVariant value(const QString& field) const;
     QVariant value(int fieldIndex) const;
     void setValue(const QString& field, const QVariant& value);

@@ -221,7 +221,7 @@ TEST(DataPacket, LoadsThePacketOfTheWindowsSuite)
 TEST(DataPacket, ReadsTheOtherTypeNamesAndDateTimeForms)
 {
     const QByteArray xml =
-        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
         "<FIELD attrname=\"U\" fieldtype=\"string.uni\" WIDTH=\"10\"/>"
         "<FIELD attrname=\"S\" fieldtype=\"i2\"/>"
         "<FIELD attrname=\"M\" fieldtype=\"r8\" SUBTYPE=\"Money\"/>"
@@ -251,6 +251,135 @@ TEST(DataPacket, ReadsTheOtherTypeNamesAndDateTimeForms)
     EXPECT_EQ(t.fieldDef("G").type, FieldType::Blob);
     EXPECT_EQ(t.value("G").toByteArray(), QByteArray("\x01\x02"));
     EXPECT_EQ(t.asString("R"), QStringLiteral("x\r\ny")) << "a raw line break is kept";
+}
+
+// One text field of the given packet type and WIDTH, holding `value`.
+QByteArray textFieldPacket(const char* fieldtype, int width, const QString& value)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                          "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                          "<FIELD attrname=\"NOME\" fieldtype=\"%1\" WIDTH=\"%2\"/>"
+                          "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NOME=\"%3\"/></ROWDATA></DATAPACKET>")
+        .arg(QLatin1String(fieldtype))
+        .arg(width)
+        .arg(value)
+        .toUtf8();
+}
+
+TEST(DataPacket, WideTextWidthCountsUtf16Bytes)
+{
+    struct Case {
+        const char* fieldtype;
+        int width;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {"string", 40, 40},
+        {"string.uni", 40, 20},
+        {"string.uni", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fieldtype) + " " + std::to_string(c.width));
+        const QString fits(c.size, QChar(u'ç'));
+        MemTable t;
+        readDataPacket(t, textFieldPacket(c.fieldtype, c.width, fits));
+        EXPECT_EQ(t.fieldDef("NOME").size, c.size);
+        EXPECT_EQ(t.asString("NOME"), fits);
+    }
+}
+
+TEST(DataPacket, FixedPointValuesStayExact)
+{
+    // 22 significant digits: more than a double holds.
+    const QByteArray fields = "<FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+                              "<FIELD attrname=\"SALDO\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"24\"/>"
+                              "<FIELD attrname=\"TAXA\" fieldtype=\"fixedFMT\" DECIMALS=\"4\" WIDTH=\"22\"/>";
+    const QByteArray rows = "<ROW ID=\"1\" SALDO=\"12345678901234567890.13\" TAXA=\"-123456789012345678.9012\"/>"
+                            "<ROW ID=\"2\" SALDO=\"12345678901234567890.12\" TAXA=\"0.5\"/>"
+                            "<ROW ID=\"3\" SALDO=\"-0.01\"/>";
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields +
+                           "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+    MemTable t;
+    readDataPacket(t, xml);
+    ASSERT_TRUE(t.locate("ID", {1}));
+    EXPECT_EQ(t.asString("SALDO"), "12345678901234567890.13");
+    EXPECT_EQ(t.asString("TAXA"), "-123456789012345678.9012");
+
+    // Ordered by the exact value, not by a rounded one.
+    t.setIndexFieldNames("SALDO");
+    t.first();
+    EXPECT_EQ(t.value("ID"), QVariant(3));
+    t.next();
+    EXPECT_EQ(t.value("ID"), QVariant(2));
+    t.next();
+    EXPECT_EQ(t.value("ID"), QVariant(1));
+
+    const QByteArray back = writeDataPacket(t);
+    EXPECT_TRUE(back.contains(fields)) << back.toStdString();
+    EXPECT_TRUE(back.contains(rows)) << back.toStdString();
+}
+
+// One text field holding the raw bytes `value`, after `prolog` (BOM and declaration).
+QByteArray rawTextPacket(const QByteArray& prolog, const QByteArray& value)
+{
+    return prolog +
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NOME=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+}
+
+TEST(DataPacket, TextEncodingFollowsTheDeclarationAndTheWindowsDefault)
+{
+    // "Ã§Ã£o" in the Windows code page: bytes that also make valid UTF-8 ("ção").
+    const QByteArray bytes = "\xC3\xA7\xC3\xA3o";
+    const QString asWindows = QStringLiteral("Ã§Ã£o");
+    const QString asUtf8 = QStringLiteral("ção");
+    struct Case {
+        const char* label;
+        QByteArray prolog;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"no encoding named", "<?xml version=\"1.0\" standalone=\"yes\"?>", asWindows},
+        {"no declaration", "", asWindows},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", asUtf8},
+        {"utf8", "<?xml version=\"1.0\" encoding=\"utf8\"?>", asUtf8},
+        {"byte order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" standalone=\"yes\"?>", asUtf8},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>", asWindows},
+        {"WIN1252", "<?xml version=\"1.0\" encoding=\"WIN1252\"?>", asWindows},
+        {"Win-1252", "<?xml version=\"1.0\" encoding=\"Win-1252\"?>", asWindows},
+        {"cp1252", "<?xml version=\"1.0\" encoding=\"cp1252\"?>", asWindows},
+        {"x-cp1252", "<?xml version=\"1.0\" encoding='x-cp1252'?>", asWindows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemTable t;
+        try {
+            readDataPacket(t, rawTextPacket(c.prolog, bytes));
+        } catch (const DataSetError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(t.asString("NOME"), c.expected);
+    }
+}
+
+TEST(DataPacket, EmptyMemoIsEmptyTextNotNull)
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"OBS\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW ID=\"1\" OBS=\"\"/><ROW ID=\"2\"/></ROWDATA></DATAPACKET>";
+    MemTable t;
+    readDataPacket(t, xml);
+    ASSERT_TRUE(t.locate("ID", {1}));
+    EXPECT_FALSE(t.isNull("OBS"));
+    EXPECT_EQ(t.value("OBS"), QVariant(QString()));
+    ASSERT_TRUE(t.locate("ID", {2}));
+    EXPECT_TRUE(t.isNull("OBS"));
+
+    const QByteArray back = writeDataPacket(t);
+    EXPECT_TRUE(back.contains("<ROW ID=\"1\" OBS=\"\"/><ROW ID=\"2\"/>")) << back.toStdString();
 }
 
 TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
@@ -285,8 +414,18 @@ TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
         {"row naming an unknown field", head + "<ROW ID=\"1\"/><ROW ID=\"2\" CIDADE=\"X\"/>" + tail,
          "linha 2 do pacote de dados tem o campo desconhecido \"CIDADE\""},
         {"integer that is not", head + "<ROW ID=\"12a\"/>" + tail, "Valor inválido \"12a\" para o campo ID na linha 1"},
+        {"text longer than its width", head + "<ROW ID=\"1\" NOME=\"" + QByteArray(21, 'x') + "\"/>" + tail,
+         "campo NOME na linha 1 do pacote de dados tem 21 caracteres"},
+        {"wide text longer than its width", textFieldPacket("string.uni", 40, QString(21, QChar(u'ç'))),
+         "campo NOME na linha 1 do pacote de dados tem 21 caracteres"},
         {"bad row state", head + "<ROW RowState=\"x\" ID=\"1\"/>" + tail, "RowState inválido"},
         {"change without original", head + "<ROW RowState=\"8\" ID=\"1\"/>" + tail, "sem o original"},
+        {"change of a deleted row",
+         head + "<ROW RowState=\"3\" ID=\"1\" NOME=\"Ana\"/><ROW RowState=\"8\" NOME=\"Bia\"/>" + tail,
+         "linha 2 do pacote de dados altera um registro excluído"},
+        {"Windows bytes declared as UTF-8",
+         rawTextPacket("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "S\xC3O PAULO \xC7"),
+         "bytes inválidos para a codificação \"UTF-8\""},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"klingon-9\"?><DATAPACKET/>", "codificação desconhecida"},
     };
 
