@@ -1,5 +1,6 @@
 // velmora-quadros: builds the health statements without a screen.
 
+#include "Arguments.h"
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 #include "QuadrosPdf.h"
@@ -8,8 +9,6 @@
 #include "data/Sessao.h"
 #include "data/Tdm.h"
 #include "suitedb/DemoGenerator.h"
-
-#include <CLI/CLI.hpp>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,34 +26,6 @@ using namespace velmora;
 using namespace velmora::quadros;
 
 namespace {
-
-const char* kExitStatuses =
-    "Situações de saída:\n"
-    "  0  sucesso\n"
-    "  1  erro inesperado\n"
-    "  2  argumentos inválidos\n"
-    "  3  base de dados não encontrada ou inacessível\n"
-    "  4  acesso negado (usuário ou senha do banco de dados)\n"
-    "  5  erro do banco de dados (tabela ou coluna ausente, etc.)\n"
-    "  6  quadro recusado: o diário não chega ao mês da data final\n"
-    "  7  falha ao gravar a saída\n"
-    "  8  sessão recusada\n"
-    "\n"
-    "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
-    "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.";
-
-struct Options {
-    std::string quadro = "todos";
-    std::string periodo;
-    std::string inicio;
-    std::string fim;
-    int unidade = 1;
-    std::string formato = "texto";
-    std::string saida;
-    std::string banco;
-    std::string sessao;
-    bool demo = false;
-};
 
 void printLine(const QString& text)
 {
@@ -263,30 +234,12 @@ int run(const Options& o)
 int main(int argc, char** argv)
 {
     Options o;
-    CLI::App cli{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.", "velmora-quadros"};
-    cli.get_formatter()->label("OPTIONS", "OPÇÕES");
-    cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
-    cli.get_formatter()->label("Usage", "Uso");
-    cli.get_formatter()->label("TEXT", "TEXTO");
-    cli.get_formatter()->label("INT", "NÚMERO");
-    cli.set_help_flag("-h,--help", "Mostra esta ajuda e sai");
-    cli.add_option("--quadro", o.quadro, "1, 2, 3, 5 ou todos (padrão: todos)");
-    cli.add_option("--periodo", o.periodo, "T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres) do exercício");
-    cli.add_option("--inicio", o.inicio, "data inicial dd/mm/aaaa (com --fim, no lugar de --periodo)");
-    cli.add_option("--fim", o.fim, "data final dd/mm/aaaa");
-    cli.add_option("--unidade", o.unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1");
-    cli.add_option("--formato", o.formato, "texto, csv, json, xlsx ou pdf (padrão: texto); pdf: um arquivo quadroN.pdf por quadro");
-    cli.add_option("--saida", o.saida, "arquivo ou pasta de saída (padrão: a saída padrão)");
-    cli.add_option("--banco", o.banco, "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
-    cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
-    cli.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
-    cli.footer(kExitStatuses);
-
     try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
+        o = parseArguments(argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
+    } catch (const HelpRequested& help) {
+        std::cout << help.text << std::flush;
+        return Sucesso;
+    } catch (const InvalidArguments& e) {
         printLine(QStringLiteral("Argumentos inválidos: %1 (veja --help)").arg(QString::fromUtf8(e.what())));
         return ArgumentosInvalidos;
     }

@@ -1,0 +1,38 @@
+#pragma once
+// The command line of velmora-quadros, read apart from running it so that it can be
+// tested and fuzzed without a database.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora::quadros {
+
+struct Options {
+    std::string quadro = "todos";
+    std::string periodo;
+    std::string inicio;
+    std::string fim;
+    int unidade = 1;
+    std::string formato = "texto";
+    std::string saida;
+    std::string banco;
+    std::string sessao;
+    bool demo = false;
+};
+
+// -h or --help: the caller prints the text on standard output and succeeds.
+struct HelpRequested {
+    std::string text;
+};
+
+// Arguments that cannot be read; the message is CLI11's.
+class InvalidArguments : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program name. Throws HelpRequested or InvalidArguments.
+Options parseArguments(const std::vector<std::string>& arguments);
+
+}  // namespace velmora::quadros
