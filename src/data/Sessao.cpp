@@ -92,6 +92,11 @@ std::optional<ContextoSessao> lerArquivoSessao(const QString& path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
+    return interpretaBytesSessao(bytes);
+}
+
+std::optional<ContextoSessao> interpretaBytesSessao(const QByteArray& bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
     if (decoder.hasError())

@@ -28,6 +28,7 @@
 
 #include "data/UserMessage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,8 @@ QString caminhoArquivoSessao(const QStringList& arguments);
 
 // Reads the session file; std::nullopt means no context.
 std::optional<ContextoSessao> lerArquivoSessao(const QString& path);
+// The file's bytes; std::nullopt when they are not valid UTF-8.
+std::optional<ContextoSessao> interpretaBytesSessao(const QByteArray& bytes);
 // The fields of a session file's text.
 ContextoSessao interpretaSessao(const QString& text);
 

@@ -97,6 +97,21 @@ TEST(SessaoArquivo, FormatAndLengths)
     EXPECT_EQ(s.getVORN_Pk_Senha(), QString());
 }
 
+TEST(SessaoArquivo, BytesReadAsTheFileIs)
+{
+    const QByteArray text("\xEF\xBB\xBFNomeUsuario=Jos\xC3\xA9\r\nPermissaoModulo=T\r\nNumeroDB=3");
+    const auto fromBytes = interpretaBytesSessao(text);
+    ASSERT_TRUE(fromBytes.has_value());
+    EXPECT_EQ(fromBytes->NomeUsuario, QStringLiteral("José"));
+    EXPECT_EQ(fromBytes->NumeroDB, QStringLiteral("3"));
+    EXPECT_EQ(fromBytes, lerArquivoSessao(writeFile(QStringLiteral("sessao-bytes.txt"), text)));
+
+    // Windows bytes and a sequence cut at the end are not UTF-8: no context.
+    EXPECT_FALSE(interpretaBytesSessao("NomeUsuario=Jos\xe9\n").has_value());
+    EXPECT_FALSE(interpretaBytesSessao("NomeUsuario=Jos\xC3").has_value());
+    EXPECT_TRUE(interpretaBytesSessao(QByteArray()).has_value());
+}
+
 TEST(SessaoArquivo, LoginSenhaBlanks)
 {
     ContextoSessao c;
