@@ -11,6 +11,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   poppler-utils xvfb xauth unzip fonts-dejavu-core fonts-liberation2
 )
+# Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and UBSan come
+# with build-essential; libFuzzer is in clang's runtime package.
+PACKAGES+=(clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
