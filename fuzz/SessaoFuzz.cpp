@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto contexto = interpretaBytesSessao(fuzz::bytesOf(data, size));
     const AceiteSessao aceite = aceitaSessao(contexto);
-    fuzz::check(aceite.aceito != aceite.mensagens.empty(), "a refusal says why, an acceptance says nothing");
+    fuzz::check(aceite.aceito == aceite.mensagens.empty(), "a refusal says why, an acceptance says nothing");
     if (!contexto)
         return 0;
     fuzz::check(contexto->LoginUsuario.size() <= 120 && contexto->NomeUsuario.size() <= 120
