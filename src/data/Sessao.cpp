@@ -97,7 +97,8 @@ std::optional<ContextoSessao> lerArquivoSessao(const QString& path)
 
 std::optional<ContextoSessao> interpretaBytesSessao(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end of the file is an error, not a pending state.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -42,6 +42,7 @@ TEST(SessaoAceite, TableOfStates)
         {"empty_file", QByteArray(""), false, {kSemPermissao}},
         {"no_file", std::nullopt, false, {kSemPermissao}},
         {"not_utf8", QByteArray("SituacaoAcesso=A\nPermissaoModulo=T\nNomeUsuario=Jos\xe9\n"), false, {kSemPermissao}},
+        {"cut_utf8_at_end", QByteArray("SituacaoAcesso=A\nPermissaoModulo=T\nNomeUsuario=Jos\xc3"), false, {kSemPermissao}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
