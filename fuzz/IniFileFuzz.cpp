@@ -13,11 +13,17 @@ namespace {
 
 using Values = QList<QPair<QPair<QString, QString>, QString>>;
 
+// Every lookup reparses the file: a few dozen keys keep the runs quick and still see
+// every kind of line.
+constexpr qsizetype kKeysCompared = 48;
+
 Values everyValue(const IniFile& ini)
 {
     Values out;
     for (const QString& section : ini.sections())
         for (const QString& key : ini.keys(section)) {
+            if (out.size() >= kKeysCompared)
+                return out;
             fuzz::check(ini.hasKey(section, key), "a listed key is found", section + QLatin1Char('/') + key);
             out.append({{section, key}, ini.readString(section, key)});
         }

@@ -66,7 +66,10 @@ for t in "${targets[@]}"; do
       continue 2
     fi
   done
-  if ! "$bin" "${limit[@]}" -rss_limit_mb=2048 -timeout=20 -max_len=65536 -print_final_stats=1 \
+  # Packets run large; the other files and command lines are short.
+  max_len=8192
+  [ "$t" != datapacket ] || max_len=65536
+  if ! "$bin" "${limit[@]}" -rss_limit_mb=2048 -timeout=20 -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix="$build/crashes/$t-" "$build/corpus/$t" "fuzz/corpus/$t" "fuzz/reproducers/$t"; then
     echo "fuzz $t: FAILED; input in $build/crashes/" >&2
     failed+=("$t")
