@@ -15,6 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 using namespace velmora;
@@ -266,6 +273,96 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
         EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << c.what << ": one line, no stack trace";
         EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
     }
+}
+
+TEST(QuadrosCliSession, AnEntityThatIsNotInTheDatabaseIsSaidSo)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared-missing"));
+    suitedb::SchemaOptions shared;
+    shared.sharedDatabase = true;
+    suitedb::applySchema(db.att(), shared);
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (1, 'ENTIDADE UM', '2025')"));
+    db.att().detach();
+
+    const QString dir = freshDir(QStringLiteral("cli-session-missing"));
+    QFile session(dir + QStringLiteral("/sessao.txt"));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write("LoginUsuario=jsilva\nSituacaoAcesso=A\nPermissaoModulo=T\nNumeroDB=2\n");
+    session.close();
+
+    const CliRun r = runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
+                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1")});
+    EXPECT_EQ(r.status, 8) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("A entidade 2 informada na sessão (NumeroDB) não está nesta base de dados.")))
+        << r.err.toStdString();
+}
+
+// Output named by the user that is not a regular file is written through, never replaced.
+TEST_F(QuadrosCli, OutputToAFifoIsWrittenThroughAndTheFifoStays)
+{
+    const QString dir = freshDir(QStringLiteral("cli-fifo"));
+    struct Case {
+        const char* formato;
+        const char* quadro;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"pdf", "3", "%PDF"},
+        {"xlsx", "todos", "PK"},
+        {"csv", "1", "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formato);
+        const QString fifo = dir + QStringLiteral("/saida-%1").arg(QLatin1String(c.formato));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // The reader never blocks, so a run that replaces the FIFO fails instead of hanging.
+        QByteArray received;
+        std::atomic<bool> done{false};
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        std::thread reader([&] {
+            char buffer[65536];
+            for (;;) {
+                const bool last = done.load();
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    received.append(buffer, n);
+                    continue;
+                }
+                if (last)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QLatin1String(c.quadro),
+                                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                                 QLatin1String(c.formato), QStringLiteral("--saida"), fifo});
+        done = true;
+        reader.join();
+        ::close(fd);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(received.startsWith(c.start)) << received.left(8).toHex().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced by a file";
+    }
+}
+
+TEST_F(QuadrosCli, AFailedWriteToStandardOutputIsAnOutputFailure)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(VELMORA_QUADROS_BIN), {QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
+                                                  QStringLiteral("--periodo"), QStringLiteral("T1")});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar na saída padrão"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0);
 }
 
 TEST(QuadrosCliErrors, HelpListsTheExitStatuses)
