@@ -419,6 +419,32 @@ TEST(EmbeddedAttach, MissingDatabaseGivesAnError)
     EXPECT_THROW(fb::Transaction{none}, fb::Error);
 }
 
+// Firebird's text for a long file name is longer than the first buffer it is
+// formatted into; it must come back whole, ending with Firebird's own lines.
+TEST(EmbeddedAttach, LongFileNameComesBackWholeInTheMessage)
+{
+    for (int length : {5000, 12000}) {
+        fb::ConnectParams p;
+        p.database = velmora::testing::testTmpDir() + QStringLiteral("/nao-existe/") + QString(length, QLatin1Char('x'))
+            + QStringLiteral(".fdb");
+        p.user = QStringLiteral("SYSDBA");
+        try {
+            fb::Attachment::attach(p);
+            ADD_FAILURE() << "expected fb::Error for a name of " << length << " characters";
+        } catch (const fb::Error& e) {
+            const QString& message = e.message();
+            EXPECT_TRUE(e.hasCode(335544344)) << length;  // isc_io_error
+            const qsizetype at = message.indexOf(p.database + QLatin1Char('"'));
+            ASSERT_GE(at, 0) << length << ": the whole name is in the message";
+            const QString rest = message.mid(at + p.database.size() + 1);
+            EXPECT_TRUE(rest.startsWith(QStringLiteral("\n-Error while trying to open file\n-"))) << rest.toStdString();
+            EXPECT_EQ(rest.count(QLatin1Char('\n')), 2) << rest.toStdString();
+            for (QChar c : message)
+                ASSERT_TRUE(c == QLatin1Char('\n') || c.isPrint()) << length << ": U+" << std::hex << static_cast<int>(c.unicode());
+        }
+    }
+}
+
 TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
 {
     TempDatabase db(QStringLiteral("fb-reattach"));
