@@ -1,5 +1,7 @@
 #include "platform/firebird/ClientLibrary.h"
 
+#include "platform/firebird/EmbeddedRoot.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -28,6 +30,8 @@ ClientLibrary openClientLibrary(const QString& file)
                           .arg(file);
         return lib;
     }
+    // Before the master interface is asked for: the library reads its root then.
+    useSharedEmbeddedRoot(handle);
     lib.sqlcode = reinterpret_cast<ISC_LONG (*)(const ISC_STATUS*)>(::dlsym(handle, "isc_sqlcode"));
     lib.sqlstate = reinterpret_cast<void (*)(char*, const ISC_STATUS*)>(::dlsym(handle, "fb_sqlstate"));
     lib.master = getMaster();

@@ -140,6 +140,18 @@ QString effectiveCharset(const ConnectParams& p)
     return p.charset.trimmed().isEmpty() ? QStringLiteral("UTF8") : p.charset.trimmed().toUpper();
 }
 
+// The failures of attach and create that Firebird words for its own people.
+Error openFailure(const Error& e, const ConnectParams& params)
+{
+    if (e.hasCode(isc_already_opened))
+        return Error(QStringLiteral("O banco de dados %1 está em uso por outro programa que não o compartilha "
+                                    "(um servidor Firebird ou um programa com o Firebird embutido no modo exclusivo). "
+                                    "Feche esse programa ou abra o banco pelo servidor.")
+                         .arg(params.database),
+                     e.codes(), e.sqlCode(), e.sqlState());
+    return e;
+}
+
 std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool create, int pageSize,
                                                const QString& databaseCharset)
 {
@@ -178,7 +190,11 @@ std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool
     auto impl = std::make_unique<Attachment::Impl>();
     impl->att = create ? provider.p->createDatabase(st.get(), path.constData(), length, buffer)
                        : provider.p->attachDatabase(st.get(), path.constData(), length, buffer);
-    st.check();
+    try {
+        st.check();
+    } catch (const Error& e) {
+        throw openFailure(e, params);
+    }
     impl->charset = detail::charsetId(charset);
     impl->dialect = static_cast<unsigned>(params.dialect);
     return impl;

@@ -2,6 +2,10 @@
 
 #include "TempDatabase.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -463,6 +467,92 @@ TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
     EXPECT_EQ(fb::toInt64((*dialect)[QStringLiteral("P")]), 8192);
     EXPECT_EQ(again.queryOne(QStringLiteral("SELECT S FROM T"))->toString(QStringLiteral("S")), QStringLiteral("Ação"));
     db.att() = std::move(again);  // handed back so the holder drops the database
+}
+
+// Another program on the same database file (fb_hold_database): it attaches, prints
+// "linhas N" and prints again for each askAgain(); finish() lets it detach.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path,
+                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(VELMORA_FB_HOLD_BIN), {path});
+    }
+    ~OtherProgram() { finish(); }
+
+    // The next line it prints; what is left when it ended without one.
+    QString nextLine()
+    {
+        while (!process_.canReadLine() && process_.waitForReadyRead(120000)) {
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    void askAgain() { process_.write("ler\n"); }
+    int finish()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(120000)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+private:
+    QProcess process_;
+};
+
+// Two users of one installation (the desktop program and a scheduled job) read and
+// write one local database at the same time.
+TEST(EmbeddedSharing, OtherProgramsUseTheFileWhileThisOneHasItOpen)
+{
+    TempDatabase db(QStringLiteral("fb-shared"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+
+    OtherProgram first(db.path());
+    OtherProgram second(db.path());
+    EXPECT_EQ(first.nextLine(), QStringLiteral("linhas 1"));
+    EXPECT_EQ(second.nextLine(), QStringLiteral("linhas 1"));
+
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+    first.askAgain();
+    second.askAgain();
+    EXPECT_EQ(first.nextLine(), QStringLiteral("linhas 2"));
+    EXPECT_EQ(second.nextLine(), QStringLiteral("linhas 2"));
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(second.finish(), 0);
+}
+
+// A program whose engine takes the file for itself (the installation's default mode,
+// as with a root that has no firebird.conf) keeps the others out, and they say so.
+TEST(EmbeddedSharing, AFileTakenByAnExclusiveProgramIsSaidToBeInUse)
+{
+    TempDatabase db(QStringLiteral("fb-exclusive"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.att().detach();
+
+    QTemporaryDir defaultRoot;
+    ASSERT_TRUE(defaultRoot.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), defaultRoot.path());
+    OtherProgram exclusive(db.path(), env);
+    ASSERT_EQ(exclusive.nextLine(), QStringLiteral("linhas 0"));
+
+    try {
+        fb::Attachment::attach(db.params());
+        ADD_FAILURE() << "expected fb::Error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.hasCode(335545107)) << e.message().toStdString();  // isc_already_opened
+        EXPECT_TRUE(e.message().contains(QStringLiteral("está em uso por outro programa"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(db.path())) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+    }
+    EXPECT_EQ(exclusive.finish(), 0);
+    db.att() = fb::Attachment::attach(db.params());  // back, so the holder drops the database
 }
 
 }  // namespace
