@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 using namespace velmora;
@@ -274,6 +276,44 @@ TEST(QuadrosCliErrors, HelpListsTheExitStatuses)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("6  quadro recusado")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("--periodo")));
+}
+
+// The desktop program and scheduled jobs of one installation use one local database at
+// the same time: four runs at once while this program keeps the file open too.
+TEST(QuadrosCliShared, RunsAtOnceOnADatabaseOpenElsewhere)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared-file"));
+    suitedb::applySchema(db.att());
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+    db.att().execute(QStringLiteral(
+        "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+        auto run = std::make_unique<QProcess>();
+        run->setProcessEnvironment(env);
+        run->start(QStringLiteral(VELMORA_QUADROS_BIN),
+                   {QStringLiteral("--banco"), db.path(), QStringLiteral("--quadro"), QStringLiteral("1"),
+                    QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+        runs.push_back(std::move(run));
+    }
+    for (const auto& run : runs) {
+        run->waitForFinished(600000);
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        ASSERT_EQ(run->exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        if (run->exitCode() != 0)
+            continue;
+        double total = -1;
+        const auto doc = nlohmann::json::parse(run->readAllStandardOutput().toStdString());
+        for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+            if (row.at("SEQ") == 50)
+                total = row.at("ACUMULADO");
+        EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
+    }
+    EXPECT_TRUE(db.att().isConnected());
 }
 
 }  // namespace
