@@ -2,6 +2,7 @@
 
 #include "TempDatabase.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -10,6 +11,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace velmora;
 using velmora::testing::TempDatabase;
@@ -447,6 +451,47 @@ TEST(EmbeddedAttach, LongFileNameComesBackWholeInTheMessage)
                 ASSERT_TRUE(c == QLatin1Char('\n') || c.isPrint()) << length << ": U+" << std::hex << static_cast<int>(c.unicode());
         }
     }
+}
+
+// A file name is bytes, and the bytes the user gave reach Firebird. Firebird 3 opens
+// names that are UTF-8 text (in any program, whatever its locale); it refuses any
+// other name, and the message shows the name and what to do.
+TEST(EmbeddedAttach, FileNamesReachFirebirdAsGiven)
+{
+    TempDatabase db(QStringLiteral("fb-nomes"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES (7)"));
+    db.att().detach();
+
+    struct Case {
+        const char* what;
+        QByteArray name;
+        bool opens;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8 with accents", "fb-nomes-São-é.fdb", true},
+        {"Latin-1 byte", "fb-nomes-Jos\xe9.fdb", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray path = QFile::encodeName(velmora::testing::testTmpDir()) + '/' + c.name;
+        ::unlink(path.constData());
+        ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), path.constData()), 0) << c.what;
+        fb::ConnectParams p = db.params();
+        p.database.clear();
+        p.databaseBytes = path;
+        try {
+            fb::Attachment att = fb::Attachment::attach(p);
+            EXPECT_TRUE(c.opens) << c.what;
+            EXPECT_EQ(fb::toInt64((*att.queryOne(QStringLiteral("SELECT N FROM T")))[QStringLiteral("N")]), 7) << c.what;
+        } catch (const fb::Error& e) {
+            EXPECT_FALSE(c.opens) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("fb-nomes-Jos\\xE9.fdb"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não está em UTF-8"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+        }
+        ::unlink(path.constData());
+    }
+    db.att() = fb::Attachment::attach(db.params());  // back, so the holder drops the database
 }
 
 TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
