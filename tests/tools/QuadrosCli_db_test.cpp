@@ -19,6 +19,8 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 using namespace velmora;
 
 namespace {
@@ -268,6 +270,36 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
         EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << c.what << ": one line, no stack trace";
         EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
     }
+}
+
+// A file name is bytes: one with a Latin-1 byte is found, and the user is told why
+// Firebird does not open it (instead of "not found").
+TEST(QuadrosCliErrors, ADatabaseNameThatIsNotUtf8IsFoundAndExplained)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-nome"));
+    db.att().detach();
+    const QString dir = velmora::testing::testTmpDir();
+    const QByteArray latin1 = QFile::encodeName(dir) + "/cli-Jos\xe9.fdb";
+    ::unlink(latin1.constData());
+    ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), latin1.constData()), 0);
+
+    // QProcess passes its arguments as text; the shell hands the program the bytes.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), dir + QStringLiteral("/cli-home-empty"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --banco \"$(printf '%s/cli-Jos\\351.fdb' \"$1\")\" --periodo T1 --formato json"),
+             QStringLiteral(VELMORA_QUADROS_BIN), dir});
+    p.waitForFinished(600000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ::unlink(latin1.constData());
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("cli-Jos\\xE9.fdb"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("não está em UTF-8"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("não encontrada"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
 }
 
 TEST(QuadrosCliErrors, HelpListsTheExitStatuses)

@@ -24,6 +24,7 @@ constexpr std::intptr_t kIoError = 335544344;       // isc_io_error (file missin
 constexpr std::intptr_t kUnavailable = 335544375;   // isc_unavailable
 constexpr std::intptr_t kBadDbFormat = 335544323;   // isc_bad_db_format
 constexpr std::intptr_t kNetworkError = 335544721;  // isc_network_error
+constexpr std::intptr_t kBadConnString = 335544972;  // isc_bad_conn_str (a file name Firebird cannot take)
 
 constexpr std::intptr_t kTableUnknown = 335544580;   // isc_dsql_relation_err
 constexpr std::intptr_t kColumnUnknown = 335544578;  // isc_dsql_field_err
@@ -184,7 +185,8 @@ JobError translateError(std::exception_ptr error)
         ExitStatus status = ErroBancoDados;
         if (e.hasCode(kLogin))
             status = AcessoNegado;
-        else if (e.hasCode(kIoError) || e.hasCode(kUnavailable) || e.hasCode(kBadDbFormat) || e.hasCode(kNetworkError))
+        else if (e.hasCode(kIoError) || e.hasCode(kUnavailable) || e.hasCode(kBadDbFormat) || e.hasCode(kNetworkError)
+                 || e.hasCode(kBadConnString))
             status = BaseNaoEncontrada;
         const data::Traducao t =
             data::AppException(structureError(e).value_or(data::classificaErro(e)), data::ContextoErro{});
