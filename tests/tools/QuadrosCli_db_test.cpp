@@ -161,7 +161,7 @@ protected:
         // The only journal entry: a collection of 500.00 on 31/03/2025 (own taxes).
         db_->att().execute(QStringLiteral(
             "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
-        // The embedded engine lets one process at a time open the file.
+        // Closed here: a test copies the file.
         db_->att().detach();
     }
     std::unique_ptr<velmora::testing::TempDatabase> db_;
