@@ -145,4 +145,89 @@ void useSharedEmbeddedRoot(void* libraryHandle)
     qputenv("FIREBIRD", QFile::encodeName(folder));
 }
 
+QString engineLockFolder()
+{
+    const QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
+    return folder.isEmpty() ? QStringLiteral("/tmp/firebird") : folder;
+}
+
+namespace {
+
+// Marks live in this range of the file, far past any real page.
+constexpr off_t kMarkBase = off_t(1) << 62;
+constexpr off_t kMarkSlots = off_t(1) << 32;
+
+// Where the lock folder lives, as the kernel knows it: the same path seen from a private
+// /tmp (systemd's PrivateTmp) is another folder, and one reached through a link the same.
+off_t markSlot(const QString& lockFolder)
+{
+    QFileInfo folder(lockFolder);
+    if (folder.exists())
+        folder.setFile(folder.canonicalFilePath());
+    struct stat parent {};
+    ::stat(QFile::encodeName(folder.absolutePath()).constData(), &parent);
+    const QByteArray key = QByteArray::number(quint64(parent.st_dev)) + ':' + QByteArray::number(quint64(parent.st_ino))
+        + ':' + QFile::encodeName(folder.fileName());
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
+    quint32 slot = 0;
+    for (int i = 0; i < 4; ++i)
+        slot = (slot << 8) | uchar(hash[i]);
+    return off_t(slot);
+}
+
+bool othersMarked(int fd, off_t from, off_t to)
+{
+    if (from >= to)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kMarkBase + from;
+    probe.l_len = to - from;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+}  // namespace
+
+LockFolderMark& LockFolderMark::operator=(LockFolderMark&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+LockFolderMark::~LockFolderMark()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LockFolderMark::mark(const QByteArray& file, const QString& lockFolder)
+{
+    *this = LockFolderMark();
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const off_t slot = markSlot(lockFolder);
+    struct flock own {};
+    own.l_type = F_RDLCK;
+    own.l_whence = SEEK_SET;
+    own.l_start = kMarkBase + slot;
+    own.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &own) != 0) {
+        ::close(fd);
+        return true;
+    }
+    // Marked first and looked second: of two programs starting together, at least one sees the other.
+    if (othersMarked(fd, 0, slot) || othersMarked(fd, slot + 1, kMarkSlots)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
 }  // namespace velmora::fb::detail

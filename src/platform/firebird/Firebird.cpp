@@ -2,6 +2,7 @@
 
 #include "platform/firebird/Charset.h"
 #include "platform/firebird/ClientLibrary.h"
+#include "platform/firebird/EmbeddedRoot.h"
 #include "platform/firebird/SqlText.h"
 
 #include <atomic>
@@ -117,6 +118,7 @@ struct Attachment::Impl {
     FB::IAttachment* att = nullptr;
     unsigned charset = detail::kCharsetUtf8;
     unsigned dialect = 3;
+    detail::LockFolderMark mark;  // held while attached, let go after the detach
 
     ~Impl() { close(); }
 
@@ -242,6 +244,14 @@ std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool
     st.check();
 
     auto impl = std::make_unique<Attachment::Impl>();
+    // Before the attach, which already writes to the file; a new file has no other users.
+    const bool local = !path.contains(':');
+    if (local && !create && !impl->mark.mark(path, detail::engineLockFolder()))
+        throw Error(QStringLiteral("O banco de dados %1 está aberto por outro programa que usa outra pasta de travas "
+                                   "do Firebird (FIREBIRD_LOCK, ou uma pasta /tmp só dele); os dois juntos danificariam "
+                                   "o banco. Use a mesma pasta de travas nos dois programas.")
+                        .arg(shownPath(params)),
+                    {isc_io_error, isc_already_opened});
     const Utf8FileNames utf8FileNames;
     impl->att = create ? provider.p->createDatabase(st.get(), path.constData(), length, buffer)
                        : provider.p->attachDatabase(st.get(), path.constData(), length, buffer);
@@ -250,6 +260,8 @@ std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool
     } catch (const Error& e) {
         throw openFailure(e, params);
     }
+    if (local && create)
+        impl->mark.mark(path, detail::engineLockFolder());
     impl->charset = detail::charsetId(charset);
     impl->dialect = static_cast<unsigned>(params.dialect);
     return impl;
@@ -300,6 +312,7 @@ void Attachment::detach()
     impl_->att->detach(st.get());
     st.check();
     impl_->att = nullptr;
+    impl_->mark = {};
 }
 
 void Attachment::dropDatabase()
@@ -310,6 +323,7 @@ void Attachment::dropDatabase()
     impl_->att->dropDatabase(st.get());
     st.check();
     impl_->att = nullptr;
+    impl_->mark = {};
 }
 
 std::vector<Row> Attachment::query(const QString& sql, const Params& params)

@@ -572,6 +572,29 @@ TEST(EmbeddedSharing, OtherProgramsUseTheFileWhileThisOneHasItOpen)
     EXPECT_EQ(second.finish(), 0);
 }
 
+// Programs on one file must share the engine's lock folder, or neither sees the
+// other's page locks; one with another folder (its own FIREBIRD_LOCK, a private /tmp)
+// is refused before it touches the file.
+TEST(EmbeddedSharing, AProgramWithAnotherLockFolderIsRefused)
+{
+    TempDatabase db(QStringLiteral("fb-travas"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+
+    QTemporaryDir otherLocks;
+    ASSERT_TRUE(otherLocks.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), otherLocks.path());
+    OtherProgram other(db.path(), env);
+    const QString line = other.nextLine();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("erro "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("outra pasta de travas"))) << line.toStdString();
+    EXPECT_EQ(other.finish(), 1);
+
+    OtherProgram sameLocks(db.path());
+    EXPECT_EQ(sameLocks.nextLine(), QStringLiteral("linhas 0"));
+    EXPECT_EQ(sameLocks.finish(), 0);
+}
+
 // A program whose engine takes the file for itself (the installation's default mode,
 // as with a root that has no firebird.conf) keeps the others out, and they say so.
 TEST(EmbeddedSharing, AFileTakenByAnExclusiveProgramIsSaidToBeInUse)
