@@ -231,6 +231,17 @@ void Attachment::detach()
     impl_->att = nullptr;
 }
 
+void Attachment::cancel() noexcept
+{
+    if (!isConnected())
+        return;
+    try {
+        Status st;
+        impl_->att->cancelOperation(st.get(), fb_cancel_raise);
+    } catch (...) {
+    }
+}
+
 void Attachment::dropDatabase()
 {
     if (!isConnected())
