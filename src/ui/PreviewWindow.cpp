@@ -108,18 +108,23 @@ PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOp
         [this] { preview_->setCurrentPage(preview_->pageCount()); })
         ->setToolTip(QStringLiteral("Última página"));
     bar->addSeparator();
-    add(QStyle::SP_ArrowDown, QString(), QKeySequence::ZoomOut, [this] { preview_->zoomOut(10); })
-        ->setToolTip(QStringLiteral("Diminuir (Ctrl+-)"));
+    QAction* menos = bar->addAction(QStringLiteral("−"));
+    menos->setShortcut(QKeySequence::ZoomOut);
+    menos->setToolTip(QStringLiteral("Diminuir (Ctrl+-)"));
+    connect(menos, &QAction::triggered, this, [this] { preview_->zoomOut(10); });
     zoom_->setEditable(true);
     zoom_->setInsertPolicy(QComboBox::NoInsert);
     zoom_->addItem(QStringLiteral("Largura da página"), -1);
     zoom_->addItem(QStringLiteral("Página inteira"), -2);
     for (int p : {25, 50, 75, 100, 125, 150, 200, 300, 400})
         zoom_->addItem(QStringLiteral("%1%").arg(p), p);
-    zoom_->setMinimumContentsLength(16);
+    zoom_->setMinimumContentsLength(12);
+    zoom_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     bar->addWidget(zoom_);
-    add(QStyle::SP_ArrowUp, QString(), QKeySequence::ZoomIn, [this] { preview_->zoomIn(10); })
-        ->setToolTip(QStringLiteral("Aumentar (Ctrl++)"));
+    QAction* mais = bar->addAction(QStringLiteral("+"));
+    mais->setShortcut(QKeySequence::ZoomIn);
+    mais->setToolTip(QStringLiteral("Aumentar (Ctrl++)"));
+    connect(mais, &QAction::triggered, this, [this] { preview_->zoomIn(10); });
     // Ctrl+= is where most keyboards put "+" without Shift.
     auto* zoomInAlt = new QAction(this);
     zoomInAlt->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal));
@@ -128,9 +133,11 @@ PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOp
     bar->addSeparator();
     search_->setPlaceholderText(QStringLiteral("<Texto a localizar>"));
     search_->setClearButtonEnabled(true);
-    search_->setMinimumWidth(200);
+    search_->setMinimumWidth(150);
+    search_->setMaximumWidth(220);
     bar->addWidget(search_);
-    add(QStyle::SP_FileDialogContentsView, QStringLiteral("Localizar"), QKeySequence(), [this] { findNext(); });
+    add(QStyle::SP_FileDialogContentsView, QString(), QKeySequence(), [this] { findNext(); })
+        ->setToolTip(QStringLiteral("Localizar (Ctrl+F, F3: próximo)"));
     auto* findAction = new QAction(this);
     findAction->setShortcut(QKeySequence::Find);
     connect(findAction, &QAction::triggered, this, [this] {
@@ -227,7 +234,12 @@ void PreviewWindow::drawVisibleThumbnails()
         QListWidgetItem* item = thumbs_->item(row);
         if (!thumbs_->visualItemRect(item).intersects(view))
             continue;
-        item->setIcon(QIcon(QPixmap::fromImage(drawThumbnail(preview_->document().pages[std::size_t(row)]))));
+        // The same picture when selected: the selection shows in the frame, not as a tint.
+        const QPixmap pix = QPixmap::fromImage(drawThumbnail(preview_->document().pages[std::size_t(row)]));
+        QIcon icon;
+        icon.addPixmap(pix, QIcon::Normal);
+        icon.addPixmap(pix, QIcon::Selected);
+        item->setIcon(icon);
         thumbDrawn_[std::size_t(row)] = true;
         ++drawn_;
     }

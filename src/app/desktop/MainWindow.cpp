@@ -99,7 +99,7 @@ MainWindow::MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent)
     fechar_->setObjectName(QStringLiteral("SpeedButton1"));
     fechar_->setFixedSize(43, 60);
     fechar_->setAutoRaise(true);
-    fechar_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    fechar_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     fechar_->setIconSize(QSize(32, 32));
     fechar_->setToolTip(QStringLiteral("Fechar"));
     connect(fechar_, &QToolButton::clicked, this, &MainWindow::closeActive);

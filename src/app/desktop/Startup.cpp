@@ -57,6 +57,27 @@ QString makeDemoDatabase()
     });
 }
 
+// Qt's own options, which QApplication takes for itself.
+QStringList withoutQtOptions(const QStringList& arguments)
+{
+    static const QStringList comValor{QStringLiteral("-platform"), QStringLiteral("-style"), QStringLiteral("-display"),
+                                      QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowtitle"),
+                                      QStringLiteral("-qwindowicon"), QStringLiteral("-platformpluginpath"),
+                                      QStringLiteral("-platformtheme"), QStringLiteral("-plugin"), QStringLiteral("-session")};
+    static const QStringList semValor{QStringLiteral("-reverse"), QStringLiteral("-widgetcount"), QStringLiteral("-nograb")};
+    QStringList out;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (i > 0 && comValor.contains(arguments[i])) {
+            ++i;
+            continue;
+        }
+        if (i > 0 && semValor.contains(arguments[i]))
+            continue;
+        out << arguments[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
@@ -107,13 +128,11 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
 
 int runDesktop(int argc, char** argv)
 {
-    VelmoraApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QCoreApplication::setApplicationVersion(app::VersaoExe());
-    QGuiApplication::setApplicationDisplayName(app::tituloAplicacao());
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
-
-    const DesktopOptions options = parseOptions(QCoreApplication::arguments());
+    // Help, version and a wrong command line need no screen: they are answered first.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const DesktopOptions options = parseOptions(withoutQtOptions(arguments));
     if (options.help) {
         std::cout << helpText().toStdString();
         return SaidaOk;
@@ -126,6 +145,12 @@ int runDesktop(int argc, char** argv)
         std::cerr << options.error.toStdString() << std::endl;
         return SaidaArgumentos;
     }
+
+    VelmoraApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
+    QCoreApplication::setApplicationVersion(app::VersaoExe());
+    QGuiApplication::setApplicationDisplayName(app::tituloAplicacao());
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
 
     ErrorReporter& errors = app.errors();
     errors.context = errorContext;
