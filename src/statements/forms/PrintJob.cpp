@@ -21,6 +21,10 @@ PrintJob::PrintJob(const StatementDef& def, fb::ConnectParams params, const std:
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
+    // A cancel that reaches the engine between two of the build's calls can be lost
+    // when the next statement starts; it is repeated until the build has ended.
+    cancelAgain_.setInterval(200);
+    connect(&cancelAgain_, &QTimer::timeout, this, &PrintJob::signalCancel);
     runOnWorker([this, &def, &params, &setup] {
         report_ = std::make_unique<QuadroReport>(def, std::move(params));
         if (setup)
@@ -30,7 +34,13 @@ PrintJob::PrintJob(const StatementDef& def, fb::ConnectParams params, const std:
 
 PrintJob::~PrintJob()
 {
-    cancel();
+    // A print still running (the program is closing) is stopped, and must not wait
+    // for a preview that will never be answered.
+    cancelRequested_ = true;
+    while (running_) {
+        signalCancel();
+        QThread::msleep(50);
+    }
     // The attachment goes with the module, on the thread that made it.
     runOnWorker([this] { report_.reset(); });
     thread_.quit();
@@ -95,16 +105,28 @@ bool PrintJob::start(const StatementRequest& request)
 
 void PrintJob::cancel()
 {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!building_)
+            return;
+        cancelRequested_ = true;
+    }
+    signalCancel();
+    cancelAgain_.start();
+}
+
+void PrintJob::signalCancel()
+{
     const std::lock_guard lock(mutex_);
-    if (!building_)
-        return;
-    cancelRequested_ = true;
-    if (attachment_)
+    if (building_ && attachment_)
         attachment_->cancel();
+    else if (QThread::currentThread() == thread())
+        cancelAgain_.stop();
 }
 
 void PrintJob::run(const StatementRequest& request)
 {
+    running_ = true;
     Result result;
     QuadroReport& report = *report_;
     fb::Attachment* attachment = nullptr;
@@ -166,7 +188,9 @@ void PrintJob::run(const StatementRequest& request)
     // network link: the next print starts on a fresh one.
     if (attachment && result.outcome != Outcome::Printed && result.outcome != Outcome::Refused)
         *attachment = fb::Attachment();
+    running_ = false;
     postGui([this, result] {
+        cancelAgain_.stop();
         busy_ = false;
         ++prints_;
         if (onDone)

@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -78,6 +79,7 @@ private:
     void callGui(const std::function<void()>& fn);
     void postGui(std::function<void()> fn);
     void runOnWorker(const std::function<void()>& fn);
+    void signalCancel();
 
     const StatementDef* def_;
     QThread thread_;
@@ -88,7 +90,9 @@ private:
     fb::Attachment* attachment_ = nullptr;  // under mutex_
     bool building_ = false;                 // under mutex_
     std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> running_{false};      // set by the worker while a print runs
     bool busy_ = false;  // user-interface thread
+    QTimer cancelAgain_;  // user-interface thread
     int prints_ = 0;
 };
 

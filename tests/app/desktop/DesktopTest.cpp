@@ -121,8 +121,10 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
     report::Document previewed;
     int previews = 0;
     ModalWatcher watcher;
+    bool printed = false;  // the form becomes the active modal again after the preview
     watcher.onModal = [&](QWidget* w) {
-        if (auto* form = qobject_cast<RequestForm*>(w)) {
+        if (auto* form = qobject_cast<RequestForm*>(w); form && !printed) {
+            printed = true;
             const int t1 = form->cbMesRef()->findText(kMesRefT1);
             form->cbMesRef()->setCurrentIndex(t1);
             Q_EMIT form->cbMesRef()->activated(t1);
