@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,43 @@ TEST(PreviewWindow, NavigatesZoomsSearchesAndSavesAsPdf)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&window, &esc);
     EXPECT_FALSE(window.isVisible()) << "Esc closes the preview";
+}
+
+}  // namespace
+
+#include "ui/FocusHighlight.h"
+
+namespace {
+
+TEST(FocusHighlight, PaintsTheFocusedInputMoneyGreenAndGivesTheColourBack)
+{
+    FocusHighlight highlight;
+    QWidget form;
+    auto* first = new QLineEdit(&form);
+    auto* second = new QComboBox(&form);
+    second->setEditable(true);
+    auto* button = new QPushButton(QStringLiteral("OK"), &form);
+    auto* layout = new QVBoxLayout(&form);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addWidget(button);
+    const QColor normal = first->palette().color(QPalette::Base);  // before anything has the focus
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    first->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }, 2000));
+    EXPECT_EQ(first->palette().color(QPalette::Base), QColor(192, 220, 192));
+
+    second->setFocus();  // the combo box's own edit takes the focus: the box is painted
+    ASSERT_TRUE(waitUntil([&] { return second->hasFocus(); }, 2000));
+    EXPECT_EQ(second->palette().color(QPalette::Base), QColor(192, 220, 192));
+    EXPECT_EQ(first->palette().color(QPalette::Base), normal);
+
+    button->setFocus();  // a button is no input: nothing is painted
+    ASSERT_TRUE(waitUntil([&] { return button->hasFocus(); }, 2000));
+    EXPECT_EQ(second->palette().color(QPalette::Base), normal);
+    EXPECT_NE(button->palette().color(QPalette::Button), QColor(192, 220, 192));
 }
 
 }  // namespace

@@ -115,10 +115,11 @@ MainWindow::MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent)
     groupBar->setAutoFillBackground(true);
     groupBar->setStyleSheet(QStringLiteral(
         "QToolBox { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #007f7f, stop:1 #005a5a); }"
-        "QToolBox::tab { background: #006a6a; color: white; font: bold 8pt 'Tahoma'; border: 1px solid #004c4c; }"));
+        "QToolBox::tab { background: #006a6a; color: white; font: bold 8pt 'Tahoma'; border: 1px solid #004c4c; }"
+        "#RzGroupBar1 QScrollArea, #RzGroupBar1 QWidget#qt_scrollarea_viewport, #RzGroupBar1 QWidget#Rz1"
+        " { background-color: #007f7f; border: none; }"));
     auto* rz1 = new QWidget(groupBar);
     rz1->setObjectName(QStringLiteral("Rz1"));
-    rz1->setStyleSheet(QStringLiteral("background: transparent;"));
     demonstrativos_->setObjectName(QStringLiteral("SpeedButton9"));
     demonstrativos_->setText(QStringLiteral("&Demonstrativos"));
     demonstrativos_->setFixedSize(113, 88);

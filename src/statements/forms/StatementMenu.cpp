@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
@@ -60,7 +61,7 @@ StatementMenu::StatementMenu(QUrl downloadAddress, int anoProduto, QWidget* pare
         chooseRow(list_->indexOfTopLevelItem(item));
     });
 
-    help_->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    help_->setIcon(QIcon::fromTheme(QStringLiteral("help-browser"), style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
     help_->setToolTip(QStringLiteral("Ajuda"));
     connect(help_, &QToolButton::clicked, this, &StatementMenu::openDownloadPage);
 
