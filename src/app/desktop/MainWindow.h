@@ -49,7 +49,7 @@ public:
     // Called with every request form before it is shown (tests, the screenshot tour).
     std::function<void(statements::RequestForm&)> beforeRequest;
     // Publication after a passed period check (filled by the publication work).
-    std::function<void(const statements::PublicationRequest&, QWidget*)> publish;
+    std::function<void(statements::QuadroReport&, const statements::PublicationRequest&, QWidget*)> publish;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -164,10 +164,10 @@ void PrintJob::run(const StatementRequest& request)
                     onPreview(doc, options);
             });
         };
-        report.publish = [this](QuadroReport&, const PublicationRequest& publication) {
+        report.publish = [this](QuadroReport& module, const PublicationRequest& publication) {
             callGui([&] {
                 if (onPublish)
-                    onPublish(publication);
+                    onPublish(module, publication);
             });
         };
         result.outcome = report.print(request) ? Outcome::Printed : Outcome::Refused;

@@ -61,7 +61,9 @@ public:
     // The modal preview; the job waits until it returns.
     std::function<void(const report::Document&, const report::PdfOptions&)> onPreview;
     // The period check and publication, after the preview, when a period was chosen.
-    std::function<void(const PublicationRequest&)> onPublish;
+    // The module's thread waits meanwhile, so the module may print again (printRun,
+    // the publication's PDF); its attachment is the worker's and is not used here.
+    std::function<void(QuadroReport&, const PublicationRequest&)> onPublish;
     std::function<void(const Result&)> onDone;
 
     // Starts a print; ignored while one runs. Returns whether it started.

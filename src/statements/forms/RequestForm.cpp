@@ -213,7 +213,9 @@ void RequestForm::prepare()
             wait_->hide();
         showPreview(doc, options);
     };
-    job_->onPublish = [this](const PublicationRequest& publication) { afterPreview(publication); };
+    job_->onPublish = [this](QuadroReport& module, const PublicationRequest& publication) {
+        afterPreview(module, publication);
+    };
     job_->onDone = [this](const PrintJob::Result& result) { jobDone(result); };
 }
 
@@ -283,7 +285,7 @@ void RequestForm::showPreview(const report::Document& doc, const report::PdfOpti
     preview.exec();
 }
 
-void RequestForm::afterPreview(const PublicationRequest& publication)
+void RequestForm::afterPreview(QuadroReport& module, const PublicationRequest& publication)
 {
     const PeriodCheck check = VerificaPeriodo(publication.PeriodoSelc, publication.PERIODO, publication.dataIniText,
                                               publication.dataFimText, QString::number(exercicio_));
@@ -292,7 +294,7 @@ void RequestForm::afterPreview(const PublicationRequest& publication)
         return;  // silent cancel: nothing is published
     }
     if (context_.publish)
-        context_.publish(publication, this);
+        context_.publish(module, publication, this);
 }
 
 void RequestForm::jobDone(const PrintJob::Result& result)

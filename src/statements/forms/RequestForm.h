@@ -37,8 +37,9 @@ struct RequestContext {
     QString sufixoPlanilha;
     // The stored signatures, applied on the report module's thread; unset: hidden.
     std::function<void(QuadroReport&)> applySignatures;
-    // Publication after a passed period check; unset: nothing is published.
-    std::function<void(const PublicationRequest&, QWidget* parent)> publish;
+    // Publication after a passed period check (user-interface thread; see
+    // PrintJob::onPublish); unset: nothing is published.
+    std::function<void(QuadroReport&, const PublicationRequest&, QWidget* parent)> publish;
     // The modal preview; unset: the program's preview window.
     std::function<void(const report::Document&, const report::PdfOptions&, QWidget* parent)> showPreview;
     // Errors of a print; unset: rethrown into the event loop (the application's handler).
@@ -93,7 +94,7 @@ private:
     void referenceChosen(int index);
     void jobDone(const PrintJob::Result& result);
     void showPreview(const report::Document& doc, const report::PdfOptions& options);
-    void afterPreview(const PublicationRequest& publication);
+    void afterPreview(QuadroReport& module, const PublicationRequest& publication);
 
     const StatementDef* def_;
     RequestContext context_;

@@ -109,7 +109,7 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
     EXPECT_TRUE(window->mdiArea()->subWindowList().front()->isMaximized());
 
     std::vector<PublicationRequest> published;
-    window->publish = [&published](const PublicationRequest& p, QWidget*) { published.push_back(p); };
+    window->publish = [&published](QuadroReport&, const PublicationRequest& p, QWidget*) { published.push_back(p); };
     QString caption;
     window->beforeRequest = [&caption](RequestForm& form) {
         caption = form.windowTitle();

@@ -42,7 +42,7 @@ RequestContext contextFor(int exercicio, Seen& seen)
     c.showPreview = [&seen](const report::Document& doc, const report::PdfOptions&, QWidget*) {
         seen.previews.push_back(doc);
     };
-    c.publish = [&seen](const PublicationRequest& p, QWidget*) { seen.publications.push_back(p); };
+    c.publish = [&seen](QuadroReport&, const PublicationRequest& p, QWidget*) { seen.publications.push_back(p); };
     c.reportError = [&seen](std::exception_ptr e) { seen.errors.push_back(e); };
     return c;
 }
