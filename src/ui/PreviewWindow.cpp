@@ -89,7 +89,8 @@ PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOp
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStyle::SP_DialogOkButton, QStringLiteral("Imprimir"), QKeySequence::Print, [this] { printWithDialog(); });
+    add(QStyle::SP_DialogOkButton, QStringLiteral("Imprimir"), QKeySequence::Print, [this] { printWithDialog(); })
+        ->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     add(QStyle::SP_DialogSaveButton, QStringLiteral("Salvar PDF"), QKeySequence::Save, [this] { saveAsPdf(); });
     bar->addSeparator();
     add(QStyle::SP_MediaSkipBackward, QString(), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { preview_->setCurrentPage(1); })

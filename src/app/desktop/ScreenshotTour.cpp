@@ -67,22 +67,29 @@ void ScreenshotTour::step()
         Q_EMIT form_->cbMesRef()->activated(0);
         state_ = 3;
         break;
-    case 3: {
+    case 3:
         save(form_, QStringLiteral("3-formulario.png"));
-        ui::WaitForm wait(form_);
-        wait.show();
-        QApplication::processEvents();
-        save(&wait, QStringLiteral("4-aguarde.png"));
-        wait.hide();
         sincePrint_.start();
         form_->BtnImprimir()->click();
         state_ = 4;
         timer_.setInterval(20);
         break;
-    }
     case 4:
+        // The real wait form while the statement is built; a build quicker than the
+        // polling leaves it unseen, and then a wait form of its own is captured.
+        if (!waitSaved_ && form_->waitForm() && form_->waitForm()->isVisible()) {
+            save(form_->waitForm(), QStringLiteral("4-aguarde.png"));
+            waitSaved_ = true;
+        }
         if (qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             std::cerr << "Primeira página da visualização em " << sincePrint_.elapsed() << " ms" << std::endl;
+            if (!waitSaved_) {
+                ui::WaitForm wait;
+                wait.show();
+                QApplication::processEvents();
+                save(&wait, QStringLiteral("4-aguarde.png"));
+                wait.hide();
+            }
             timer_.setInterval(500);
             state_ = 5;
         }

@@ -33,6 +33,7 @@ private:
     QTimer timer_;
     int state_ = 0;
     int ticks_ = 0;
+    bool waitSaved_ = false;
     QPointer<statements::RequestForm> form_;
     QElapsedTimer sincePrint_;
 };

@@ -115,7 +115,7 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     // Buttons
     imprimir_->setObjectName(QStringLiteral("BtnImprimir"));
     imprimir_->setDefault(true);
-    imprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_FileIcon)));
+    imprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     sair_->setObjectName(QStringLiteral("btncancel"));
     sair_->setAutoDefault(false);
     sair_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
