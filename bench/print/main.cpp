@@ -33,6 +33,7 @@
 
 using namespace velmora;
 using namespace velmora::statements;
+using namespace velmora::statements::print;
 
 namespace {
 

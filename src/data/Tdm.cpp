@@ -20,7 +20,7 @@ Tdm*& instancia()
 
 Tdm* dm() { return instancia(); }
 
-QString FiltroDB(const QString& alias, const QString& filtro)
+QString FiltraDB(const QString& alias, const QString& filtro)
 {
     Tdm* m = dm();
     if (!m || !m->CADCLI())
@@ -115,9 +115,9 @@ QString Tdm::RETORNA_PARAMETRO(const QString& modulo, const QString& parametro)
 
 // On a database shared by several entities only the current entity's rows belong
 // in a report header.
-QString Tdm::sqlCliente() { return QStringLiteral("select * from CADCLI") + FiltroDB(QString(), QStringLiteral("WHERE")); }
+QString Tdm::sqlCliente() { return QStringLiteral("select * from CADCLI") + FiltraDB(QString(), QStringLiteral("WHERE")); }
 
-QString Tdm::sqlLogo() { return QStringLiteral("select * from LOGO") + FiltroDB(QString(), QStringLiteral("WHERE")); }
+QString Tdm::sqlLogo() { return QStringLiteral("select * from LOGO") + FiltraDB(QString(), QStringLiteral("WHERE")); }
 
 void Tdm::carrega(ds::MemTable& tabela, const QString& sql)
 {

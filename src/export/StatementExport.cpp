@@ -1,4 +1,6 @@
-#include "StatementExport.h"
+#include "export/StatementExport.h"
+
+#include "platform/format/NumberFormat.h"
 
 #include <QFile>
 #include <QLocale>
@@ -15,6 +17,9 @@ namespace {
 
 using ds::FieldType;
 
+// "1.234,56" and never "-0,00", which reads like a debt: the printed statements' mask.
+const QString kAmountMask = QStringLiteral("#,0.00;-#,0.00");
+
 bool isNumeric(FieldType type)
 {
     return type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Double;
@@ -27,7 +32,7 @@ QString cellText(const ds::FieldDef& field, const QVariant& value, bool brazilia
         return {};
     switch (field.type) {
     case FieldType::Double:
-        return brazilian ? formatBrazilian(value.toDouble())
+        return brazilian ? format::formatNumber(value.toDouble(), kAmountMask, format::brazilianLocale())
                          : QString::number(value.toDouble(), 'f', 2);
     case FieldType::Int32:
     case FieldType::Int64:
@@ -63,16 +68,6 @@ QString csvQuote(const QString& text)
 }
 
 }  // namespace
-
-QString formatBrazilian(double value, int decimals)
-{
-    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    QString text = brazil.toString(value, 'f', decimals);
-    // "-0,00" reads like a debt; show a plain zero.
-    if (text.startsWith(QLatin1Char('-')) && text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char('.')).isEmpty())
-        text.remove(0, 1);
-    return text;
-}
 
 QString toText(const StatementOutput& s)
 {

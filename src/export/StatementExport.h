@@ -27,9 +27,6 @@ struct StatementOutput {
     std::vector<ResultTable> tables;
 };
 
-// "1.234,56": Brazilian grouping and decimal comma, whatever the system locale.
-QString formatBrazilian(double value, int decimals = 2);
-
 QString toText(const StatementOutput& statement);
 QByteArray toCsv(const StatementOutput& statement);       // UTF-8 with BOM, ";" and decimal comma, CRLF
 QByteArray toJson(const std::vector<StatementOutput>& statements);

@@ -1,4 +1,4 @@
-#include "suitedb/BatchInserter.h"
+#include "BatchInserter.h"
 
 #include <algorithm>
 #include <stdexcept>

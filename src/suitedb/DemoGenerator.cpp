@@ -1,11 +1,12 @@
 #include "suitedb/DemoGenerator.h"
 
 #include "platform/firebird/Firebird.h"
-#include "suitedb/BatchInserter.h"
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"
-#include "suitedb/DemoLogo.h"
 #include "suitedb/TextCipher.h"
+
+#include "BatchInserter.h"
+#include "DemoLogo.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "suitedb/DemoLogo.h"
+#include "DemoLogo.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/report/Fonts.h"
+#include "Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

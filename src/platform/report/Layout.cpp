@@ -2,11 +2,12 @@
 // then each band instance becomes a block of primitives, the blocks are broken into
 // pages, and last the page headers and footers are added now that the page count is known.
 
-#include "platform/report/Fonts.h"
 #include "platform/report/Paginator.h"
 #include "platform/report/Report.h"
 
 #include "platform/dataset/MemTable.h"
+
+#include "Fonts.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,8 @@
 // One drawing routine for every output: preview, printer, PDF and pictures.
 
-#include "platform/report/Fonts.h"
 #include "platform/report/Report.h"
+
+#include "Fonts.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace velmora::statements {
+namespace velmora::statements::print {
 
 namespace layouts {
 
@@ -57,4 +57,4 @@ void attachHooks(int quadro, report::Report& report, std::function<int()> grUnid
 
 }  // namespace layouts
 
-}  // namespace velmora::statements
+}  // namespace velmora::statements::print

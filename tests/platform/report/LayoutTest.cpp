@@ -366,7 +366,7 @@ TEST(ReportLayout, SubReportsGrowTheirBandAndPushWhatIsBelow)
         EXPECT_DOUBLE_EQ(page.byElement("fTitulo").front()->rect.top(), bodyTop + 22 + c.pushed);
         EXPECT_EQ(int(page.byElement("aTitulo").size()), c.rowsA);
         if (c.rowsA > 0) {
-            EXPECT_EQ(page.textOf("aTotal"), formatNumber(1.5 * c.rowsA, kAmount));
+            EXPECT_EQ(page.textOf("aTotal"), formatValue(1.5 * c.rowsA, kAmount));
         }
         EXPECT_EQ(page.byElement("aTitulo").front()->band, QStringLiteral("subA.detail"));
     }

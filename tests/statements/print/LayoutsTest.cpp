@@ -15,6 +15,7 @@
 
 using namespace velmora;
 using namespace velmora::statements;
+using namespace velmora::statements::print;
 using report::Document;
 using report::Primitive;
 

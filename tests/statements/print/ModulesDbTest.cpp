@@ -13,6 +13,7 @@
 
 using namespace velmora;
 using namespace velmora::statements;
+using namespace velmora::statements::print;
 using namespace velmora::statements::printtest;
 
 namespace {

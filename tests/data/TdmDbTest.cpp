@@ -110,7 +110,7 @@ TEST_F(Instalacao, SessionNumberScopesTheClientRecord)
     EXPECT_EQ(m.CADCLI()->DB(), 3);
     EXPECT_EQ(m.CADCLI()->CLNT1(), QStringLiteral("ENTIDADE TRES"));
     EXPECT_EQ(data::dm(), &m);
-    EXPECT_EQ(data::FiltroDB(QStringLiteral("A"), QStringLiteral("WHERE")), QStringLiteral("  WHERE A.DB = 3 "));
+    EXPECT_EQ(data::FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QStringLiteral("  WHERE A.DB = 3 "));
     EXPECT_EQ(m.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
     EXPECT_EQ(m.getVORN_Usuario(), QStringLiteral("José da Silva"));
     EXPECT_EQ(m.getVORN_Codigo(), QStringLiteral("17"));
@@ -133,7 +133,7 @@ TEST_F(Instalacao, EmptySessionNumberLeavesTheRecordUnscoped)
     Tdm& m = novoDm();
     ASSERT_TRUE(m.DataModuleCreate(sessao(QString())).ok);
     EXPECT_EQ(m.CADCLI()->DB(), -1);
-    EXPECT_EQ(data::FiltroDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
+    EXPECT_EQ(data::FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
     EXPECT_EQ(m.sqlCliente(), QStringLiteral("select * from CADCLI"));
     EXPECT_EQ(m.sqlLogo(), QStringLiteral("select * from LOGO"));
 }

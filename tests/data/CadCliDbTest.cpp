@@ -316,7 +316,7 @@ TEST(TCadCli, NotConnectedAnswersEmpty)
     EXPECT_EQ(cli.CLNT1(), QStringLiteral("ENTIDADE TRES"));
 }
 
-TEST(FiltroDB, EmptyWithoutTheMainDataModule)
+TEST(FiltraDB, EmptyWithoutTheMainDataModule)
 {
-    EXPECT_EQ(data::FiltroDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
+    EXPECT_EQ(data::FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
 }

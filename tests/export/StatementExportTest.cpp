@@ -47,13 +47,25 @@ exporting::StatementOutput sampleOutput(const ds::MemTable& table)
 
 }  // namespace
 
-TEST(StatementExport, BrazilianNumbers)
+// The amounts of the text table go through the number formatter (its cases are in
+// tests/platform/format); here, that the text uses the Brazilian amount mask.
+TEST(StatementExport, TextAmountsInBrazilianNotation)
 {
     struct Case { double value; const char* text; };
     const Case cases[] = {{1234.56, "1.234,56"}, {-0.5, "-0,50"}, {0.0, "0,00"}, {-0.001, "0,00"},
                           {1234567.891, "1.234.567,89"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(exporting::formatBrazilian(c.value), QString::fromUtf8(c.text)) << c.value;
+    for (const Case& c : cases) {
+        ds::MemTable table;
+        table.addField({QStringLiteral("ACUMULADO"), FieldType::Double});
+        table.createDataSet();
+        table.append();
+        table.setValue(QStringLiteral("ACUMULADO"), c.value);
+        table.post();
+        const QStringList lines = exporting::toText(sampleOutput(table)).split(QLatin1Char('\n'));
+        const QString expected = QString::fromUtf8(c.text);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.trimmed() == expected; }))
+            << c.value;
+    }
 }
 
 TEST(StatementExport, TextAlignsAmountsAndLeavesNullEmpty)

@@ -286,6 +286,9 @@ TEST(TdmBase, MessagesAndSession)
     EXPECT_EQ(dm.Gerar_PGE(S("CADCLI")), -1);
 }
 
+// The masks are the number formatter's (tests/platform/format holds these masks'
+// cases); here, what the data module adds: "#," + mask + ";-#," + mask, and a value
+// that is null, empty or text.
 TEST(TdmBase, FormataComMascara)
 {
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
@@ -296,14 +299,9 @@ TEST(TdmBase, FormataComMascara)
     };
     const std::vector<Case> cases = {
         {S(".00"), -1234.5, S("-1.234,50")},
-        {S(".00"), 1234567.891, S("1.234.567,89")},
-        {S(".00"), 0.5, S(",50")},
         {S(".00"), QVariant(), S(",00")},
         {S(".00"), S(""), S(",00")},
-        {S("0.00"), 0, S("0,00")},
         {S("0.000"), S("2.5"), S("2,500")},
-        {S("0.##"), 3.1, S("3,1")},
-        {S("0"), -7.6, S("-8")},
         {S(""), 1234.4, S("1.234")},
     };
     for (const Case& c : cases) {
