@@ -15,7 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+<<<<<<< HEAD
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+=======
+#include <memory>
+#include <vector>
+>>>>>>> fix-firebird
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -157,7 +171,7 @@ protected:
         // The only journal entry: a collection of 500.00 on 31/03/2025 (own taxes).
         db_->att().execute(QStringLiteral(
             "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
-        // The embedded engine lets one process at a time open the file.
+        // Closed here: a test copies the file.
         db_->att().detach();
     }
     std::unique_ptr<velmora::testing::TempDatabase> db_;
@@ -268,12 +282,171 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
     }
 }
 
+<<<<<<< HEAD
+TEST(QuadrosCliSession, AnEntityThatIsNotInTheDatabaseIsSaidSo)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared-missing"));
+    suitedb::SchemaOptions shared;
+    shared.sharedDatabase = true;
+    suitedb::applySchema(db.att(), shared);
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (1, 'ENTIDADE UM', '2025')"));
+    db.att().detach();
+
+    const QString dir = freshDir(QStringLiteral("cli-session-missing"));
+    QFile session(dir + QStringLiteral("/sessao.txt"));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write("LoginUsuario=jsilva\nSituacaoAcesso=A\nPermissaoModulo=T\nNumeroDB=2\n");
+    session.close();
+
+    const CliRun r = runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
+                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1")});
+    EXPECT_EQ(r.status, 8) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("A entidade 2 informada na sessão (NumeroDB) não está nesta base de dados.")))
+        << r.err.toStdString();
+}
+
+// Output named by the user that is not a regular file is written through, never replaced.
+TEST_F(QuadrosCli, OutputToAFifoIsWrittenThroughAndTheFifoStays)
+{
+    const QString dir = freshDir(QStringLiteral("cli-fifo"));
+    struct Case {
+        const char* formato;
+        const char* quadro;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"pdf", "3", "%PDF"},
+        {"xlsx", "todos", "PK"},
+        {"csv", "1", "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formato);
+        const QString fifo = dir + QStringLiteral("/saida-%1").arg(QLatin1String(c.formato));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // The reader never blocks, so a run that replaces the FIFO fails instead of hanging.
+        QByteArray received;
+        std::atomic<bool> done{false};
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        std::thread reader([&] {
+            char buffer[65536];
+            for (;;) {
+                const bool last = done.load();
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    received.append(buffer, n);
+                    continue;
+                }
+                if (last)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QLatin1String(c.quadro),
+                                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                                 QLatin1String(c.formato), QStringLiteral("--saida"), fifo});
+        done = true;
+        reader.join();
+        ::close(fd);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(received.startsWith(c.start)) << received.left(8).toHex().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced by a file";
+    }
+}
+
+TEST_F(QuadrosCli, AFailedWriteToStandardOutputIsAnOutputFailure)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(VELMORA_QUADROS_BIN), {QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
+                                                  QStringLiteral("--periodo"), QStringLiteral("T1")});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar na saída padrão"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0);
+=======
+// A file name is bytes: one with a Latin-1 byte is found, and the user is told why
+// Firebird does not open it (instead of "not found").
+TEST(QuadrosCliErrors, ADatabaseNameThatIsNotUtf8IsFoundAndExplained)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-nome"));
+    db.att().detach();
+    const QString dir = velmora::testing::testTmpDir();
+    const QByteArray latin1 = QFile::encodeName(dir) + "/cli-Jos\xe9.fdb";
+    ::unlink(latin1.constData());
+    ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), latin1.constData()), 0);
+
+    // QProcess passes its arguments as text; the shell hands the program the bytes.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), dir + QStringLiteral("/cli-home-empty"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --banco \"$(printf '%s/cli-Jos\\351.fdb' \"$1\")\" --periodo T1 --formato json"),
+             QStringLiteral(VELMORA_QUADROS_BIN), dir});
+    p.waitForFinished(600000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ::unlink(latin1.constData());
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("cli-Jos\\xE9.fdb"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("não está em UTF-8"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("não encontrada"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
+>>>>>>> fix-firebird
+}
+
 TEST(QuadrosCliErrors, HelpListsTheExitStatuses)
 {
     const CliRun r = runCli({QStringLiteral("--help")});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("6  quadro recusado")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("--periodo")));
+}
+
+// The desktop program and scheduled jobs of one installation use one local database at
+// the same time: four runs at once while this program keeps the file open too.
+TEST(QuadrosCliShared, RunsAtOnceOnADatabaseOpenElsewhere)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared-file"));
+    suitedb::applySchema(db.att());
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+    db.att().execute(QStringLiteral(
+        "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+        auto run = std::make_unique<QProcess>();
+        run->setProcessEnvironment(env);
+        run->start(QStringLiteral(VELMORA_QUADROS_BIN),
+                   {QStringLiteral("--banco"), db.path(), QStringLiteral("--quadro"), QStringLiteral("1"),
+                    QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+        runs.push_back(std::move(run));
+    }
+    for (const auto& run : runs) {
+        run->waitForFinished(600000);
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        ASSERT_EQ(run->exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        if (run->exitCode() != 0)
+            continue;
+        double total = -1;
+        const auto doc = nlohmann::json::parse(run->readAllStandardOutput().toStdString());
+        for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+            if (row.at("SEQ") == 50)
+                total = row.at("ACUMULADO");
+        EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
+    }
+    EXPECT_TRUE(db.att().isConnected());
 }
 
 }  // namespace

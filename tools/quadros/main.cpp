@@ -23,6 +23,8 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace velmora;
 using namespace velmora::quadros;
 
@@ -116,9 +118,11 @@ fb::ConnectParams connectParams(const Options& o)
     if (o.demo) {
         params.database = ensureDemoDatabase();
     } else if (!o.banco.empty()) {
-        params.database = QString::fromStdString(o.banco);
+        // The bytes as given: a file name need not be UTF-8 text.
+        params.databaseBytes = QByteArray::fromStdString(o.banco);
+        params.database = fb::displayPath(params.databaseBytes);
         const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
-        if (!remote && !QFileInfo::exists(params.database))
+        if (!remote && ::access(params.databaseBytes.constData(), F_OK) != 0)
             throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
     } else {
         return databaseFromSettings();

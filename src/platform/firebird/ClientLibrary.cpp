@@ -1,8 +1,13 @@
 #include "platform/firebird/ClientLibrary.h"
 
+#include "platform/firebird/EmbeddedRoot.h"
+
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace velmora::fb::detail {
 
@@ -25,6 +30,8 @@ ClientLibrary openClientLibrary(const QString& file)
                           .arg(file);
         return lib;
     }
+    // Before the master interface is asked for: the library reads its root then.
+    useSharedEmbeddedRoot(handle);
     lib.sqlcode = reinterpret_cast<ISC_LONG (*)(const ISC_STATUS*)>(::dlsym(handle, "isc_sqlcode"));
     lib.sqlstate = reinterpret_cast<void (*)(char*, const ISC_STATUS*)>(::dlsym(handle, "fb_sqlstate"));
     lib.master = getMaster();
@@ -88,6 +95,22 @@ int argumentWords(intptr_t tag)
     return tag == isc_arg_cstring ? 2 : 1;
 }
 
+// Firebird's text for a status. When the text does not fit, formatStatus fills the
+// whole buffer and leaves no terminator (a long file name is enough): the buffer
+// grows until the text fits, and only what was written is read.
+QByteArray formattedStatus(Firebird::IStatus* status)
+{
+    constexpr size_t kLongest = 1 << 20;
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const unsigned written = util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
+        const size_t length = ::strnlen(buffer.data(), std::min<size_t>(written, buffer.size()));
+        if (written < buffer.size() || buffer.size() >= kLongest)
+            return QByteArray(buffer.data(), static_cast<qsizetype>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 }  // namespace
 
 Error errorFromStatus(Firebird::IStatus* status)
@@ -101,9 +124,7 @@ Error errorFromStatus(Firebird::IStatus* status)
         p += 1 + argumentWords(tag);
     }
 
-    std::array<char, 4096> buffer{};
-    util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
-    QString text = QString::fromUtf8(buffer.data()).trimmed();
+    QString text = QString::fromUtf8(formattedStatus(status)).trimmed();
 
     const ClientLibrary& lib = clientLibrary();
     int sqlCode = 0;

@@ -19,6 +19,8 @@ constexpr CodeCategory kCategories[] = {
     {codes::badDbFormat, ErrorCategory::Connection},
     {codes::networkError, ErrorCategory::Connection},
     {codes::netConnectError, ErrorCategory::Connection},
+    {codes::badConnString, ErrorCategory::Connection},
+    {codes::alreadyOpened, ErrorCategory::Connection},
     {codes::relationUnknown, ErrorCategory::MissingObject},
     {codes::fieldUnknown, ErrorCategory::MissingObject},
     {codes::procedureUnknown, ErrorCategory::MissingObject},

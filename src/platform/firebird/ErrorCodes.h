@@ -24,6 +24,8 @@ inline constexpr std::intptr_t procedureUnknown = 335544581; // procedure unknow
 inline constexpr std::intptr_t networkError = 335544721;     // unable to complete network request
 inline constexpr std::intptr_t netConnectError = 335544722;  // failed to establish a connection
 inline constexpr std::intptr_t readOnlyDatabase = 335544765; // attempted update on a read-only database
+inline constexpr std::intptr_t badConnString = 335544972;    // a file name Firebird cannot take
+inline constexpr std::intptr_t alreadyOpened = 335545107;    // the file is held by an engine of another mode
 
 }  // namespace velmora::fb::codes
 

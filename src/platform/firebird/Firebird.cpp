@@ -2,10 +2,14 @@
 
 #include "platform/firebird/Charset.h"
 #include "platform/firebird/ClientLibrary.h"
+#include "platform/firebird/EmbeddedRoot.h"
 #include "platform/firebird/SqlText.h"
 
 #include <atomic>
 #include <cstring>
+
+#include <langinfo.h>
+#include <locale.h>
 
 namespace velmora::fb {
 
@@ -114,6 +118,7 @@ struct Attachment::Impl {
     FB::IAttachment* att = nullptr;
     unsigned charset = detail::kCharsetUtf8;
     unsigned dialect = 3;
+    detail::LockFolderMark mark;  // held while attached, let go after the detach
 
     ~Impl() { close(); }
 
@@ -140,10 +145,74 @@ QString effectiveCharset(const ConnectParams& p)
     return p.charset.trimmed().isEmpty() ? QStringLiteral("UTF8") : p.charset.trimmed().toUpper();
 }
 
+QString shownPath(const ConnectParams& params)
+{
+    return params.database.isEmpty() ? displayPath(params.databaseBytes) : params.database;
+}
+
+// The failures of attach and create that Firebird words for its own people.
+Error openFailure(const Error& e, const ConnectParams& params)
+{
+    if (e.hasCode(isc_already_opened))
+        return Error(QStringLiteral("O banco de dados %1 está em uso por outro programa que não o compartilha "
+                                    "(um servidor Firebird ou um programa com o Firebird embutido no modo exclusivo). "
+                                    "Feche esse programa ou abra o banco pelo servidor.")
+                         .arg(shownPath(params)),
+                     e.codes(), e.sqlCode(), e.sqlState());
+    if (e.hasCode(isc_bad_conn_str) && e.hasCode(isc_transliteration_failed)) {
+        const QString why = QByteArrayView(params.databaseFile()).isValidUtf8()
+            ? QStringLiteral("o nome tem caracteres que o Firebird não converte para o conjunto de caracteres do sistema")
+            : QStringLiteral("o nome do arquivo não está em UTF-8");
+        return Error(QStringLiteral("O Firebird não abre o banco de dados %1: %2. Renomeie o arquivo para um nome "
+                                    "em UTF-8 (por exemplo, com convmv -f latin1 -t utf8 --notest).")
+                         .arg(shownPath(params), why),
+                     e.codes(), e.sqlCode(), e.sqlState());
+    }
+    return e;
+}
+
+// Firebird converts local file names between UTF-8 and the character set of the locale
+// in force the first time it converts one (nl_langinfo), and keeps that choice. In a
+// program that never set its locale (C: plain ASCII) no name with an accent would open,
+// so during the call the thread's character set is UTF-8 when it is not already.
+class Utf8FileNames {
+public:
+    Utf8FileNames()
+    {
+        const char* codeset = ::nl_langinfo(CODESET);
+        if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+            return;
+        locale_t base = ::duplocale(::uselocale(locale_t(nullptr)));
+        if (!base)
+            return;
+        utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+        if (!utf8_) {
+            ::freelocale(base);
+            return;
+        }
+        previous_ = ::uselocale(utf8_);
+    }
+    ~Utf8FileNames()
+    {
+        if (utf8_) {
+            ::uselocale(previous_);
+            ::freelocale(utf8_);
+        }
+    }
+    Utf8FileNames(const Utf8FileNames&) = delete;
+    Utf8FileNames& operator=(const Utf8FileNames&) = delete;
+
+private:
+    locale_t utf8_ = nullptr;
+    locale_t previous_ = nullptr;
+};
+
 std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool create, int pageSize,
                                                const QString& databaseCharset)
 {
-    if (params.database.trimmed().isEmpty())
+    // The bytes go as they are; the flag tells Firebird they are UTF-8 (see Utf8FileNames).
+    const QByteArray path = params.databaseFile();
+    if (path.trimmed().isEmpty())
         throw Error(QStringLiteral("O caminho do banco de dados não foi informado."), {});
     FB::IMaster* master = detail::master();
     Status st;
@@ -170,15 +239,29 @@ std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool
     st.check();
 
     Released<FB::IProvider> provider{master->getDispatcher()};
-    const QByteArray path = params.database.toUtf8();
     const unsigned length = dpb.p->getBufferLength(st.get());
     const unsigned char* buffer = dpb.p->getBuffer(st.get());
     st.check();
 
     auto impl = std::make_unique<Attachment::Impl>();
+    // Before the attach, which already writes to the file; a new file has no other users.
+    const bool local = !path.contains(':');
+    if (local && !create && !impl->mark.mark(path, detail::engineLockFolder()))
+        throw Error(QStringLiteral("O banco de dados %1 está aberto por outro programa que usa outra pasta de travas "
+                                   "do Firebird (FIREBIRD_LOCK, ou uma pasta /tmp só dele); os dois juntos danificariam "
+                                   "o banco. Use a mesma pasta de travas nos dois programas.")
+                        .arg(shownPath(params)),
+                    {isc_io_error, isc_already_opened});
+    const Utf8FileNames utf8FileNames;
     impl->att = create ? provider.p->createDatabase(st.get(), path.constData(), length, buffer)
                        : provider.p->attachDatabase(st.get(), path.constData(), length, buffer);
-    st.check();
+    try {
+        st.check();
+    } catch (const Error& e) {
+        throw openFailure(e, params);
+    }
+    if (local && create)
+        impl->mark.mark(path, detail::engineLockFolder());
     impl->charset = detail::charsetId(charset);
     impl->dialect = static_cast<unsigned>(params.dialect);
     return impl;
@@ -229,6 +312,7 @@ void Attachment::detach()
     impl_->att->detach(st.get());
     st.check();
     impl_->att = nullptr;
+    impl_->mark = {};
 }
 
 void Attachment::dropDatabase()
@@ -239,6 +323,7 @@ void Attachment::dropDatabase()
     impl_->att->dropDatabase(st.get());
     st.check();
     impl_->att = nullptr;
+    impl_->mark = {};
 }
 
 std::vector<Row> Attachment::query(const QString& sql, const Params& params)
@@ -1055,6 +1140,25 @@ std::int64_t Statement::affectedRows() const
 }
 
 // ---------------------------------------------------------------- misc
+
+QString displayPath(const QByteArray& bytes)
+{
+    QString text;
+    const QByteArrayView all(bytes);
+    for (qsizetype i = 0; i < all.size();) {
+        const auto c = static_cast<unsigned char>(all[i]);
+        const qsizetype length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        const bool control = c < 0x20 || c == 0x7F;
+        if (length > 0 && !control && i + length <= all.size() && all.sliced(i, length).isValidUtf8()) {
+            text += QString::fromUtf8(all.sliced(i, length));
+            i += length;
+            continue;
+        }
+        text += QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return text;
+}
 
 bool clientLibraryAvailable(QString* why)
 {

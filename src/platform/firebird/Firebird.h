@@ -91,7 +91,17 @@ struct ConnectParams {
     // Synchronous page writes; unset keeps the database's own setting. Turning them
     // off speeds up bulk loads into a scratch database and risks it on a power cut.
     std::optional<bool> forcedWrites;
+    // The path as the bytes the user gave (a Linux file name need not be UTF-8 text).
+    // When set, these bytes reach Firebird and `database` is only what messages show.
+    QByteArray databaseBytes;
+
+    // What goes to Firebird: databaseBytes, or else `database` in UTF-8.
+    QByteArray databaseFile() const { return databaseBytes.isEmpty() ? database.toUtf8() : databaseBytes; }
 };
+
+// A file name as bytes, for messages: UTF-8 text as it is, any other byte (and control
+// characters) as \xHH, so that "Jos\xE9.FDB" still tells the user which file.
+QString displayPath(const QByteArray& bytes);
 
 class Transaction;
 class Statement;

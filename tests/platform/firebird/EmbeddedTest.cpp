@@ -2,10 +2,18 @@
 
 #include "TempDatabase.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace velmora;
 using velmora::testing::TempDatabase;
@@ -419,6 +427,73 @@ TEST(EmbeddedAttach, MissingDatabaseGivesAnError)
     EXPECT_THROW(fb::Transaction{none}, fb::Error);
 }
 
+// Firebird's text for a long file name is longer than the first buffer it is
+// formatted into; it must come back whole, ending with Firebird's own lines.
+TEST(EmbeddedAttach, LongFileNameComesBackWholeInTheMessage)
+{
+    for (int length : {5000, 12000}) {
+        fb::ConnectParams p;
+        p.database = velmora::testing::testTmpDir() + QStringLiteral("/nao-existe/") + QString(length, QLatin1Char('x'))
+            + QStringLiteral(".fdb");
+        p.user = QStringLiteral("SYSDBA");
+        try {
+            fb::Attachment::attach(p);
+            ADD_FAILURE() << "expected fb::Error for a name of " << length << " characters";
+        } catch (const fb::Error& e) {
+            const QString& message = e.message();
+            EXPECT_TRUE(e.hasCode(335544344)) << length;  // isc_io_error
+            const qsizetype at = message.indexOf(p.database + QLatin1Char('"'));
+            ASSERT_GE(at, 0) << length << ": the whole name is in the message";
+            const QString rest = message.mid(at + p.database.size() + 1);
+            EXPECT_TRUE(rest.startsWith(QStringLiteral("\n-Error while trying to open file\n-"))) << rest.toStdString();
+            EXPECT_EQ(rest.count(QLatin1Char('\n')), 2) << rest.toStdString();
+            for (QChar c : message)
+                ASSERT_TRUE(c == QLatin1Char('\n') || c.isPrint()) << length << ": U+" << std::hex << static_cast<int>(c.unicode());
+        }
+    }
+}
+
+// A file name is bytes, and the bytes the user gave reach Firebird. Firebird 3 opens
+// names that are UTF-8 text (in any program, whatever its locale); it refuses any
+// other name, and the message shows the name and what to do.
+TEST(EmbeddedAttach, FileNamesReachFirebirdAsGiven)
+{
+    TempDatabase db(QStringLiteral("fb-nomes"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES (7)"));
+    db.att().detach();
+
+    struct Case {
+        const char* what;
+        QByteArray name;
+        bool opens;
+    };
+    const std::vector<Case> cases{
+        {"UTF-8 with accents", "fb-nomes-São-é.fdb", true},
+        {"Latin-1 byte", "fb-nomes-Jos\xe9.fdb", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray path = QFile::encodeName(velmora::testing::testTmpDir()) + '/' + c.name;
+        ::unlink(path.constData());
+        ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), path.constData()), 0) << c.what;
+        fb::ConnectParams p = db.params();
+        p.database.clear();
+        p.databaseBytes = path;
+        try {
+            fb::Attachment att = fb::Attachment::attach(p);
+            EXPECT_TRUE(c.opens) << c.what;
+            EXPECT_EQ(fb::toInt64((*att.queryOne(QStringLiteral("SELECT N FROM T")))[QStringLiteral("N")]), 7) << c.what;
+        } catch (const fb::Error& e) {
+            EXPECT_FALSE(c.opens) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("fb-nomes-Jos\\xE9.fdb"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não está em UTF-8"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+        }
+        ::unlink(path.constData());
+    }
+    db.att() = fb::Attachment::attach(db.params());  // back, so the holder drops the database
+}
+
 TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
 {
     TempDatabase db(QStringLiteral("fb-reattach"));
@@ -437,6 +512,115 @@ TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
     EXPECT_EQ(fb::toInt64((*dialect)[QStringLiteral("P")]), 8192);
     EXPECT_EQ(again.queryOne(QStringLiteral("SELECT S FROM T"))->toString(QStringLiteral("S")), QStringLiteral("Ação"));
     db.att() = std::move(again);  // handed back so the holder drops the database
+}
+
+// Another program on the same database file (fb_hold_database): it attaches, prints
+// "linhas N" and prints again for each askAgain(); finish() lets it detach.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path,
+                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(VELMORA_FB_HOLD_BIN), {path});
+    }
+    ~OtherProgram() { finish(); }
+
+    // The next line it prints; what is left when it ended without one.
+    QString nextLine()
+    {
+        while (!process_.canReadLine() && process_.waitForReadyRead(120000)) {
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    void askAgain() { process_.write("ler\n"); }
+    int finish()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(120000)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+private:
+    QProcess process_;
+};
+
+// Two users of one installation (the desktop program and a scheduled job) read and
+// write one local database at the same time.
+TEST(EmbeddedSharing, OtherProgramsUseTheFileWhileThisOneHasItOpen)
+{
+    TempDatabase db(QStringLiteral("fb-shared"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES (1)"));
+
+    OtherProgram first(db.path());
+    OtherProgram second(db.path());
+    EXPECT_EQ(first.nextLine(), QStringLiteral("linhas 1"));
+    EXPECT_EQ(second.nextLine(), QStringLiteral("linhas 1"));
+
+    db.att().execute(QStringLiteral("INSERT INTO T VALUES (2)"));
+    first.askAgain();
+    second.askAgain();
+    EXPECT_EQ(first.nextLine(), QStringLiteral("linhas 2"));
+    EXPECT_EQ(second.nextLine(), QStringLiteral("linhas 2"));
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(second.finish(), 0);
+}
+
+// Programs on one file must share the engine's lock folder, or neither sees the
+// other's page locks; one with another folder (its own FIREBIRD_LOCK, a private /tmp)
+// is refused before it touches the file.
+TEST(EmbeddedSharing, AProgramWithAnotherLockFolderIsRefused)
+{
+    TempDatabase db(QStringLiteral("fb-travas"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+
+    QTemporaryDir otherLocks;
+    ASSERT_TRUE(otherLocks.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), otherLocks.path());
+    OtherProgram other(db.path(), env);
+    const QString line = other.nextLine();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("erro "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("outra pasta de travas"))) << line.toStdString();
+    EXPECT_EQ(other.finish(), 1);
+
+    OtherProgram sameLocks(db.path());
+    EXPECT_EQ(sameLocks.nextLine(), QStringLiteral("linhas 0"));
+    EXPECT_EQ(sameLocks.finish(), 0);
+}
+
+// A program whose engine takes the file for itself (the installation's default mode,
+// as with a root that has no firebird.conf) keeps the others out, and they say so.
+TEST(EmbeddedSharing, AFileTakenByAnExclusiveProgramIsSaidToBeInUse)
+{
+    TempDatabase db(QStringLiteral("fb-exclusive"));
+    db.att().execute(QStringLiteral("CREATE TABLE T (N INTEGER)"));
+    db.att().detach();
+
+    QTemporaryDir defaultRoot;
+    ASSERT_TRUE(defaultRoot.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), defaultRoot.path());
+    OtherProgram exclusive(db.path(), env);
+    ASSERT_EQ(exclusive.nextLine(), QStringLiteral("linhas 0"));
+
+    try {
+        fb::Attachment::attach(db.params());
+        ADD_FAILURE() << "expected fb::Error";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.hasCode(335545107)) << e.message().toStdString();  // isc_already_opened
+        EXPECT_TRUE(e.message().contains(QStringLiteral("está em uso por outro programa"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(db.path())) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+    }
+    EXPECT_EQ(exclusive.finish(), 0);
+    db.att() = fb::Attachment::attach(db.params());  // back, so the holder drops the database
 }
 
 }  // namespace
