@@ -33,7 +33,6 @@
 
 using namespace velmora;
 using namespace velmora::statements;
-using namespace velmora::statements::print;
 
 namespace {
 

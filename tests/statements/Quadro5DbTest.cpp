@@ -16,10 +16,14 @@
 #include "statements/AplicacaoMinima.h"
 #include "statements/ReceitasImpostos.h"
 #include "RunBuilder.h"
+#include "statements/StatementBuild.h"
+#include "statements/StatementRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::statements;
@@ -261,6 +265,80 @@ TEST_F(Quadro5Db, ResultFieldsInOrder)
     EXPECT_EQ(nomes(b), "ORDEM:0,GRUPO:80,COLUNA1:80,COLUNA2:80,VALOR1:0,VALOR2:0");
     EXPECT_EQ(nomes(c), "QUADRO:0,ORDEM:0,GRUPO:255,SUBGRUPO:255,TITULO:255,DOTACAO:0,DOTACAO_PER:0,"
                         "EMPENHADO:0,EMPENHADO_PER:0,LIQUIDADO:0,LIQUIDADO_PER:0,PAGO:0,PAGO_PER:0");
+}
+
+// Every row of every table as text, for comparing two builds.
+QString tablesText(const StatementTables& tables)
+{
+    QString text;
+    for (const auto& [name, table] : tables.entries()) {
+        QStringList fields;
+        for (const auto& f : table->fields())
+            fields << f.name;
+        text += name + QLatin1Char('\n');
+        for (int i = 0; i < table->recordCount(); ++i)
+            text += describeRow(*table, i, fields) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+TEST_F(Quadro5Db, BoxesAAndCSeeTheDatabaseAsItWasWhenTheBuildBegan)
+{
+    auto& att = StatementDatabase::instance().att();
+    const QuadroParams params{QDate(2025, 1, 1), QDate(2025, 3, 31), 1};
+    const StatementDef& def = statementDef(5);
+    StatementTables before(def);
+    runBuilder(def.build, att, params, before);
+
+    // Another workstation posts a collection of 1,000.00 (own taxes, row 2) while the
+    // build's snapshot is open: the build must not count it in box A nor in the bases of C.
+    fb::Transaction snapshot(att, fb::Transaction::Mode::SnapshotReadOnly);
+    {
+        fb::Attachment other = fb::Attachment::attach(att.params());
+        other.execute(QStringLiteral("INSERT INTO CONDIA_TCE (DATAE, BALCO, IE, DEBIT, CREDI, CODRE) "
+                                     "VALUES ('2025-02-11', '621200000', 0, 0, 1000.00, '111303110')"));
+    }
+    StatementTables during(def);
+    def.build(snapshot, params, during);
+    snapshot.commit();
+    EXPECT_EQ(tablesText(during), tablesText(before));
+
+    // A build that starts afterwards sees it: 500,000.00 + 1,000.00 collected own taxes.
+    StatementTables after(def);
+    runBuilder(def.build, att, params, after);
+    EXPECT_DOUBLE_EQ(after.table(QStringLiteral("QUADRO5A")).valueAt(0, "VALOR2").toDouble(), 501000.00);
+    att.execute(QStringLiteral("DELETE FROM CONDIA_TCE WHERE DATAE = '2025-02-11'"));
+}
+
+TEST_F(Quadro5Db, TwoStatementsBuildAtOnceInOneProcess)
+{
+    auto& att = StatementDatabase::instance().att();
+    // The journal's last entry is in February: the check lets February's end through.
+    const QuadroParams params{QDate(2025, 1, 1), QDate(2025, 2, 28), 1000};
+    QString expected[2];
+    const int numeros[2] = {5, 3};
+    for (int i = 0; i < 2; ++i)
+        expected[i] = tablesText(buildStatement(att, statementDef(numeros[i]), params));
+
+    QString got[2];
+    std::exception_ptr failures[2];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                fb::Attachment own = fb::Attachment::attach(att.params());
+                for (int round = 0; round < 3; ++round)
+                    got[i] = tablesText(buildStatement(own, statementDef(numeros[i]), params));
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(failures[i]) << numeros[i];
+        EXPECT_EQ(got[i], expected[i]) << numeros[i];
+    }
 }
 
 }  // namespace

@@ -15,21 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-<<<<<<< HEAD
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-=======
-#include <memory>
-#include <vector>
->>>>>>> fix-firebird
-#include <nlohmann/json.hpp>
 
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
 using namespace velmora;
 
@@ -282,7 +278,6 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
     }
 }
 
-<<<<<<< HEAD
 TEST(QuadrosCliSession, AnEntityThatIsNotInTheDatabaseIsSaidSo)
 {
     velmora::testing::TempDatabase db(QStringLiteral("cli-shared-missing"));
@@ -371,7 +366,8 @@ TEST_F(QuadrosCli, AFailedWriteToStandardOutputIsAnOutputFailure)
     EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar na saída padrão"))) << err.toStdString();
     EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0);
-=======
+}
+
 // A file name is bytes: one with a Latin-1 byte is found, and the user is told why
 // Firebird does not open it (instead of "not found").
 TEST(QuadrosCliErrors, ADatabaseNameThatIsNotUtf8IsFoundAndExplained)
@@ -400,7 +396,6 @@ TEST(QuadrosCliErrors, ADatabaseNameThatIsNotUtf8IsFoundAndExplained)
     EXPECT_TRUE(err.contains(QStringLiteral("não está em UTF-8"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("não encontrada"))) << err.toStdString();
     EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
->>>>>>> fix-firebird
 }
 
 TEST(QuadrosCliErrors, HelpListsTheExitStatuses)

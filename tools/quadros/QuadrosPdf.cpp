@@ -53,7 +53,6 @@ QStringList pdfPaths(const QString& saida, const std::vector<const statements::S
 void printPdfs(const PdfJob& job, const QStringList& paths)
 {
     using namespace statements;
-    using namespace statements::print;
     // The PDFs are made in a private folder, removed with whatever is left in it.
     QTemporaryDir work;
     if (!work.isValid())

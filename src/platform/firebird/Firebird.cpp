@@ -315,6 +315,17 @@ void Attachment::detach()
     impl_->mark = {};
 }
 
+void Attachment::cancel() noexcept
+{
+    if (!isConnected())
+        return;
+    try {
+        Status st;
+        impl_->att->cancelOperation(st.get(), fb_cancel_raise);
+    } catch (...) {
+    }
+}
+
 void Attachment::dropDatabase()
 {
     if (!isConnected())

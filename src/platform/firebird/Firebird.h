@@ -138,6 +138,11 @@ public:
 
     bool isConnected() const;
     void detach();
+    // Asks the server to stop the statement running on this attachment; safe from
+    // another thread. The running call then fails with isc_cancelled (335544794).
+    // Does nothing when not connected; a refusal of the server is ignored (the
+    // statement simply runs to its end).
+    void cancel() noexcept;
     void dropDatabase();
     const ConnectParams& params() const { return params_; }
 

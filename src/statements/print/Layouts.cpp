@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace velmora::statements::print {
+namespace velmora::statements {
 
 using report::Band;
 using report::Element;
@@ -660,4 +660,4 @@ void attachHooks(int quadro, report::Report& report, std::function<int()> grUnid
 
 }  // namespace layouts
 
-}  // namespace velmora::statements::print
+}  // namespace velmora::statements

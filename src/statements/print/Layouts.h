@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace velmora::statements::print {
+namespace velmora::statements {
 
 namespace layouts {
 
@@ -57,4 +57,4 @@ void attachHooks(int quadro, report::Report& report, std::function<int()> grUnid
 
 }  // namespace layouts
 
-}  // namespace velmora::statements::print
+}  // namespace velmora::statements

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace velmora::statements::print {
+namespace velmora::statements {
 
 PrintDevice pdfFile(const QString& path)
 {
@@ -155,4 +155,4 @@ report::Document QuadroReport::printRun(const PrintDevice& device)
     return doc;
 }
 
-}  // namespace velmora::statements::print
+}  // namespace velmora::statements

@@ -5,7 +5,7 @@
 // prints it to the device it was given (the preview of the desktop program, a PDF file).
 //
 //   QuadroReport q3(statementDef(3), connectParams);
-//   q3.device = statements::print::pdfFile("/tmp/quadro3.pdf");
+//   q3.device = statements::pdfFile("/tmp/quadro3.pdf");
 //   q3.versionLabel().text += app::montaSufixoPlanilha(mexer);
 //   q3.unitIndex = 1;                                    // R$ 1000
 //   if (!q3.print("01/01/2025", "31/03/2025", {2025, 1, 1}, {2025, 3, 31}, true, "", 0))
@@ -32,7 +32,7 @@
 #include <functional>
 #include <memory>
 
-namespace velmora::statements::print {
+namespace velmora::statements {
 
 // Where a finished print run goes. Throws on failure.
 using PrintDevice = std::function<void(const report::Document&, const report::PdfOptions&)>;
@@ -141,4 +141,4 @@ private:
     ds::MemTable* logo_ = nullptr;
 };
 
-}  // namespace velmora::statements::print
+}  // namespace velmora::statements

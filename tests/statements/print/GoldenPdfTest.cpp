@@ -19,7 +19,6 @@
 
 using namespace velmora;
 using namespace velmora::statements;
-using namespace velmora::statements::print;
 using namespace velmora::statements::printtest;
 
 namespace {

@@ -15,7 +15,6 @@
 
 using namespace velmora;
 using namespace velmora::statements;
-using namespace velmora::statements::print;
 using report::Document;
 using report::Primitive;
 

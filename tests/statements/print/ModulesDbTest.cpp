@@ -13,7 +13,6 @@
 
 using namespace velmora;
 using namespace velmora::statements;
-using namespace velmora::statements::print;
 using namespace velmora::statements::printtest;
 
 namespace {

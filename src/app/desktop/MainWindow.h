@@ -1,0 +1,72 @@
+#pragma once
+// The main window: banner with the close button, the "Saúde" group with
+// "&Demonstrativos", the settings menu, the statement menu as an MDI child, and the
+// status bar (client, user, version).
+
+#include "statements/forms/RequestForm.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolButton;
+
+namespace velmora::data { class Tdm; }
+namespace velmora::statements { class StatementMenu; }
+
+namespace velmora::desktop {
+
+class ErrorReporter;
+
+// " - Atualizado dia <date time> - Versão : <version>" after "Módulo Saúde - {PCASP}".
+QString captionFor(const QDateTime& programModified, const QString& versao);
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    statements::StatementMenu* statementMenu() const;
+    QToolButton* demonstrativosButton() const { return demonstrativos_; }
+    QToolButton* closeButton() const { return fechar_; }
+    QLabel* statusPanel(int index) const;  // 1..3
+
+    // "&Demonstrativos": the statement menu, maximised, replacing the one showing.
+    void openStatementMenu();
+    // A request form for a statement, modal.
+    void openRequest(const statements::StatementDef& def);
+    // The close button: the active child first, then the program.
+    void closeActive();
+
+    // What a request form gets; tests and the screenshot tour adjust it.
+    statements::RequestContext requestContext();
+    // Called with every request form before it is shown (tests, the screenshot tour).
+    std::function<void(statements::RequestForm&)> beforeRequest;
+    // Publication after a passed period check (filled by the publication work).
+    std::function<void(statements::QuadroReport&, const statements::PublicationRequest&, QWidget*)> publish;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void firstShow();
+    void openQuadro2Option();
+    void openSignatures();
+
+    data::Tdm& tdm_;
+    ErrorReporter& errors_;
+    QMdiArea* mdi_;
+    QToolButton* demonstrativos_;
+    QToolButton* fechar_;
+    QLabel* panels_[3];
+    QPointer<QMdiSubWindow> menuWindow_;
+    bool shown_ = false;
+};
+
+}  // namespace velmora::desktop

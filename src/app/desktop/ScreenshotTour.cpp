@@ -1,0 +1,118 @@
+#include "app/desktop/ScreenshotTour.h"
+
+#include "app/desktop/MainWindow.h"
+#include "statements/forms/RequestForm.h"
+#include "statements/forms/StatementMenu.h"
+#include "ui/PreviewWindow.h"
+#include "ui/WaitForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <iostream>
+
+namespace velmora::desktop {
+
+ScreenshotTour::ScreenshotTour(MainWindow& window, QString folder) : window_(window), folder_(std::move(folder))
+{
+    QDir().mkpath(folder_);
+    timer_.setInterval(250);
+    connect(&timer_, &QTimer::timeout, this, &ScreenshotTour::step);
+    window_.beforeRequest = [this](statements::RequestForm& form) { form_ = &form; };
+}
+
+void ScreenshotTour::start()
+{
+    timer_.start();
+}
+
+void ScreenshotTour::save(QWidget* widget, const QString& name)
+{
+    const QString path = QDir(folder_).filePath(name);
+    widget->grab().save(path);
+    std::cerr << "Captura: " << path.toStdString() << std::endl;
+}
+
+void ScreenshotTour::step()
+{
+    ++ticks_;
+    if (ticks_ > 2400) {  // ten minutes: something is stuck
+        std::cerr << "Captura interrompida no passo " << state_ << std::endl;
+        QApplication::exit(1);
+        return;
+    }
+    switch (state_) {
+    case 0:
+        save(&window_, QStringLiteral("1-janela-principal.png"));
+        window_.openStatementMenu();
+        state_ = 1;
+        break;
+    case 1:
+        save(&window_, QStringLiteral("2-menu.png"));
+        state_ = 2;
+        // The click opens a modal form; the timer goes on inside its loop.
+        QTimer::singleShot(0, this, [this] {
+            if (auto* menu = window_.statementMenu())
+                menu->chooseRow(3);
+        });
+        break;
+    case 2:
+        if (!form_ || !form_->isVisible())
+            break;
+        form_->cbMesRef()->setCurrentIndex(0);
+        Q_EMIT form_->cbMesRef()->activated(0);
+        state_ = 3;
+        break;
+    case 3:
+        save(form_, QStringLiteral("3-formulario.png"));
+        sincePrint_.start();
+        form_->BtnImprimir()->click();
+        state_ = 4;
+        timer_.setInterval(20);
+        break;
+    case 4:
+        // The real wait form while the statement is built; a build quicker than the
+        // polling leaves it unseen, and then a wait form of its own is captured.
+        if (!waitSaved_ && form_->waitForm() && form_->waitForm()->isVisible()) {
+            save(form_->waitForm(), QStringLiteral("4-aguarde.png"));
+            waitSaved_ = true;
+        }
+        if (qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
+            std::cerr << "Primeira página da visualização em " << sincePrint_.elapsed() << " ms" << std::endl;
+            if (!waitSaved_) {
+                ui::WaitForm wait;
+                wait.show();
+                QApplication::processEvents();
+                save(&wait, QStringLiteral("4-aguarde.png"));
+                wait.hide();
+            }
+            timer_.setInterval(500);
+            state_ = 5;
+        }
+        break;
+    case 5:
+        if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
+            save(preview, QStringLiteral("5-visualizacao.png"));
+            preview->accept();
+            state_ = 6;
+        }
+        break;
+    case 6:
+        // After the preview: the period check passes (T1 dates) and nothing else is asked.
+        if (form_ && form_->job() && !form_->job()->busy()) {
+            form_->btncancel()->click();
+            state_ = 7;
+        }
+        break;
+    default:
+        timer_.stop();
+        QApplication::quit();
+        break;
+    }
+}
+
+}  // namespace velmora::desktop

@@ -1,0 +1,323 @@
+#include "statements/forms/RequestForm.h"
+
+#include "platform/error/Error.h"
+#include "statements/forms/DateField.h"
+#include "ui/Messages.h"
+#include "ui/PreviewWindow.h"
+#include "ui/WaitForm.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIcon>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace velmora::statements {
+
+QString invalidDateMessage(const QString& text)
+{
+    return QStringLiteral("A data %1 não existe.\rInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa).").arg(text);
+}
+
+RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidget* parent)
+    : QDialog(parent),
+      def_(&def),
+      context_(std::move(context)),
+      titulo_(new QLabel(this)),
+      trimestre_(new QRadioButton(QStringLiteral("Trimestre"), this)),
+      quadrimestre_(new QRadioButton(QStringLiteral("Quadrimestre"), this)),
+      periodo_(new QButtonGroup(this)),
+      panelPeriodo_(new QLabel(QStringLiteral("Trimestre de Referência"), this)),
+      cbMesRef_(new QComboBox(this)),
+      dataIni_(new DateField(this)),
+      dataFim_(new DateField(this)),
+      unid_(new QButtonGroup(this)),
+      imprimir_(new QPushButton(QStringLiteral("&Imprimir"), this)),
+      sair_(new QPushButton(QStringLiteral("Sair"), this))
+{
+    setObjectName(QStringLiteral("FrmQuadroGeral"));
+    setWindowTitle(def.titles.value(0));
+    setModal(true);
+
+    // Title panel
+    titulo_->setObjectName(QStringLiteral("PnTitulo"));
+    titulo_->setText(def.titles.mid(1).join(QLatin1Char('\n')));
+    titulo_->setAlignment(Qt::AlignCenter);
+    titulo_->setWordWrap(true);
+    titulo_->setMinimumHeight(56);
+    titulo_->setAutoFillBackground(true);
+    QPalette panel = titulo_->palette();
+    panel.setColor(QPalette::Window, QColor(0, 123, 123));
+    panel.setColor(QPalette::WindowText, Qt::white);
+    titulo_->setPalette(panel);
+    QFont tituloFonte = titulo_->font();
+    tituloFonte.setBold(true);
+    tituloFonte.setPointSizeF(tituloFonte.pointSizeF() * 1.2);
+    titulo_->setFont(tituloFonte);
+
+    // Period kind
+    auto* radioPeriodo = new QGroupBox(this);
+    radioPeriodo->setObjectName(QStringLiteral("RadioPeriodo"));
+    auto* radioLayout = new QHBoxLayout(radioPeriodo);
+    radioLayout->addWidget(trimestre_);
+    radioLayout->addWidget(quadrimestre_);
+    periodo_->addButton(trimestre_, Trimestre);
+    periodo_->addButton(quadrimestre_, Quadrimestre);
+    trimestre_->setChecked(true);
+    connect(periodo_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            periodKindChanged(id);
+    });
+
+    // Reference period
+    panelPeriodo_->setObjectName(QStringLiteral("PanelPeriodo"));
+    panelPeriodo_->setAlignment(Qt::AlignCenter);
+    panelPeriodo_->setFrameShape(QFrame::StyledPanel);
+    cbMesRef_->setObjectName(QStringLiteral("cbMesRef"));
+    cbMesRef_->setEditable(false);
+    cbMesRef_->setMinimumContentsLength(40);
+    cbMesRef_->addItems(referencePeriodItems(Trimestre));
+    cbMesRef_->setCurrentIndex(-1);
+    connect(cbMesRef_, &QComboBox::activated, this, &RequestForm::referenceChosen);
+
+    // Dates
+    auto* porPeriodo = new QGroupBox(QStringLiteral("Por Período"), this);
+    dataIni_->setObjectName(QStringLiteral("evDataIni"));
+    dataFim_->setObjectName(QStringLiteral("evDataFim"));
+    auto* datas = new QHBoxLayout(porPeriodo);
+    datas->addWidget(dataIni_);
+    datas->addWidget(new QLabel(QStringLiteral("até"), porPeriodo));
+    datas->addWidget(dataFim_);
+    datas->addStretch();
+
+    // Money unit
+    auto* grUnid = new QGroupBox(this);
+    grUnid->setObjectName(QStringLiteral("grUnid"));
+    auto* unidLayout = new QHBoxLayout(grUnid);
+    auto* real = new QRadioButton(QStringLiteral("R$1"), grUnid);
+    auto* mil = new QRadioButton(QStringLiteral("R$1000"), grUnid);
+    unidLayout->addWidget(real);
+    unidLayout->addWidget(mil);
+    unid_->addButton(real, 0);
+    unid_->addButton(mil, 1);
+    real->setChecked(true);
+
+    // Buttons
+    imprimir_->setObjectName(QStringLiteral("BtnImprimir"));
+    imprimir_->setDefault(true);
+    imprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    sair_->setObjectName(QStringLiteral("btncancel"));
+    sair_->setAutoDefault(false);
+    sair_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(imprimir_, &QPushButton::clicked, this, &RequestForm::imprime);
+    connect(sair_, &QPushButton::clicked, this, &RequestForm::reject);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(imprimir_);
+    botoes->addWidget(sair_);
+
+    auto* corpo = new QVBoxLayout;
+    corpo->setContentsMargins(12, 8, 12, 8);
+    corpo->addWidget(radioPeriodo);
+    corpo->addWidget(panelPeriodo_);
+    corpo->addWidget(cbMesRef_);
+    corpo->addWidget(porPeriodo);
+    corpo->addWidget(grUnid);
+    corpo->addLayout(botoes);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(titulo_);
+    layout->addLayout(corpo);
+    setFixedWidth(460);
+}
+
+RequestForm::~RequestForm()
+{
+    if (job_)
+        job_->onDone = nullptr;
+}
+
+QRadioButton* RequestForm::unidade(int index) const
+{
+    return qobject_cast<QRadioButton*>(unid_->button(index));
+}
+
+int RequestForm::PeriodoSelc() const
+{
+    return periodo_->checkedId();
+}
+
+void RequestForm::setPeriodoSelc(int kind)
+{
+    if (QAbstractButton* b = periodo_->button(kind))
+        b->setChecked(true);
+}
+
+int RequestForm::grUnidIndex() const
+{
+    return unid_->checkedId();
+}
+
+void RequestForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!prepared_) {
+        prepared_ = true;
+        if (const QScreen* tela = screen())
+            move(tela->availableGeometry().center() - rect().center());
+        prepare();
+    }
+}
+
+void RequestForm::prepare()
+{
+    exercicio_ = context_.refreshExercicio ? context_.refreshExercicio() : QDate::currentDate().year();
+    job_.reset();
+    const QString sufixo = context_.sufixoPlanilha;
+    const int db = context_.db;
+    const auto signatures = context_.applySignatures;
+    job_ = std::make_unique<PrintJob>(*def_, context_.connectParams, [sufixo, db, signatures](QuadroReport& report) {
+        report.versionLabel().text += sufixo;
+        report.db = db;
+        report.applySignatures = signatures;
+    });
+    job_->onBuildStarted = [this] {
+        if (!wait_) {
+            wait_ = new ui::WaitForm(this);
+            connect(wait_, &ui::WaitForm::cancelRequested, this, [this] {
+                if (job_)
+                    job_->cancel();
+            });
+        }
+        wait_->show();
+        wait_->raise();
+    };
+    job_->onBuildFinished = [this] {
+        if (wait_)
+            wait_->hide();
+    };
+    job_->onPreview = [this](const report::Document& doc, const report::PdfOptions& options) {
+        if (wait_)
+            wait_->hide();
+        showPreview(doc, options);
+    };
+    job_->onPublish = [this](QuadroReport& module, const PublicationRequest& publication) {
+        afterPreview(module, publication);
+    };
+    job_->onDone = [this](const PrintJob::Result& result) { jobDone(result); };
+}
+
+void RequestForm::periodKindChanged(int kind)
+{
+    cbMesRef_->clear();
+    cbMesRef_->addItems(referencePeriodItems(kind));
+    cbMesRef_->setCurrentIndex(-1);
+    panelPeriodo_->setText(kind == Quadrimestre ? QStringLiteral("Quadrimestre de Referência")
+                                                : QStringLiteral("Trimestre de Referência"));
+}
+
+void RequestForm::referenceChosen(int index)
+{
+    if (index < 0)
+        return;
+    const auto dates = datesForItem(PeriodoSelc(), cbMesRef_->itemText(index), exercicio_);
+    if (!dates)
+        return;
+    dataIni_->setText(dates->startText);
+    dataFim_->setText(dates->endText);
+}
+
+void RequestForm::imprime()
+{
+    if (job_ && job_->busy())
+        return;
+    if (dataIni_->isEmpty() || dataFim_->isEmpty()) {
+        ui::ExibeMensagem(QStringLiteral("É Necessário Informar um intervalo Válido!"), ui::TipoMensagem::Informacao,
+                          QMessageBox::Ok, this);
+        dataIni_->setFocus();
+        return;
+    }
+    for (DateField* field : {dataIni_, dataFim_}) {
+        if (!field->date().isValid()) {
+            ui::ExibeMensagem(invalidDateMessage(field->text()), ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
+            field->setFocus();
+            field->edit()->selectAll();
+            return;
+        }
+    }
+    if (!job_)
+        throw Error(ErrorCategory::Internal, QStringLiteral("Data Module do quadro não instanciado!"));
+
+    StatementRequest request;
+    request.statementNumber = def_->numero;
+    request.dataIniText = dataIni_->text();
+    request.dataFimText = dataFim_->text();
+    request.dataIniDate = dataIni_->date();
+    request.dataFimDate = dataFim_->date();
+    request.imprimir = true;
+    request.MesRef = cbMesRef_->currentIndex() >= 0 ? cbMesRef_->currentText() : QString();
+    request.PeriodoSelc = PeriodoSelc();
+    request.grUnidIndex = grUnidIndex();
+    lastRequest_ = request;
+    job_->start(request);
+}
+
+void RequestForm::showPreview(const report::Document& doc, const report::PdfOptions& options)
+{
+    if (context_.showPreview) {
+        context_.showPreview(doc, options, this);
+        return;
+    }
+    ui::PreviewWindow preview(doc, options, this);
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
+}
+
+void RequestForm::afterPreview(QuadroReport& module, const PublicationRequest& publication)
+{
+    const PeriodCheck check = VerificaPeriodo(publication.PeriodoSelc, publication.PERIODO, publication.dataIniText,
+                                              publication.dataFimText, QString::number(exercicio_));
+    if (!check.fits) {
+        ui::ExibeMensagem(check.message, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+        return;  // silent cancel: nothing is published
+    }
+    if (context_.publish)
+        context_.publish(module, publication, this);
+}
+
+void RequestForm::jobDone(const PrintJob::Result& result)
+{
+    if (wait_)
+        wait_->hide();
+    if (result.outcome == PrintJob::Outcome::Refused && !result.refusalMessage.isEmpty())
+        ui::ExibeMensagem(result.refusalMessage, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+    Q_EMIT printFinished(result.outcome);
+    if (result.outcome == PrintJob::Outcome::Failed && result.error) {
+        if (context_.reportError)
+            context_.reportError(result.error);
+        else
+            std::rethrow_exception(result.error);
+    }
+}
+
+void RequestForm::reject()
+{
+    // A running build ends first (the wait form offers "Cancelar").
+    if (job_ && job_->busy())
+        return;
+    QDialog::reject();
+}
+
+}  // namespace velmora::statements

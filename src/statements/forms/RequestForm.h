@@ -1,0 +1,120 @@
+#pragma once
+// The request form of one statement: the period kind and the reference period, or
+// explicit dates, the money unit, and "&Imprimir". It makes the statement's report
+// module (a PrintJob) when it is shown and reuses it for every print.
+
+#include "platform/firebird/Firebird.h"
+#include "statements/StatementRegistry.h"
+#include "statements/StatementRequest.h"
+#include "statements/forms/PrintJob.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+#include "ui/WaitForm.h"
+
+namespace velmora::statements {
+
+class DateField;
+
+// What the form needs from the program around it.
+struct RequestContext {
+    fb::ConnectParams connectParams;  // the fiscal year's database, for the report module
+    int db = -1;                      // the entity's database number on a shared database
+    // Re-reads the client record and answers its fiscal year (MEXER).
+    std::function<int()> refreshExercicio;
+    // Appended to the footer's layout note (" - Planilha Saúde - Versão " + MEXER).
+    QString sufixoPlanilha;
+    // The stored signatures, applied on the report module's thread; unset: hidden.
+    std::function<void(QuadroReport&)> applySignatures;
+    // Publication after a passed period check (user-interface thread; see
+    // PrintJob::onPublish); unset: nothing is published.
+    std::function<void(QuadroReport&, const PublicationRequest&, QWidget* parent)> publish;
+    // The modal preview; unset: the program's preview window.
+    std::function<void(const report::Document&, const report::PdfOptions&, QWidget* parent)> showPreview;
+    // Errors of a print; unset: rethrown into the event loop (the application's handler).
+    std::function<void(std::exception_ptr)> reportError;
+};
+
+// The message when a date field holds a day that does not exist.
+QString invalidDateMessage(const QString& text);
+
+class RequestForm : public QDialog {
+    Q_OBJECT
+public:
+    RequestForm(const StatementDef& def, RequestContext context, QWidget* parent = nullptr);
+    ~RequestForm() override;
+
+    const StatementDef& def() const { return *def_; }
+    int ClienteExercicio() const { return exercicio_; }
+    PrintJob* job() const { return job_.get(); }   // the report module; null until shown
+    const StatementRequest& lastRequest() const { return lastRequest_; }
+    ui::WaitForm* waitForm() const { return wait_; }
+
+    // Controls, by their roles.
+    QLabel* PnTitulo() const { return titulo_; }
+    QRadioButton* trimestre() const { return trimestre_; }
+    QRadioButton* quadrimestre() const { return quadrimestre_; }
+    QLabel* PanelPeriodo() const { return panelPeriodo_; }
+    QComboBox* cbMesRef() const { return cbMesRef_; }
+    DateField* evDataIni() const { return dataIni_; }
+    DateField* evDataFim() const { return dataFim_; }
+    QRadioButton* unidade(int index) const;
+    QPushButton* BtnImprimir() const { return imprimir_; }
+    QPushButton* btncancel() const { return sair_; }
+
+    int PeriodoSelc() const;
+    void setPeriodoSelc(int kind);
+    int grUnidIndex() const;
+
+    // The "&Imprimir" button: checks the dates and starts the print (it runs on).
+    void imprime();
+
+Q_SIGNALS:
+    // A print has ended (built and previewed, refused, cancelled or failed).
+    void printFinished(velmora::statements::PrintJob::Outcome outcome);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    void prepare();
+    void periodKindChanged(int kind);
+    void referenceChosen(int index);
+    void jobDone(const PrintJob::Result& result);
+    void showPreview(const report::Document& doc, const report::PdfOptions& options);
+    void afterPreview(QuadroReport& module, const PublicationRequest& publication);
+
+    const StatementDef* def_;
+    RequestContext context_;
+    int exercicio_ = 0;
+    std::unique_ptr<PrintJob> job_;
+    StatementRequest lastRequest_;
+    bool prepared_ = false;
+
+    QLabel* titulo_;
+    QRadioButton* trimestre_;
+    QRadioButton* quadrimestre_;
+    QButtonGroup* periodo_;
+    QLabel* panelPeriodo_;
+    QComboBox* cbMesRef_;
+    DateField* dataIni_;
+    DateField* dataFim_;
+    QButtonGroup* unid_;
+    QPushButton* imprimir_;
+    QPushButton* sair_;
+    QPointer<ui::WaitForm> wait_;
+};
+
+}  // namespace velmora::statements

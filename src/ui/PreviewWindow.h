@@ -1,0 +1,71 @@
+#pragma once
+// The modal print preview of a statement: the report preview widget with page
+// thumbnails (drawn as they scroll into view), page navigation, zoom, text search,
+// printing through the system's print dialog and saving as PDF.
+//
+// Keys: Ctrl+P print, Ctrl+S save as PDF, Ctrl+F search (Enter: next), PgUp/PgDn,
+// Home/End, Ctrl++ / Ctrl+- zoom, Esc closes.
+
+#include "platform/report/Document.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPreview.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QPrinter;
+
+namespace velmora::ui {
+
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    PreviewWindow(report::Document document, report::PdfOptions pdfOptions, QWidget* parent = nullptr);
+
+    report::ReportPreview* preview() const { return preview_; }
+    QListWidget* thumbnails() const { return thumbs_; }
+    QLineEdit* searchField() const { return search_; }
+    QComboBox* zoomBox() const { return zoom_; }
+    // Thumbnails drawn so far.
+    int drawnThumbnails() const { return drawn_; }
+
+    // Searches the field's text from the page after the current one; false when absent.
+    bool findNext();
+    // Prints through the system's print dialog.
+    void printWithDialog();
+    // Asks for a file and writes the PDF; the default name is the document title.
+    void saveAsPdf();
+    // Writes the PDF to `path` (throws report::ReportError when it cannot).
+    void writePdfTo(const QString& path) const;
+
+    // Replaces the dialogs, for tests and scripted runs: the printer and the file name.
+    std::function<bool(QPrinter&)> choosePrinter;
+    std::function<QString()> choosePdfPath;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void drawVisibleThumbnails();
+    void syncPage(int page);
+    void syncZoom();
+
+    report::ReportPreview* preview_;
+    QListWidget* thumbs_;
+    QLineEdit* search_;
+    QComboBox* zoom_;
+    QSpinBox* page_;
+    QLabel* pageCount_;
+    QLabel* status_;
+    report::PdfOptions pdfOptions_;
+    std::vector<bool> thumbDrawn_;
+    int drawn_ = 0;
+};
+
+}  // namespace velmora::ui
