@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every tracked C++ file is formatted as .clang-format says (clang-format-14,
-# changing nothing). VELMORA_SKIP_FORMAT_CHECK=1 skips it, until the tree has been
-# formatted once.
+# changing nothing). VELMORA_SKIP_FORMAT_CHECK=1 skips it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${VELMORA_SKIP_FORMAT_CHECK:-0}" = "1" ]; then

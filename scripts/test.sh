@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-# Skipped by default until the tree has been formatted once; then the default becomes 0.
-VELMORA_SKIP_FORMAT_CHECK=${VELMORA_SKIP_FORMAT_CHECK:-1} ./scripts/check-format.sh
+# VELMORA_SKIP_FORMAT_CHECK=1 skips it (a quick local run).
+VELMORA_SKIP_FORMAT_CHECK=${VELMORA_SKIP_FORMAT_CHECK:-0} ./scripts/check-format.sh
 ./scripts/build.sh
 BUILD_DIR=${VELMORA_BUILD_DIR:-build}
 

@@ -50,8 +50,8 @@ std::int64_t TdmBase::Gerar_PGE(const QString& tabela)
         if (!conexao_)
             return -1;
         // The table name goes in as a parameter, never as SQL text.
-        const auto row = conexao_->queryOne(QStringLiteral("SELECT ID FROM GEN_PK(?, 1)"),
-                                            fb::Params{tabela.trimmed().toUpper()});
+        const auto row =
+            conexao_->queryOne(QStringLiteral("SELECT ID FROM GEN_PK(?, 1)"), fb::Params{tabela.trimmed().toUpper()});
         if (!row || row->values.empty() || fb::isNull(row->at(0)))
             return -1;
         return fb::toInt64(row->at(0));
@@ -100,11 +100,10 @@ QString identificador(const QString& nome)
 // spells them: the only identifiers the statements below are built from.
 std::map<QString, QString> colunasGravaveis(fb::Transaction& tr, const QString& tabela)
 {
-    const auto rows = tr.query(
-        QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) AS NOME FROM RDB$RELATION_FIELDS RF "
-                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                       "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$COMPUTED_BLR IS NULL"),
-        fb::Params{tabela.trimmed().toUpper()});
+    const auto rows = tr.query(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) AS NOME FROM RDB$RELATION_FIELDS RF "
+                                              "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                              "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$COMPUTED_BLR IS NULL"),
+                               fb::Params{tabela.trimmed().toUpper()});
     std::map<QString, QString> out;
     for (const fb::Row& r : rows) {
         const QString nome = r.toString(QStringLiteral("NOME"));
@@ -196,8 +195,8 @@ void aplicaAlteracoes(fb::Transaction& tr, const QString& tabela, const ds::MemT
             st.bind(p, valores[static_cast<size_t>(p)]);
         st.execute();
         if (c.state != ds::RowState::Inserted && st.affectedRows() == 0)
-            throw ds::DataSetError(
-                QStringLiteral("Registro não encontrado ou alterado por outro usuário (tabela %1).").arg(tabela.trimmed()));
+            throw ds::DataSetError(QStringLiteral("Registro não encontrado ou alterado por outro usuário (tabela %1).")
+                                       .arg(tabela.trimmed()));
     }
 }
 

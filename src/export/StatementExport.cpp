@@ -59,8 +59,8 @@ QString periodLine(const StatementOutput& s)
 
 QString csvQuote(const QString& text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -96,8 +96,7 @@ QString toText(const StatementOutput& s)
             for (size_t c = 0; c < fields.size(); ++c) {
                 if (c > 0)
                     text += QStringLiteral("  ");
-                text += isNumeric(fields[c].type) ? line[c].rightJustified(width[c])
-                                                   : line[c].leftJustified(width[c]);
+                text += isNumeric(fields[c].type) ? line[c].rightJustified(width[c]) : line[c].leftJustified(width[c]);
             }
             while (text.endsWith(QLatin1Char(' ')))
                 text.chop(1);
@@ -219,7 +218,8 @@ void writeXlsx(const std::vector<StatementOutput>& statements, const QString& pa
             ++row;
             const auto& fields = table.fields();
             for (size_t c = 0; c < fields.size(); ++c)
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].name.toUtf8().constData(), bold);
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].name.toUtf8().constData(),
+                                       bold);
             ++row;
             for (int r = 0; r < table.recordCount(); ++r, ++row) {
                 for (size_t c = 0; c < fields.size(); ++c) {
@@ -232,7 +232,8 @@ void writeXlsx(const std::vector<StatementOutput>& statements, const QString& pa
                     else if (isNumeric(fields[c].type))
                         worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
                     else
-                        worksheet_write_string(sheet, row, col, cellText(fields[c], v, false).toUtf8().constData(), nullptr);
+                        worksheet_write_string(sheet, row, col, cellText(fields[c], v, false).toUtf8().constData(),
+                                               nullptr);
                 }
             }
         }

@@ -1,6 +1,6 @@
+#include "app/Utilitarios.h"
 #include "app/BibliotecaCliente.h"
 #include "app/Erros.h"
-#include "app/Utilitarios.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,11 @@ TEST(ArredondaValor, NotANumberPassesThrough)
 
 TEST(UltimoDiaMes, LastDayOfTheMonth)
 {
-    struct Caso { int mes, ano, dia; };
-    for (const Caso& c : std::vector<Caso>{{2, 2024, 29}, {2, 2025, 28}, {2, 1900, 28}, {2, 2000, 29},
-                                           {12, 2025, 31}, {4, 2025, 30}, {1, 2025, 31}})
+    struct Caso {
+        int mes, ano, dia;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {2, 2024, 29}, {2, 2025, 28}, {2, 1900, 28}, {2, 2000, 29}, {12, 2025, 31}, {4, 2025, 30}, {1, 2025, 31}})
         EXPECT_EQ(UltimoDiaMes(c.mes, c.ano), c.dia) << c.mes << "/" << c.ano;
 }
 
@@ -78,7 +80,9 @@ TEST(TextUtilities, TableOfCases)
     EXPECT_FALSE(EhDigito(QStringLiteral(".")));
     EXPECT_FALSE(EhDigito(QString()));
 
-    struct Texto { QString obtido, esperado; };
+    struct Texto {
+        QString obtido, esperado;
+    };
     const std::vector<Texto> casos = {
         {SoDigitosZeros(QStringLiteral("12.3-4"), 6), QStringLiteral("001234")},
         {SoDigitosZeros(QStringLiteral("1234567"), 4), QStringLiteral("4567")},

@@ -1,5 +1,5 @@
-#include "app/Erros.h"
 #include "config/IniFile.h"
+#include "app/Erros.h"
 
 #include "TempDatabase.h"
 
@@ -11,34 +11,37 @@ using velmora::config::IniFile;
 
 namespace {
 
-const QByteArray kArquivo =
-    "; settings of the suite\r\n"
-    "[VORN]\r\n"
-    "Ano=2025\r\n"
-    "  Servidor = SRV \r\n"
-    "Caminho_Base_Dados=\"C:\\VORN_8\\CIDADE\\\"\r\n"
-    "\r\n"
-    "; photos live elsewhere\r\n"
-    "[ardiven]\r\n"
-    "QUADRO2=S\r\n"
-    "\r\n"
-    "\r\n"
-    "[analytics]\r\n"
-    "id=G-1\r\n";
+const QByteArray kArquivo = "; settings of the suite\r\n"
+                            "[VORN]\r\n"
+                            "Ano=2025\r\n"
+                            "  Servidor = SRV \r\n"
+                            "Caminho_Base_Dados=\"C:\\VORN_8\\CIDADE\\\"\r\n"
+                            "\r\n"
+                            "; photos live elsewhere\r\n"
+                            "[ardiven]\r\n"
+                            "QUADRO2=S\r\n"
+                            "\r\n"
+                            "\r\n"
+                            "[analytics]\r\n"
+                            "id=G-1\r\n";
 
 }  // namespace
 
 TEST(IniFile, SectionsAndKeysIgnoreLetterCase)
 {
     const IniFile ini = IniFile::fromBytes(kArquivo);
-    struct Caso { const char* secao; const char* chave; const char* esperado; };
+    struct Caso {
+        const char* secao;
+        const char* chave;
+        const char* esperado;
+    };
     const Caso casos[] = {
         {"VORN", "Ano", "2025"},
         {"vorn", "ANO", "2025"},
-        {"Vorn", "servidor", "SRV"},                                   // blanks around key and value
-        {"VORN", "Caminho_Base_Dados", "C:\\VORN_8\\CIDADE\\"},         // enclosing quotes removed
+        {"Vorn", "servidor", "SRV"},                             // blanks around key and value
+        {"VORN", "Caminho_Base_Dados", "C:\\VORN_8\\CIDADE\\"},  // enclosing quotes removed
         {"ARDIVEN", "quadro2", "S"},
-        {"VORN", "QUADRO2", "padrão"},                                  // key of another section
+        {"VORN", "QUADRO2", "padrão"},  // key of another section
         {"NADA", "Ano", "padrão"},
         {"VORN", "Inexistente", "padrão"},
     };
@@ -70,25 +73,24 @@ TEST(IniFile, NewKeyGoesAtTheEndOfItsSectionAndNewSectionAtTheEnd)
     ini.writeString(QStringLiteral("ARDIVEN"), QStringLiteral("Novo"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("VORN"), QStringLiteral("DLL"), QStringLiteral("x"));
     ini.writeString(QStringLiteral("Velmora"), QStringLiteral("Usuario_Banco"), QStringLiteral("ANA"));
-    const QByteArray esperado =
-        "; settings of the suite\r\n"
-        "[VORN]\r\n"
-        "Ano=2025\r\n"
-        "  Servidor = SRV \r\n"
-        "Caminho_Base_Dados=\"C:\\VORN_8\\CIDADE\\\"\r\n"
-        "DLL=x\r\n"
-        "\r\n"
-        "; photos live elsewhere\r\n"
-        "[ardiven]\r\n"
-        "QUADRO2=S\r\n"
-        "Novo=1\r\n"
-        "\r\n"
-        "\r\n"
-        "[analytics]\r\n"
-        "id=G-1\r\n"
-        "\r\n"
-        "[Velmora]\r\n"
-        "Usuario_Banco=ANA\r\n";
+    const QByteArray esperado = "; settings of the suite\r\n"
+                                "[VORN]\r\n"
+                                "Ano=2025\r\n"
+                                "  Servidor = SRV \r\n"
+                                "Caminho_Base_Dados=\"C:\\VORN_8\\CIDADE\\\"\r\n"
+                                "DLL=x\r\n"
+                                "\r\n"
+                                "; photos live elsewhere\r\n"
+                                "[ardiven]\r\n"
+                                "QUADRO2=S\r\n"
+                                "Novo=1\r\n"
+                                "\r\n"
+                                "\r\n"
+                                "[analytics]\r\n"
+                                "id=G-1\r\n"
+                                "\r\n"
+                                "[Velmora]\r\n"
+                                "Usuario_Banco=ANA\r\n";
     EXPECT_EQ(ini.toBytes(), esperado);
     EXPECT_EQ(ini.readString(QStringLiteral("VELMORA"), QStringLiteral("usuario_banco")), QStringLiteral("ANA"));
 }
@@ -112,7 +114,8 @@ TEST(IniFile, Win1252FileStaysWin1252)
     EXPECT_TRUE(ini.isWin1252());
     EXPECT_EQ(ini.readString(QStringLiteral("VORN"), QStringLiteral("Nome")), QStringLiteral("Configuração €"));
     ini.writeString(QStringLiteral("VORN"), QStringLiteral("Outro"), QStringLiteral("Saúde"));
-    EXPECT_EQ(ini.toBytes(), QByteArray("[VORN]\r\nNome=Configura\xE7\xE3o \x80\r\nOutro=Sa\xFA" "de\r\n"));
+    EXPECT_EQ(ini.toBytes(), QByteArray("[VORN]\r\nNome=Configura\xE7\xE3o \x80\r\nOutro=Sa\xFA"
+                                        "de\r\n"));
 
     const IniFile utf8 = IniFile::fromBytes("[VORN]\nNome=Saúde\n");
     EXPECT_FALSE(utf8.isWin1252());
@@ -124,8 +127,7 @@ TEST(IniFile, RejectsWhatWouldBreakTheFile)
     IniFile ini = IniFile::fromBytes(kArquivo);
     EXPECT_THROW(ini.writeString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("20\n25")),
                  velmora::Error);
-    EXPECT_THROW(ini.writeString(QStringLiteral("VORN"), QStringLiteral("A=B"), QStringLiteral("1")),
-                 velmora::Error);
+    EXPECT_THROW(ini.writeString(QStringLiteral("VORN"), QStringLiteral("A=B"), QStringLiteral("1")), velmora::Error);
     EXPECT_EQ(ini.toBytes(), kArquivo);
 }
 

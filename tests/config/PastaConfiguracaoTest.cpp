@@ -1,6 +1,6 @@
+#include "config/PastaConfiguracao.h"
 #include "config/Caminhos.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
 
 #include "TempDatabase.h"
 
@@ -81,13 +81,15 @@ TEST_F(PastaConfiguracaoTest, CityFolderFromTheParentOfTheExecutableFolder)
 {
     escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"),
             "[VORN]\nTERMINAL_SERVICES=S\nTERMINAL_SERVICES_INSTALL_TAVRENA_CIDADE_VORN_EXES=S\n");
-    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), porUsuario(QStringLiteral("Sao_Paulo/")));
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false),
+              porUsuario(QStringLiteral("Sao_Paulo/")));
 
     // The maker's own domain turns it on too; an empty setting never matches.
     escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"),
             "[VORN]\nTERMINAL_SERVICES=S\n[Velmora]\nDominio_Fabricante=tavrena\n");
     amb_.userDomain = QStringLiteral(" Tavrena ");
-    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), porUsuario(QStringLiteral("Sao_Paulo/")));
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false),
+              porUsuario(QStringLiteral("Sao_Paulo/")));
     amb_.userDomain = QStringLiteral("OUTRO");
     EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), porUsuario());
 }

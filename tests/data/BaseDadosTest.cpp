@@ -135,7 +135,7 @@ TEST(ChaveTemporaria, WalkUntilAFreeNegativeKey)
 {
     struct Case {
         const char* name;
-        QVariant preset;                 // key of the new record before the walk
+        QVariant preset;  // key of the new record before the walk
         std::deque<std::uint32_t> draws;
         qint64 expected;
         int expectedDraws;
@@ -298,11 +298,8 @@ TEST(TdmBase, FormataComMascara)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {S(".00"), -1234.5, S("-1.234,50")},
-        {S(".00"), QVariant(), S(",00")},
-        {S(".00"), S(""), S(",00")},
-        {S("0.000"), S("2.5"), S("2,500")},
-        {S(""), 1234.4, S("1.234")},
+        {S(".00"), -1234.5, S("-1.234,50")}, {S(".00"), QVariant(), S(",00")}, {S(".00"), S(""), S(",00")},
+        {S("0.000"), S("2.5"), S("2,500")},  {S(""), 1234.4, S("1.234")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask.toStdString() + " " + c.value.toString().toStdString());

@@ -120,14 +120,15 @@ TEST(TCadCli, FilterTextsBlankForBlank)
 {
     BaseCliente base(compartilhada(15344));
     TCadCli cli(base.conexao(), 3);
-    struct Caso { int db; const char* alias; const char* palavra; const char* esperado; };
+    struct Caso {
+        int db;
+        const char* alias;
+        const char* palavra;
+        const char* esperado;
+    };
     const std::vector<Caso> casos = {
-        {3, "A", "WHERE", "  WHERE A.DB = 3 "},
-        {3, "", "AND", "  AND DB = 3 "},
-        {3, " B ", " and ", "  and B.DB = 3 "},
-        {3, "CC", "", " CC.DB = 3 "},
-        {0, " ", " ", " DB = 0 "},
-        {-1, "A", "WHERE", ""},
+        {3, "A", "WHERE", "  WHERE A.DB = 3 "}, {3, "", "AND", "  AND DB = 3 "}, {3, " B ", " and ", "  and B.DB = 3 "},
+        {3, "CC", "", " CC.DB = 3 "},           {0, " ", " ", " DB = 0 "},       {-1, "A", "WHERE", ""},
     };
     for (const Caso& c : casos) {
         cli.refreshConnection(c.db);
@@ -192,32 +193,43 @@ TEST(TCadCli, MissingOrdcreFailsTheLoad)
 TEST(TCadCli, ParametersAreCachedTrimmedAndScoped)
 {
     BaseCliente base(compartilhada(15344));
-    const char* insere = "INSERT INTO CONFIG_VORN (PK_CONFIG_VORN, DB, MODULO, PARAMETRO, VALOR) VALUES (-1, ?, ?, ?, ?)";
-    base.att().execute(QString::fromLatin1(insere), {3, QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE"), QStringLiteral(" S ")});
-    base.att().execute(QString::fromLatin1(insere), {5, QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE"), QStringLiteral("N")});
-    base.att().execute(QString::fromLatin1(insere), {3, QStringLiteral("CONTABIL"), QStringLiteral("CTA_PAG_DESCO"), QStringLiteral("  ")});
+    const char* insere =
+        "INSERT INTO CONFIG_VORN (PK_CONFIG_VORN, DB, MODULO, PARAMETRO, VALOR) VALUES (-1, ?, ?, ?, ?)";
+    base.att().execute(QString::fromLatin1(insere),
+                       {3, QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE"), QStringLiteral(" S ")});
+    base.att().execute(QString::fromLatin1(insere),
+                       {5, QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE"), QStringLiteral("N")});
+    base.att().execute(QString::fromLatin1(insere),
+                       {3, QStringLiteral("CONTABIL"), QStringLiteral("CTA_PAG_DESCO"), QStringLiteral("  ")});
 
     TCadCli cli(base.conexao(), 3);
-    struct Caso { const char* modulo; const char* parametro; const char* esperado; };
-    for (const Caso& c : std::vector<Caso>{
-             {"CONTABIL", "RECEITA_DETALHE", "S"},   // a blank, S and a blank
-             {"CONTABIL", "CTA_PAG_DESCO", ""},
-             {"contabil", "RECEITA_DETALHE", ""},    // letter case counts
-             {"CONTABIL", "NAO_EXISTE", ""},
-             {"OUTRO", "RECEITA_DETALHE", ""}})
+    struct Caso {
+        const char* modulo;
+        const char* parametro;
+        const char* esperado;
+    };
+    for (const Caso& c : std::vector<Caso>{{"CONTABIL", "RECEITA_DETALHE", "S"},  // a blank, S and a blank
+                                           {"CONTABIL", "CTA_PAG_DESCO", ""},
+                                           {"contabil", "RECEITA_DETALHE", ""},  // letter case counts
+                                           {"CONTABIL", "NAO_EXISTE", ""},
+                                           {"OUTRO", "RECEITA_DETALHE", ""}})
         EXPECT_EQ(cli.RETORNA_PARAMETRO(QString::fromLatin1(c.modulo), QString::fromLatin1(c.parametro)),
                   QString::fromLatin1(c.esperado))
             << c.modulo << "/" << c.parametro;
 
     // The cache does not see a change until it is closed.
-    base.att().execute(QStringLiteral("UPDATE CONFIG_VORN SET VALOR = 'X' WHERE DB = 3 AND PARAMETRO = 'RECEITA_DETALHE'"));
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
+    base.att().execute(
+        QStringLiteral("UPDATE CONFIG_VORN SET VALOR = 'X' WHERE DB = 3 AND PARAMETRO = 'RECEITA_DETALHE'"));
+    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")),
+              QStringLiteral("S"));
     cli.FECHA_CDS_PARAMETRO();
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("X"));
+    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")),
+              QStringLiteral("X"));
 
     // Another entity: the row is loaded again and so is the cache.
     cli.refreshConnection(5);
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("N"));
+    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")),
+              QStringLiteral("N"));
 }
 
 TEST(TCadCli, GetCampoAndSetCampo)
@@ -231,7 +243,7 @@ TEST(TCadCli, GetCampoAndSetCampo)
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Campo: NAO_EXISTE não encontrado na tabela cadcli.\r\n"
-                                               "Por favor atualizar o sistema ou entra em contato com o nosso suporte"));
+                                              "Por favor atualizar o sistema ou entra em contato com o nosso suporte"));
     }
 
     // Quotes inside the value are doubled; only the entity's own row changes.
@@ -270,8 +282,10 @@ TEST(TCadCli, LockDatesReadOnceAndWrittenThrough)
 TEST(TCadCli, ReadsOnEachCall)
 {
     BaseCliente base(compartilhada(15344));
-    base.att().execute(QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, DB, EMPRESA, NOME, TIPO) VALUES (-1, 3, 7, 'Pref', 2)"));
-    base.att().execute(QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, DB, EMPRESA, NOME, TIPO) VALUES (-1, 5, 7, 'Cam', 9)"));
+    base.att().execute(
+        QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, DB, EMPRESA, NOME, TIPO) VALUES (-1, 3, 7, 'Pref', 2)"));
+    base.att().execute(
+        QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, DB, EMPRESA, NOME, TIPO) VALUES (-1, 5, 7, 'Cam', 9)"));
     const char* lei = "INSERT INTO AUTORCAM (PK_AUTORCAM, DB, TIPOLEI, LEI) VALUES (-1, ?, ?, ?)";
     base.att().execute(QString::fromLatin1(lei), {3, QStringLiteral("PPA"), QStringLiteral("100/2021")});
     base.att().execute(QString::fromLatin1(lei), {3, QStringLiteral("LDO"), QStringLiteral("200/2024")});

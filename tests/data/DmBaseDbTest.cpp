@@ -294,7 +294,8 @@ TEST_F(SalvarTest, FixedPointValueOfAPacketReachesTheColumnExactly)
     db.att().execute(S("CREATE TABLE SALDO (PK_SALDO BIGINT NOT NULL PRIMARY KEY, VALOR NUMERIC(18,2))"));
     const QByteArray packet =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-        "<FIELD attrname=\"PK_SALDO\" fieldtype=\"i8\"/><FIELD attrname=\"VALOR\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"18\"/>"
+        "<FIELD attrname=\"PK_SALDO\" fieldtype=\"i8\"/><FIELD attrname=\"VALOR\" fieldtype=\"fixed\" DECIMALS=\"2\" "
+        "WIDTH=\"18\"/>"
         "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW RowState=\"4\" PK_SALDO=\"1\" VALOR=\"1234567890123456.78\"/>"
         "</ROWDATA></DATAPACKET>";
 

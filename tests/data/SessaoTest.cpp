@@ -62,21 +62,12 @@ TEST(SessaoAceite, TableOfStates)
 TEST(SessaoArquivo, FormatAndLengths)
 {
     const QString longName = QString(130, QLatin1Char('n'));
-    const QByteArray text = QByteArray("\xEF\xBB\xBF# comentário\r\n")
-        + "  ; outro comentário\r\n"
-        + "\r\n"
-        + "loginusuario = jsilva\r\n"
-        + "NomeUsuario=" + longName.toUtf8() + "\r\n"
-        + "CodigoUsuario=17\r\n"
-        + "SituacaoAcesso=A\r\n"
-        + "PermissaoModulo=T\r\n"
-        + "NumeroDB=123456789012\r\n"
-        + "LoginSenha=JOSE%20DA%20SILVA\r\n"
-        + "NomeExibicao=José da Silva = Contador\r\n"
-        + "EmpresaSessao=0001\r\n"
-        + "CampoExtra=ignorado\r\n"
-        + "linha sem igual\r\n"
-        + "CodigoUsuario=18\r\n";
+    const QByteArray text = QByteArray("\xEF\xBB\xBF# comentário\r\n") + "  ; outro comentário\r\n" + "\r\n"
+                            + "loginusuario = jsilva\r\n" + "NomeUsuario=" + longName.toUtf8() + "\r\n"
+                            + "CodigoUsuario=17\r\n" + "SituacaoAcesso=A\r\n" + "PermissaoModulo=T\r\n"
+                            + "NumeroDB=123456789012\r\n" + "LoginSenha=JOSE%20DA%20SILVA\r\n"
+                            + "NomeExibicao=José da Silva = Contador\r\n" + "EmpresaSessao=0001\r\n"
+                            + "CampoExtra=ignorado\r\n" + "linha sem igual\r\n" + "CodigoUsuario=18\r\n";
     const auto ctx = lerArquivoSessao(writeFile(QStringLiteral("sessao-formato.txt"), text));
     ASSERT_TRUE(ctx.has_value());
     EXPECT_EQ(ctx->LoginUsuario, QStringLiteral(" jsilva"));  // value kept as written after "="
@@ -113,8 +104,9 @@ TEST(SessaoArquivo, LoginSenhaBlanks)
 
 TEST(SessaoArquivo, OptionOnTheCommandLine)
 {
-    EXPECT_EQ(caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao"), QStringLiteral("/tmp/s.txt")}),
-              QStringLiteral("/tmp/s.txt"));
+    EXPECT_EQ(
+        caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao"), QStringLiteral("/tmp/s.txt")}),
+        QStringLiteral("/tmp/s.txt"));
     EXPECT_EQ(caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao=/tmp/x y.txt")}),
               QStringLiteral("/tmp/x y.txt"));
     EXPECT_EQ(caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao")}), QString());

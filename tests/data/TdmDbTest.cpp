@@ -90,9 +90,9 @@ protected:
     std::unique_ptr<Tdm> dm_;
 };
 
-const UserMessage kBaseNaoEncontrada{QStringLiteral("Erro na Base de Dados"),
-                                     QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."),
-                                     UserMessage::Icon::Error};
+const UserMessage kBaseNaoEncontrada{
+    QStringLiteral("Erro na Base de Dados"),
+    QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."), UserMessage::Icon::Error};
 
 }  // namespace
 
@@ -140,7 +140,10 @@ TEST_F(Instalacao, EmptySessionNumberLeavesTheRecordUnscoped)
 
 TEST_F(Instalacao, MissingDatabaseEndsWithItsMessage)
 {
-    struct Caso { QByteArray vorn; const char* porque; };
+    struct Caso {
+        QByteArray vorn;
+        const char* porque;
+    };
     for (const Caso& c : {Caso{"", "no Ano: VORN2005.FDB"}, Caso{"Ano=2024\r\n", "VORN2024.FDB does not exist"}}) {
         configura(c.vorn);
         Tdm& m = novoDm();
@@ -166,7 +169,10 @@ TEST_F(Instalacao, RefusedSessionEndsWithTheSessionMessages)
 {
     configura("Ano=2025\r\n");
     base(2025);
-    struct Caso { std::optional<ContextoSessao> contexto; const char* porque; };
+    struct Caso {
+        std::optional<ContextoSessao> contexto;
+        const char* porque;
+    };
     ContextoSessao semLogin = sessao(QStringLiteral("3"));
     semLogin.SituacaoAcesso = QStringLiteral("F");
     for (const Caso& c : {Caso{sessao(QStringLiteral("3"), QStringLiteral("t")), "permission t"},
@@ -238,10 +244,10 @@ TEST_F(Instalacao, ModuleCodeAndSignatureTable)
 {
     EXPECT_EQ(Tdm::GET_MODULO(), QStringLiteral("VELMORA"));
     Tdm& m = novoDm();
-    const QStringList esperado = {
-        "COD_EMPRESA",   "FAZ_ESQUERDA", "NOME_ESQUERDA", "CARGO_ESQUERDA", "CPF_ESQUERDA", "FAZ_CENTRO",
-        "NOME_CENTRO",   "CARGO_CENTRO", "CPF_CENTRO",    "NOME_DIREITA",   "CARGO_DIREITA", "CPF_DIREITA",
-        "TIPO_ESQUERDA", "TIPO_CENTRO",  "TIPO_DIREITA",  "FAZ_DIREITA",    "CODLO"};
+    const QStringList esperado = {"COD_EMPRESA",   "FAZ_ESQUERDA", "NOME_ESQUERDA", "CARGO_ESQUERDA", "CPF_ESQUERDA",
+                                  "FAZ_CENTRO",    "NOME_CENTRO",  "CARGO_CENTRO",  "CPF_CENTRO",     "NOME_DIREITA",
+                                  "CARGO_DIREITA", "CPF_DIREITA",  "TIPO_ESQUERDA", "TIPO_CENTRO",    "TIPO_DIREITA",
+                                  "FAZ_DIREITA",   "CODLO"};
     QStringList nomes;
     for (const auto& f : m.CdsAssinatura().fields())
         nomes << f.name;

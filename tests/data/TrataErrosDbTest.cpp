@@ -65,7 +65,8 @@ TEST_F(LeitorTest, LockedDatabaseNamesWhoLockedIt)
     const auto shown = TrataErroBanco(kLocked, reader);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, S("Erro"));
-    EXPECT_TRUE(shown[0].text.contains(S("Usuário responsável pelo bloqueio: MARIA\rMensagem do usuário: Fechamento do mês")))
+    EXPECT_TRUE(
+        shown[0].text.contains(S("Usuário responsável pelo bloqueio: MARIA\rMensagem do usuário: Fechamento do mês")))
         << shown[0].text.toStdString();
 
     db.att().execute(S("UPDATE CADCLI SET BLOQBANCO = 'N'"));

@@ -51,9 +51,12 @@ exporting::StatementOutput sampleOutput(const ds::MemTable& table)
 // tests/platform/format); here, that the text uses the Brazilian amount mask.
 TEST(StatementExport, TextAmountsInBrazilianNotation)
 {
-    struct Case { double value; const char* text; };
-    const Case cases[] = {{1234.56, "1.234,56"}, {-0.5, "-0,50"}, {0.0, "0,00"}, {-0.001, "0,00"},
-                          {1234567.891, "1.234.567,89"}};
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234.56, "1.234,56"}, {-0.5, "-0,50"}, {0.0, "0,00"}, {-0.001, "0,00"}, {1234567.891, "1.234.567,89"}};
     for (const Case& c : cases) {
         ds::MemTable table;
         table.addField({QStringLiteral("ACUMULADO"), FieldType::Double});
@@ -74,7 +77,8 @@ TEST(StatementExport, TextAlignsAmountsAndLeavesNullEmpty)
     const QString text = exporting::toText(sampleOutput(*table));
     EXPECT_TRUE(text.contains(QStringLiteral("Período: 01/01/2025 a 31/03/2025 - Valores em R$ 1")));
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const auto title = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("IMPOSTOS")); });
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [](const QString& l) { return l.contains(QStringLiteral("IMPOSTOS")); });
     ASSERT_NE(title, lines.end());
     EXPECT_FALSE(title->contains(QStringLiteral("0,00"))) << "a null amount prints nothing";
     EXPECT_TRUE(text.contains(QStringLiteral("-1.234.567,50")));
@@ -116,7 +120,8 @@ TEST(StatementExport, XlsxHasOneSheetPerTableWithMoneyFormat)
     exporting::writeXlsx({sampleOutput(*table)}, path);
 
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/styles.xml")});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/styles.xml")});
     ASSERT_TRUE(unzip.waitForFinished());
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_TRUE(xml.contains(QStringLiteral("name=\"QUADRO1\"")));
@@ -126,5 +131,6 @@ TEST(StatementExport, XlsxHasOneSheetPerTableWithMoneyFormat)
 TEST(StatementExport, XlsxUnwritablePathIsAClearError)
 {
     auto table = sampleTable();
-    EXPECT_THROW(exporting::writeXlsx({sampleOutput(*table)}, QStringLiteral("/nonexistent-dir/x.xlsx")), std::runtime_error);
+    EXPECT_THROW(exporting::writeXlsx({sampleOutput(*table)}, QStringLiteral("/nonexistent-dir/x.xlsx")),
+                 std::runtime_error);
 }

@@ -70,8 +70,7 @@ TEST(BuilderMerge, StagesMeetOnTheRowKey)
                         "PREV_ATUAL", StageMode::Set, 1);
     support::mergeStage(t, rule, rows("ACUMULADO", {{"C", money(100000)}, {"D", money(100000)}}), "ACUMULADO",
                         "ACUMULADO", StageMode::Set, 1);
-    support::mergeStage(t, rule,
-                        rows("ACUMULADO", {{"C", money(-10000)}, {"D", money(10000)}, {"E", money(5000)}}),
+    support::mergeStage(t, rule, rows("ACUMULADO", {{"C", money(-10000)}, {"D", money(10000)}, {"E", money(5000)}}),
                         "ACUMULADO", "ACUMULADO", StageMode::Deduct, 1);
 
     EXPECT_EQ(t.recordCount(), 5);
@@ -80,8 +79,7 @@ TEST(BuilderMerge, StagesMeetOnTheRowKey)
         Amounts want;
     };
     const Case cases[] = {
-        {"A", {1000.00, 0, 0}},
-        {"B", {200.00, 250.00, 0}},
+        {"A", {1000.00, 0, 0}},    {"B", {200.00, 250.00, 0}},
         {"C", {0, 10.00, 900.00}},  // 1,000.00 collected, deduction summed as -100.00
         {"D", {0, 0, 900.00}},      // 1,000.00 collected, deduction summed as +100.00
         {"E", {0, 0, -50.00}},      // deduction with no collection

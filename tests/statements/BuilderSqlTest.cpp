@@ -11,32 +11,35 @@
 
 using namespace velmora::statements;
 
-namespace {
-}
+namespace {}
 
 TEST(Quadro1Sql, FederalTransferQueries)
 {
     const RowFilters f = q1::revenueFilters(q1::revenueGroup(32).prefixes);
     const QString revenue = QStringLiteral("(P.CODRE LIKE '17115111%' OR P.CODRE LIKE '17115201%')");
-    const QString tail = QStringLiteral(" AND ") + revenue + QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
+    const QString tail =
+        QStringLiteral(" AND ") + revenue + QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%' AND P.BALCO NOT LIKE '521120101%')") + tail);
     EXPECT_EQ(f.atualizado, QStringLiteral("WHERE (P.BALCO LIKE '521%' AND P.BALCO NOT LIKE '521120101%' AND "
-                                           "P.BALCO NOT LIKE '521210301%')") + tail);
+                                           "P.BALCO NOT LIKE '521210301%')")
+                                + tail);
     EXPECT_EQ(f.acumulado, QStringLiteral("WHERE (P.BALCO LIKE '6212%')") + tail);
     EXPECT_EQ(f.deducoes, QStringLiteral("WHERE (P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%')") + tail);
 
     EXPECT_EQ(q1::forecastSql(f.previsao),
               QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"PREVISAO\""
-                             " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
-                  f.previsao + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
-    EXPECT_EQ(q1::updatedForecastSql(f.atualizado),
-              QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"ATUALIZAD0\""
-                             " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
-                  f.atualizado + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
-    EXPECT_EQ(q1::collectedSql(f.deducoes),
-              QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2)) AS \"ACUMULADO\""
-                             " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
-                  f.deducoes + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
+                             " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
+                  + f.previsao + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
+    EXPECT_EQ(
+        q1::updatedForecastSql(f.atualizado),
+        QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"ATUALIZAD0\""
+                       " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
+            + f.atualizado + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
+    EXPECT_EQ(
+        q1::collectedSql(f.deducoes),
+        QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2)) AS \"ACUMULADO\""
+                       " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
+            + f.deducoes + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
 }
 
 TEST(Quadro1Sql, RevenueGroupsKeepTheirPrefixesInOrder)
@@ -48,11 +51,8 @@ TEST(Quadro1Sql, RevenueGroupsKeepTheirPrefixesInOrder)
         const char* last;
     };
     const Case cases[] = {
-        {4, 7, "11130311", "11120111"},
-        {11, 7, "11130313", "11120113"},
-        {21, 48, "11130312", "11120128"},
-        {32, 2, "17115111", "17115201"},
-        {41, 4, "17215001", "17295301"},
+        {4, 7, "11130311", "11120111"},  {11, 7, "11130313", "11120113"}, {21, 48, "11130312", "11120128"},
+        {32, 2, "17115111", "17115201"}, {41, 4, "17215001", "17295301"},
     };
     ASSERT_EQ(q1::revenueGroups().size(), std::size(cases));
     QStringList all;
@@ -86,16 +86,19 @@ TEST(Quadro2Sql, LinkedRevenueFilters)
         "P.CODRE LIKE '24145001%' OR P.CODRE LIKE '24215001%' OR P.CODRE LIKE '24225001%' OR "
         "P.CODRE LIKE '24325001%' OR P.CODRE LIKE '24415001%' OR P.CODRE LIKE '24615001%' OR "
         "P.CODRE LIKE '24915001%')");
-    const QString forecastTail = QStringLiteral(" AND ") + revenue +
-                                 QStringLiteral(" AND (P.VINGRUPO LIKE '3%') AND (P.FONGRUPO IN ('02','05'))") + period;
+    const QString forecastTail = QStringLiteral(" AND ") + revenue
+                                 + QStringLiteral(" AND (P.VINGRUPO LIKE '3%') AND (P.FONGRUPO IN ('02','05'))")
+                                 + period;
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%')") + forecastTail);
     EXPECT_EQ(f.atualizado, QStringLiteral("WHERE (P.BALCO LIKE '521%')") + forecastTail);
-    const QString collectedTail = QStringLiteral(
-        " AND (P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' AND "
-        "P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%') AND (P.CODRE NOT LIKE '1321%') AND "
-        "(NOT P.FONGRUPO IN ('06','07'))") + period;
+    const QString collectedTail =
+        QStringLiteral(" AND (P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' AND "
+                       "P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%') AND (P.CODRE NOT LIKE '1321%') AND "
+                       "(NOT P.FONGRUPO IN ('06','07'))")
+        + period;
     EXPECT_EQ(f.acumulado, QStringLiteral("WHERE (P.BALCO LIKE '6212%')") + collectedTail);
-    EXPECT_EQ(f.deducoes, QStringLiteral("WHERE (P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%')") + collectedTail);
+    EXPECT_EQ(f.deducoes,
+              QStringLiteral("WHERE (P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%')") + collectedTail);
 }
 
 TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
@@ -103,33 +106,37 @@ TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
     const RowFilters f = q2::groupFilters(q2::kFinancialEarnings);
     const QString period = QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%') AND (P.FONGRUPO IN ('02','05')) AND "
-                                         "(P.CODRE LIKE '1321%') AND (P.VINGRUPO LIKE '3%')") + period);
+                                         "(P.CODRE LIKE '1321%') AND (P.VINGRUPO LIKE '3%')")
+                              + period);
     EXPECT_EQ(f.atualizado, QStringLiteral("WHERE (P.BALCO LIKE '521%') AND (P.FONGRUPO IN ('02','05')) AND "
-                                           "(P.CODRE LIKE '1321%') AND (P.VINGRUPO LIKE '3%')") + period);
+                                           "(P.CODRE LIKE '1321%') AND (P.VINGRUPO LIKE '3%')")
+                                + period);
     EXPECT_EQ(f.acumulado, QStringLiteral("WHERE (NOT P.FONGRUPO IN ('06','07')) AND (P.BALCO LIKE '6212%') AND "
-                                          "(P.VINGRUPO LIKE '3%') AND (P.CODRE LIKE '1321%')") + period);
+                                          "(P.VINGRUPO LIKE '3%') AND (P.CODRE LIKE '1321%')")
+                               + period);
     EXPECT_EQ(f.deducoes, QStringLiteral("WHERE (NOT P.FONGRUPO IN ('06','07')) AND (P.BALCO LIKE '6213%' AND "
                                          "P.BALCO NOT LIKE '6213101%') AND (P.VINGRUPO LIKE '3%') AND "
-                                         "(P.CODRE LIKE '1321%')") + period);
+                                         "(P.CODRE LIKE '1321%')")
+                              + period);
 
     const QString head = QStringLiteral(
         "SELECT P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE, ");
-    const QString from = QStringLiteral(
-        " FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO LEFT JOIN VINCODIGO V ON "
-        "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO LEFT JOIN RECTAB R ON R.CODRENUMERO = "
-        "(P.CODRE||'0000') ");
+    const QString from =
+        QStringLiteral(" FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO LEFT JOIN VINCODIGO V ON "
+                       "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO LEFT JOIN RECTAB R ON R.CODRENUMERO = "
+                       "(P.CODRE||'0000') ");
     const QString tail = QStringLiteral(
         "GROUP BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE "
         "ORDER BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE");
     EXPECT_EQ(q2::forecastSql(f.previsao),
-              head + QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2)) AS \"PREVISAO\"") +
-                  from + f.previsao + tail);
+              head + QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2)) AS \"PREVISAO\"")
+                  + from + f.previsao + tail);
     EXPECT_EQ(q2::updatedForecastSql(f.atualizado),
-              head + QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2)) AS \"ATUALIZADO\"") +
-                  from + f.atualizado + tail);
+              head + QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2)) AS \"ATUALIZADO\"")
+                  + from + f.atualizado + tail);
     EXPECT_EQ(q2::collectedSql(f.acumulado),
-              head + QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2)) AS \"ACUMULADO\"") +
-                  from + f.acumulado + tail);
+              head + QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2)) AS \"ACUMULADO\"")
+                  + from + f.acumulado + tail);
     EXPECT_THROW(q2::groupFilters(3), std::out_of_range);
 }
 

@@ -39,12 +39,12 @@ TEST(JournalCheck, QueryAndRefusalMessage)
 
 TEST(RevenueCodeRefresh, StatementTextWritesOnlyRowsThatChange)
 {
-    const QString number = QStringLiteral(
-        "CAST(SUBSTRING(RECTAB.CODRE FROM 1 FOR 4)||  SUBSTRING(RECTAB.CODRE FROM 6 FOR 2)||  "
-        "SUBSTRING(RECTAB.CODRE FROM 9 FOR 2)||  SUBSTRING(RECTAB.CODRE FROM 12 FOR 2) AS VARCHAR(13))");
+    const QString number =
+        QStringLiteral("CAST(SUBSTRING(RECTAB.CODRE FROM 1 FOR 4)||  SUBSTRING(RECTAB.CODRE FROM 6 FOR 2)||  "
+                       "SUBSTRING(RECTAB.CODRE FROM 9 FOR 2)||  SUBSTRING(RECTAB.CODRE FROM 12 FOR 2) AS VARCHAR(13))");
     EXPECT_EQ(revenueCodeNumber(QStringLiteral("RECTAB")), number);
-    EXPECT_EQ(revenueCodeRefreshSql(), QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = ") + number +
-                                           QStringLiteral(" WHERE RECTAB.CODRENUMERO IS DISTINCT FROM ") + number);
+    EXPECT_EQ(revenueCodeRefreshSql(), QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = ") + number
+                                           + QStringLiteral(" WHERE RECTAB.CODRENUMERO IS DISTINCT FROM ") + number);
 }
 
 TEST(StatementRegistry, FactsOfEachStatement)
@@ -61,7 +61,11 @@ TEST(StatementRegistry, FactsOfEachStatement)
         {1, false, false, true, {QStringLiteral("QUADRO1")}, "QUADRO1"},
         {2, true, false, false, {QStringLiteral("QUADRO2")}, "QUADRO2"},
         {3, true, false, false, {QStringLiteral("QUADRO3")}, "QUADRO3"},
-        {5, true, true, false, {QStringLiteral("QUADRO5A"), QStringLiteral("QUADRO5B"), QStringLiteral("QUADRO5C")},
+        {5,
+         true,
+         true,
+         false,
+         {QStringLiteral("QUADRO5A"), QStringLiteral("QUADRO5B"), QStringLiteral("QUADRO5C")},
          "QUADRO5C"},
     };
     ASSERT_EQ(statementRegistry().size(), std::size(cases));

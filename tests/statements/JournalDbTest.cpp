@@ -86,8 +86,9 @@ TEST(RevenueCodeRefreshDb, RowsHeldByAnotherWriterLeaveTheNumbersToTheBuild)
     // Once the other writer is gone the refresh writes, and a second one has nothing to change.
     holder.rollback();
     EXPECT_TRUE(refreshRevenueCodes(db().att()));
-    EXPECT_EQ(db().att().queryOne(QStringLiteral("SELECT CODRENUMERO FROM RECTAB"))->toString(QStringLiteral("CODRENUMERO")),
-              QStringLiteral("1112500000"));
+    EXPECT_EQ(
+        db().att().queryOne(QStringLiteral("SELECT CODRENUMERO FROM RECTAB"))->toString(QStringLiteral("CODRENUMERO")),
+        QStringLiteral("1112500000"));
     // A concurrent refresh that finds nothing to change locks no row either.
     fb::Transaction again(other);
     again.execute(revenueCodeRefreshSql());

@@ -44,9 +44,8 @@ void StatementDatabase::insertJournal(const std::vector<JournalRow>& rows)
             QStringLiteral("INSERT INTO CONDIA_TCE (DATAE, BALCO, IE, DEBIT, CREDI, CODRE, FONGRUPO, VINGRUPO, "
                            "VINCODIGO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             fb::Params{r.datae, QString::fromLatin1(r.balco), std::int32_t(r.ie),
-                       fb::Decimal::fromString(QLatin1String(r.debit)),
-                       fb::Decimal::fromString(QLatin1String(r.credi)), textOrNull(r.codre), textOrNull(r.fongrupo),
-                       textOrNull(r.vingrupo), textOrNull(r.vincodigo)});
+                       fb::Decimal::fromString(QLatin1String(r.debit)), fb::Decimal::fromString(QLatin1String(r.credi)),
+                       textOrNull(r.codre), textOrNull(r.fongrupo), textOrNull(r.vingrupo), textOrNull(r.vincodigo)});
     }
 }
 

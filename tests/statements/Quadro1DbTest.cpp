@@ -1,8 +1,8 @@
 // Quadro 1 built from small journals in a fresh database. Each journal row says
 // which amount it makes; the expected rows list every row of the statement.
 #include "JournalFixture.h"
-#include "statements/ReceitasImpostos.h"
 #include "RunBuilder.h"
+#include "statements/ReceitasImpostos.h"
 #include "statements/StatementRequest.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ void expectRows(ds::MemTable& t, const std::vector<Expected>& want)
 
 std::vector<Expected> titlesOnly()
 {
-    return {{1, "", kT1, {}, {}, {}}, total(2, kT2, 0, 0, 0),  total(3, kT3, 0, 0, 0),
+    return {{1, "", kT1, {}, {}, {}}, total(2, kT2, 0, 0, 0),   total(3, kT3, 0, 0, 0),
             total(10, kT10, 0, 0, 0), total(20, kT20, 0, 0, 0), total(30, kT30, 0, 0, 0),
             total(31, kT31, 0, 0, 0), total(40, kT40, 0, 0, 0), total(50, kT50, 0, 0, 0)};
 }
@@ -135,7 +135,8 @@ TEST_F(Quadro1Db, TownJournal)
 {
     // The name join compares CODRENUMERO with the journal code followed by "0000".
     db().insertRevenue(QStringLiteral("1112.50.01.00.00"), QStringLiteral("111250010000"), QStringLiteral("IPTU"));
-    db().insertRevenue(QStringLiteral("1721.50.01.00.00"), QStringLiteral("172150010000"), QStringLiteral("Cota-Parte ICMS"));
+    db().insertRevenue(QStringLiteral("1721.50.01.00.00"), QStringLiteral("172150010000"),
+                       QStringLiteral("Cota-Parte ICMS"));
     db().insertJournal({
         // IPTU 11125001 (taxes, row 4): initial 1,500.00; updated 1,700.00; collected 850.00
         {"IPTU initial forecast 1,500.00", kJan15, "521110101", 1, "1500.00", "0", "11125001"},
@@ -218,8 +219,11 @@ TEST_F(Quadro1Db, EveryRevenuePrefixReachesItsGroup)
         const char* each;
         double eachValue;
     };
-    const GroupAmount amounts[] = {{4, "1.00", 1.00}, {11, "10.00", 10.00}, {21, "100.00", 100.00},
-                                   {32, "1000.00", 1000.00}, {41, "10000.00", 10000.00}};
+    const GroupAmount amounts[] = {{4, "1.00", 1.00},
+                                   {11, "10.00", 10.00},
+                                   {21, "100.00", 100.00},
+                                   {32, "1000.00", 1000.00},
+                                   {41, "10000.00", 10000.00}};
     std::vector<QByteArray> codes;  // keeps the texts the rows point to
     std::vector<JournalRow> journal;
     codes.reserve(100);
@@ -229,7 +233,8 @@ TEST_F(Quadro1Db, EveryRevenuePrefixReachesItsGroup)
     size_t k = 0;
     for (const auto& a : amounts)
         for (qsizetype i = 0; i < q1::revenueGroup(a.seq).prefixes.size(); ++i)
-            journal.push_back({"one collection per prefix", kJan15, "621200000", 1, "0", a.each, codes[k++].constData()});
+            journal.push_back(
+                {"one collection per prefix", kJan15, "621200000", 1, "0", a.each, codes[k++].constData()});
     db().insertJournal(journal);
 
     ds::MemTable t;
@@ -251,7 +256,7 @@ TEST_F(Quadro1Db, EveryRevenuePrefixReachesItsGroup)
         double acumulado;
     };
     const Subtotal subtotals[] = {
-        {3, 7.00}, {10, 70.00}, {20, 4800.00}, {2, 4877.00},
+        {3, 7.00},     {10, 70.00},    {20, 4800.00},  {2, 4877.00},
         {31, 2000.00}, {40, 40000.00}, {30, 42000.00}, {50, 46877.00},
     };
     for (const auto& s : subtotals) {

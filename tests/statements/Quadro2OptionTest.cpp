@@ -1,6 +1,6 @@
-#include "config/IniFile.h"
 #include "statements/Quadro2Option.h"
 #include "TempDatabase.h"
+#include "config/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Quadro 3 built from a small journal in a fresh database. Each journal row says
 // which row and amount it makes ("R1 ..."); rows that must appear nowhere say so.
 #include "ExpenditureFixture.h"
-#include "statements/DespesasSaude.h"
 #include "RunBuilder.h"
+#include "statements/DespesasSaude.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,7 @@ std::vector<ExpenseRow> journal()
         linha("R1 PAGO 200 (EMPENHADO, LIQUIDADO +200)", kMar20, "622130400", "0", "200.00", 1),
         linha("after the end date: nowhere", kApr1, "622130400", "0", "999.00", 1),
         // R2: the entry's own function, subfunction and classification
-        naFicha(proprias("R2 INICIAL, ATUALIZADO 400", kJan2, "522110100", "400.00", "0", "10", "303",
-                         "3.3.90.30.00"),
+        naFicha(proprias("R2 INICIAL, ATUALIZADO 400", kJan2, "522110100", "400.00", "0", "10", "303", "3.3.90.30.00"),
                 2),
         // R3: the line's dimensions; no linked code on the entry
         linha("R3 INICIAL, ATUALIZADO 300", kJan2, "522110100", "300.00", "0", 3),
@@ -117,8 +116,8 @@ std::vector<ExpenseRow> journal()
         proprias("R10 committed: not counted", kFeb10, "622130100", "0", "40.00", "10", "301", "3.3.71.70.00"),
         // R11: modality 73 of the commitment beats the line's 50
         linha("R11 INICIAL, ATUALIZADO 60", kJan2, "522110100", "60.00", "0", 13),
-        linha("R11 committed under commitment 104 (modality 73): not counted", kFeb10, "622130100", "0", "60.00",
-              13, 104),
+        linha("R11 committed under commitment 104 (modality 73): not counted", kFeb10, "622130100", "0", "60.00", 13,
+              104),
         linha("R11 EMPENHADO 25 (no commitment: the line's modality 50)", kFeb10, "622130100", "0", "25.00", 13),
         // R12: 361 to 368 in neither group; 300 and 369 are atypical
         linha("line of subfunction 361: nowhere", kJan2, "522110100", "777.00", "0", 8),
@@ -175,28 +174,28 @@ struct Esperado {
 
 // Every row of the statement up to 31.03.2025 (function 10 and VINCODIGO 000 in all).
 const std::vector<Esperado> kEsperado = {
-    {1, "122", "01", "310", "3.3.90.39.00", "90", 1000, 1200, 500, 300, 200},  // R1
-    {1, "303", "01", "310", "3.3.90.30.00", "90", 400, 400, 0, 0, 0},          // R2
-    {1, "305", "01", "000", "3.3.90.36.00", "90", 300, 300, 0, 0, 0},          // R3
-    {1, "304", "01", "310", "3.3.90.32.00", "", 0, 0, 250, 0, 0},              // R4
-    {1, "302", "01", "310", "3.3.90.39.00", "90", 700, 700, 0, 0, 0},          // R5a
-    {1, "302", "01", "310", "3.3.90.40.00", "90", 0, 0, 120, 0, 0},            // R5b
-    {1, "301", "01", "310", "3.3.90.93.00", "", 0, 0, 80, 0, 0},               // R5c
-    {1, "306", "01", "310", "3.3.90.39.00", "90", 100, 100, 0, 0, 0},          // R6
-    {1, "306", "01", "310", "3.3.90.39.00", "50", 150, 150, 60, 0, 0},         // R7
-    {1, "301", "01", "310", "3.3.90.47.12", "90", 900, 900, 0, 0, 0},          // R8
-    {1, "301", "01", "310", "3.3.74.39.00", "74", 500, 500, 0, 0, 0},          // R9
-    {1, "301", "01", "310", "3.3.71.70.00", "", 40, 40, 0, 0, 0},              // R10
-    {1, "303", "01", "310", "3.3.50.43.00", "50", 60, 60, 25, 0, 0},           // R11
-    {2, "369", "01", "310", "3.3.90.39.00", "", 30, 30, 0, 0, 0},              // R12a
-    {2, "300", "01", "310", "3.3.90.39.00", "", 31, 31, 0, 0, 0},              // R12b
-    {2, "128", "02", "312", "3.3.90.39.00", "90", 0, 0, 100, 100, 40},         // R13
-    {1, "301", "01", "310", "3.1.90.11.00", "90", 0, 0, 115, 15, 15},          // R14
+    {1, "122", "01", "310", "3.3.90.39.00", "90", 1000, 1200, 500, 300, 200},        // R1
+    {1, "303", "01", "310", "3.3.90.30.00", "90", 400, 400, 0, 0, 0},                // R2
+    {1, "305", "01", "000", "3.3.90.36.00", "90", 300, 300, 0, 0, 0},                // R3
+    {1, "304", "01", "310", "3.3.90.32.00", "", 0, 0, 250, 0, 0},                    // R4
+    {1, "302", "01", "310", "3.3.90.39.00", "90", 700, 700, 0, 0, 0},                // R5a
+    {1, "302", "01", "310", "3.3.90.40.00", "90", 0, 0, 120, 0, 0},                  // R5b
+    {1, "301", "01", "310", "3.3.90.93.00", "", 0, 0, 80, 0, 0},                     // R5c
+    {1, "306", "01", "310", "3.3.90.39.00", "90", 100, 100, 0, 0, 0},                // R6
+    {1, "306", "01", "310", "3.3.90.39.00", "50", 150, 150, 60, 0, 0},               // R7
+    {1, "301", "01", "310", "3.3.90.47.12", "90", 900, 900, 0, 0, 0},                // R8
+    {1, "301", "01", "310", "3.3.74.39.00", "74", 500, 500, 0, 0, 0},                // R9
+    {1, "301", "01", "310", "3.3.71.70.00", "", 40, 40, 0, 0, 0},                    // R10
+    {1, "303", "01", "310", "3.3.50.43.00", "50", 60, 60, 25, 0, 0},                 // R11
+    {2, "369", "01", "310", "3.3.90.39.00", "", 30, 30, 0, 0, 0},                    // R12a
+    {2, "300", "01", "310", "3.3.90.39.00", "", 31, 31, 0, 0, 0},                    // R12b
+    {2, "128", "02", "312", "3.3.90.39.00", "90", 0, 0, 100, 100, 40},               // R13
+    {1, "301", "01", "310", "3.1.90.11.00", "90", 0, 0, 115, 15, 15},                // R14
     {1, "304", "01", "310", "3.3.90.39.00", "90", 1234567.89, 1234567.89, 0, 0, 0},  // R16
 };
 
-const QStringList kCampos = {"QUADRO", "SEQ", "FUNCAO", "SUBFUNCAO", "FONGRUPO", "VINGRUPO", "VINCODIGO",
-                             "CATEC", "MODALIDADE", "INICIAL", "ATUALIZADO", "EMPENHADO", "LIQUIDADO", "PAGO"};
+const QStringList kCampos = {"QUADRO", "SEQ",        "FUNCAO",  "SUBFUNCAO",  "FONGRUPO",  "VINGRUPO",  "VINCODIGO",
+                             "CATEC",  "MODALIDADE", "INICIAL", "ATUALIZADO", "EMPENHADO", "LIQUIDADO", "PAGO"};
 
 class Quadro3Db : public ::testing::Test {
 protected:
@@ -217,10 +216,7 @@ protected:
         insertCatec(db.att(), "3.3.90.39.00", "Outros Serviços de Terceiros - Pessoa Jurídica");
     }
 
-    static QuadroParams params(int divisor = 1)
-    {
-        return {QDate(2025, 1, 1), QDate(2025, 3, 31), divisor};
-    }
+    static QuadroParams params(int divisor = 1) { return {QDate(2025, 1, 1), QDate(2025, 3, 31), divisor}; }
 
     // The row with this key, or -1.
     static int find(const ds::MemTable& t, const Esperado& e)
@@ -316,7 +312,7 @@ TEST_F(Quadro3Db, ThousandsAreRoundedPerStoredAmount)
         Esperado chave;
         double inicial, atualizado, empenhado, liquidado, pago;
     } cases[] = {
-        {kEsperado[17], 1234.57, 1234.57, 0, 0, 0},   // R16: 1234567.89 / 1000
+        {kEsperado[17], 1234.57, 1234.57, 0, 0, 0},    // R16: 1234567.89 / 1000
         {kEsperado[0], 1.00, 1.20, 0.50, 0.30, 0.20},  // R1
     };
     for (const auto& c : cases) {
@@ -362,10 +358,10 @@ TEST_F(Quadro3Db, ADatabaseErrorReachesTheCaller)
     auto& att = StatementDatabase::instance().att();
     ds::MemTable t;
     fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
-    EXPECT_THROW(appendExpenditureGroup(1, 1, QStringLiteral("X"),
-                                        {QStringLiteral("WHERE (P.NAO_EXISTE = 1) "), QString(), QString(),
-                                         QString(), QString()},
-                                        t, tr, params()),
+    EXPECT_THROW(appendExpenditureGroup(
+                     1, 1, QStringLiteral("X"),
+                     {QStringLiteral("WHERE (P.NAO_EXISTE = 1) "), QString(), QString(), QString(), QString()}, t, tr,
+                     params()),
                  fb::Error);
 }
 

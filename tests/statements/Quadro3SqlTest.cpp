@@ -16,17 +16,16 @@ const QString SUB = QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRI
 const QString CAT = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");
 const QString MOD = QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE)");
 
-
 QString comum(const QString& conta, const QString& subfuncao)
 {
     return "WHERE (" + conta + ") AND (P.DATAE <= :DATAFIM) AND (" + FN + " = 10) AND (" + subfuncao + ")";
 }
 
 const QString kTipicas = "(" + SUB + " BETWEEN 301 AND 306) OR (" + SUB + " = 122)";
-const QString kAtipicas = "(" + SUB + " <> 122) AND ((" + SUB + " < 301) OR (" + SUB + " > 306)) AND ((" + SUB +
-                          " < 361) OR (" + SUB + " > 368))";
-const QString kExclusoes = "(" + MOD + " <> 71) AND (" + MOD + " <> 73) AND (" + MOD + " <> 74) AND (" + CAT +
-                           " NOT LIKE '3.3.90.47.12%')";
+const QString kAtipicas = "(" + SUB + " <> 122) AND ((" + SUB + " < 301) OR (" + SUB + " > 306)) AND ((" + SUB
+                          + " < 361) OR (" + SUB + " > 368))";
+const QString kExclusoes =
+    "(" + MOD + " <> 71) AND (" + MOD + " <> 73) AND (" + MOD + " <> 74) AND (" + CAT + " NOT LIKE '3.3.90.47.12%')";
 
 struct FiltroCase {
     Grupo grupo;
@@ -47,7 +46,9 @@ TEST(DespesasSaudeSql, TheTenWhereClauses)
         {Grupo::Tipicas, Estagio::Empenhado, comum(emp, kTipicas) + exc + ie},
         {Grupo::Tipicas, Estagio::Liquidado,
          comum("P.BALCO LIKE '622130300' OR P.BALCO LIKE '622130400' OR P.BALCO LIKE '85323%' OR "
-               "P.BALCO LIKE '85324%'", kTipicas) + exc + ie},
+               "P.BALCO LIKE '85324%'",
+               kTipicas)
+             + exc + ie},
         {Grupo::Tipicas, Estagio::Pago,
          comum("P.BALCO LIKE '622130400' OR P.BALCO LIKE '85324%'", kTipicas) + exc + ie},
         {Grupo::Atipicas, Estagio::Inicial, comum("P.BALCO LIKE '522110100'", kAtipicas) + ie},
@@ -56,7 +57,9 @@ TEST(DespesasSaudeSql, TheTenWhereClauses)
         {Grupo::Atipicas, Estagio::Empenhado, comum(emp, kAtipicas) + exc + ie},
         {Grupo::Atipicas, Estagio::Liquidado,
          comum("P.BALCO LIKE '6221303%' OR P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85323%' OR "
-               "P.BALCO LIKE '85324%'", kAtipicas) + exc + ie},
+               "P.BALCO LIKE '85324%'",
+               kAtipicas)
+             + exc + ie},
         {Grupo::Atipicas, Estagio::Pago,
          comum("P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85324%'", kAtipicas) + exc + ie},
     };
@@ -68,15 +71,16 @@ TEST(DespesasSaudeSql, TheTenWhereClauses)
 TEST(DespesasSaudeSql, StageQueryAroundItsFilter)
 {
     const QString colunas =
-        "SELECT " + FN + " AS FUNCAO, " + SUB +
-        " AS SUBFUNCAO, S.NOME AS FUNCAONOME, P.FONGRUPO AS FONGRUPO, F.FONGRUPODESC AS FONGRUPODESC, "
-        "COALESCE(P.VINGRUPO,'000') AS VINGRUPO, COALESCE(P.VINCODIGO,'000') AS VINCODIGO, "
-        "V.VINCODIGONOME AS VINCODIGONOME, " + CAT + " AS CATEC, T.NOME AS NOME, D.MODALIDADE AS MODALIDADE, ";
-    const QString juncoes =
-        " FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
-        " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
-        " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
-        " LEFT JOIN TABCATEC T ON T.CATEC = " + CAT + " LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = " + SUB + " ";
+        "SELECT " + FN + " AS FUNCAO, " + SUB
+        + " AS SUBFUNCAO, S.NOME AS FUNCAONOME, P.FONGRUPO AS FONGRUPO, F.FONGRUPODESC AS FONGRUPODESC, "
+          "COALESCE(P.VINGRUPO,'000') AS VINGRUPO, COALESCE(P.VINCODIGO,'000') AS VINCODIGO, "
+          "V.VINCODIGONOME AS VINCODIGONOME, "
+        + CAT + " AS CATEC, T.NOME AS NOME, D.MODALIDADE AS MODALIDADE, ";
+    const QString juncoes = " FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
+                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
+                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
+                            " LEFT JOIN TABCATEC T ON T.CATEC = "
+                            + CAT + " LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = " + SUB + " ";
     const QString fim = QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
     const QString filtro = QStringLiteral("WHERE (X) ");
 
@@ -86,10 +90,8 @@ TEST(DespesasSaudeSql, StageQueryAroundItsFilter)
         Estagio estagio;
         QString soma;
     } cases[] = {
-        {Estagio::Inicial, debito + " AS INICIAL"},
-        {Estagio::Atualizado, debito + " AS ATUALIZADO"},
-        {Estagio::Empenhado, credito + " AS EMPENHADO"},
-        {Estagio::Liquidado, credito + " AS LIQUIDADO"},
+        {Estagio::Inicial, debito + " AS INICIAL"},      {Estagio::Atualizado, debito + " AS ATUALIZADO"},
+        {Estagio::Empenhado, credito + " AS EMPENHADO"}, {Estagio::Liquidado, credito + " AS LIQUIDADO"},
         {Estagio::Pago, credito + " AS PAGO"},
     };
     for (const auto& c : cases)

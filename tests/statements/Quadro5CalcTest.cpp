@@ -19,8 +19,8 @@ TEST(AplicacaoMinimaCalc, FifteenPercentOfTheTotalOrZeroWithoutComputing)
         {1000000.00, 150000.00},
         {0.0, 0.0},
         {-0.0, 0.0},
-        {1234.57, 185.19},     // 185.1855 rounds up
-        {0.03, 0.0},           // 0.0045 rounds down
+        {1234.57, 185.19},  // 185.1855 rounds up
+        {0.03, 0.0},        // 0.0045 rounds down
         {-200.00, -30.00},
     };
     for (const auto& c : cases)
@@ -39,8 +39,8 @@ TEST(AplicacaoMinimaCalc, PercentageOnlyOfABaseThatIsNotZero)
 
 TEST(AplicacaoMinimaCalc, FourRowsWithTitlesAndNulls)
 {
-    const auto linhas = q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0},
-                                            {3.0, 2.0, 1.0}, 1000.0, 2000.0);
+    const auto linhas =
+        q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0}, {3.0, 2.0, 1.0}, 1000.0, 2000.0);
     ASSERT_EQ(linhas.size(), 4u);
     const struct {
         int ordem;
@@ -79,8 +79,8 @@ TEST(AplicacaoMinimaCalc, NoCollectedBaseLeavesEveryPercentageEmpty)
         bool dotacaoPer;
     } cases[] = {{1000.0, true}, {0.0, false}};
     for (const auto& c : cases) {
-        const auto linhas = q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0},
-                                                {3.0, 2.0, 1.0}, c.basePrevAtual, 0.0);
+        const auto linhas = q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0}, {3.0, 2.0, 1.0},
+                                                c.basePrevAtual, 0.0);
         EXPECT_EQ(linhas[0].dotacaoPer.has_value(), c.dotacaoPer);
         for (const LinhaApuracao& l : linhas) {
             EXPECT_FALSE(l.empenhadoPer.has_value()) << l.titulo.toStdString();

@@ -13,9 +13,9 @@
 //   E5 301 3.3.90.39.00 source 05/310  updated  99,999  99,999 committed    (not own resources: nowhere)
 //   E6 128 3.3.90.39.00 source 01/310  updated  30,000  22,000 each         (atypical subfunction)
 #include "ExpenditureFixture.h"
+#include "RunBuilder.h"
 #include "statements/AplicacaoMinima.h"
 #include "statements/ReceitasImpostos.h"
-#include "RunBuilder.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 
@@ -123,7 +123,9 @@ struct Caso {
 const Opt N = std::nullopt;
 
 const Caso kCasos[] = {
-    {"whole quarter", QDate(2025, 3, 31), 1,
+    {"whole quarter",
+     QDate(2025, 3, 31),
+     1,
      {{600000, 500000}, {250000, 200000}, {150000, 100000}},
      {150000, 120000},
      {
@@ -136,7 +138,9 @@ const Caso kCasos[] = {
          // net: 218,000 - 50,000 - 6,000 and so on
          {N, N, 162000, 20.25, 112000, 14.00, 92000, 11.50},
      }},
-    {"whole quarter in R$ 1000", QDate(2025, 3, 31), 1000,
+    {"whole quarter in R$ 1000",
+     QDate(2025, 3, 31),
+     1000,
      {{600, 500}, {250, 200}, {150, 100}},
      {150, 120},
      {
@@ -145,7 +149,9 @@ const Caso kCasos[] = {
          {N, N, 6, 0.75, 6, 0.75, 6, 0.75},
          {N, N, 162, 20.25, 112, 14.00, 92, 11.50},
      }},
-    {"January: forecast but nothing collected", QDate(2025, 1, 31), 1,
+    {"January: forecast but nothing collected",
+     QDate(2025, 1, 31),
+     1,
      {{600000, 0}, {250000, 0}, {150000, 0}},
      {150000, 0},
      {
@@ -154,7 +160,9 @@ const Caso kCasos[] = {
          {N, N, 6000, N, 6000, N, 6000, N},
          {N, N, 162000, N, 112000, N, 92000, N},
      }},
-    {"2 January: no forecast, no collection, E1 committed", QDate(2025, 1, 2), 1,
+    {"2 January: no forecast, no collection, E1 committed",
+     QDate(2025, 1, 2),
+     1,
      {{0, 0}, {0, 0}, {0, 0}},
      {0, 0},
      {

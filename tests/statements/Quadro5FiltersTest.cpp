@@ -20,8 +20,8 @@ struct FiltroCase {
 
 Quadro3Fonte fonte(const FiltroCase& c)
 {
-    return {QString::fromUtf8(c.fonGrupo), QString::fromUtf8(c.vinGrupo),
-            QString::fromUtf8(c.vinCodigo), QString::fromUtf8(c.catec)};
+    return {QString::fromUtf8(c.fonGrupo), QString::fromUtf8(c.vinGrupo), QString::fromUtf8(c.vinCodigo),
+            QString::fromUtf8(c.catec)};
 }
 
 TEST(Quadro5Filters, EachRowGoesWhereTheRulesSay)

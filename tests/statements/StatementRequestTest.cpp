@@ -1,5 +1,5 @@
-#include "platform/error/Error.h"
 #include "statements/StatementRequest.h"
+#include "platform/error/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ using namespace velmora::statements;
 TEST(ReferencePeriods, ItemTextsAreExactAndInListOrder)
 {
     EXPECT_EQ(referencePeriodItems(Trimestre),
-              (QStringList{QStringLiteral("1 - Janeiro - Fevereiro - Março"), QStringLiteral("2 - Abril - Maio - Junho"),
-                           QStringLiteral("3 - Julho -  Agosto - Setembro"),
+              (QStringList{QStringLiteral("1 - Janeiro - Fevereiro - Março"),
+                           QStringLiteral("2 - Abril - Maio - Junho"), QStringLiteral("3 - Julho -  Agosto - Setembro"),
                            QStringLiteral("4 - Outubro - Novembro - Dezembro")}));
     EXPECT_EQ(referencePeriodItems(Quadrimestre),
               (QStringList{QStringLiteral("1 - Janeiro - Fevereiro - Março - Abril"),
@@ -85,14 +85,14 @@ TEST(VerificaPeriodo, DatesMustEqualThePeriodTextsOfTheFiscalYear)
         {"date text without leading zeros", Trimestre, q1, "1/1/2024", "31/3/2024", false},
         {"no period chosen", Trimestre, QString(), "01/01/2024", "31/03/2024", false},
         {"fifth quarter", Trimestre, QStringLiteral("5 - x"), "01/01/2024", "31/03/2024", false},
-        {"fourth four-month period", Quadrimestre, QStringLiteral("4 - Outubro - Novembro - Dezembro"),
-         "01/10/2024", "31/12/2024", false},
+        {"fourth four-month period", Quadrimestre, QStringLiteral("4 - Outubro - Novembro - Dezembro"), "01/10/2024",
+         "31/12/2024", false},
         {"unknown kind", 2, q1, "01/01/2024", "31/03/2024", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto r = VerificaPeriodo(c.kind, c.mesRef, QLatin1String(c.ini), QLatin1String(c.fim),
-                                       QStringLiteral("2024"));
+        const auto r =
+            VerificaPeriodo(c.kind, c.mesRef, QLatin1String(c.ini), QLatin1String(c.fim), QStringLiteral("2024"));
         EXPECT_EQ(r.fits, c.fits);
         EXPECT_EQ(r.message, c.fits ? QString() : periodMismatchMessage());
     }

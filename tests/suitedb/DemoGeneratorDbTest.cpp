@@ -92,9 +92,10 @@ TEST(DemoGenerator, HoldsExactlyTheAskedRowsBalancedWithinTheYear)
                                             "HAVING SUM(DEBIT) <> SUM(CREDI))")),
                   0);
         // Rows point only at commitments and appropriation lines that exist.
-        EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE P WHERE P.PKEMP IS NOT NULL AND NOT EXISTS "
-                                            "(SELECT 1 FROM DESPES E WHERE E.PKEMP = P.PKEMP)")),
-                  0);
+        EXPECT_EQ(
+            count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE P WHERE P.PKEMP IS NOT NULL AND NOT EXISTS "
+                                      "(SELECT 1 FROM DESPES E WHERE E.PKEMP = P.PKEMP)")),
+            0);
         EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE P WHERE P.FICHA_DES IS NOT NULL AND NOT "
                                             "EXISTS (SELECT 1 FROM DESDIS D WHERE D.FICHA = P.FICHA_DES)")),
                   0);
@@ -128,11 +129,12 @@ TEST(DemoGenerator, SharedVariantTagsEveryRowWithTheEntityNumber)
     DemoFile file(demoOptions(3000, 11, true));
     Attachment att = file.open();
     EXPECT_EQ(count(att, QStringLiteral("SELECT NROSCRIPT FROM VERSAO")), 15344);
-    for (const char* table : {"CONDIA_TCE", "DESPES", "DESDIS", "RECTAB", "CADCLI", "TABEMPRESA", "SENHA", "CONFIG_VORN",
-                              "LOGO", "AUTORCAM"}) {
+    for (const char* table : {"CONDIA_TCE", "DESPES", "DESDIS", "RECTAB", "CADCLI", "TABEMPRESA", "SENHA",
+                              "CONFIG_VORN", "LOGO", "AUTORCAM"}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DB IS DISTINCT FROM 1").arg(QLatin1String(table))),
-                  0);
+        EXPECT_EQ(
+            count(att, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DB IS DISTINCT FROM 1").arg(QLatin1String(table))),
+            0);
         EXPECT_GT(count(att, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0);
     }
 }
@@ -150,7 +152,10 @@ protected:
     }
     void SetUp() override { att_ = file_->open(); }
 
-    qint64 rows(const QString& where) { return count(att_, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE P WHERE ") + where); }
+    qint64 rows(const QString& where)
+    {
+        return count(att_, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE P WHERE ") + where);
+    }
     double sum(const QString& expression, const QString& from, const QString& where)
     {
         const auto row = att_.queryOne(QStringLiteral("SELECT ") + expression + QStringLiteral(" FROM ") + from
@@ -203,7 +208,8 @@ TEST_F(DemoContent, EveryRevenueCodeOfTheTaxBaseIsForecastAndCollected)
     // One code collected without a forecast.
     EXPECT_EQ(rows(QStringLiteral("P.CODRE = '11120127' AND P.BALCO LIKE '5211%'")), 0);
     // Deductions that count, and the FUNDEB ones that never do.
-    EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%' AND ") + anyPrefix(groups[0])), 0);
+    EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%' AND ") + anyPrefix(groups[0])),
+              0);
     EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '6213101%' AND ") + anyPrefix(groups[3] + groups[4])), 0);
     EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '521120101%'")), 0);
     EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '521210301%'")), 0);
@@ -225,10 +231,13 @@ TEST_F(DemoContent, LinkedRevenuesFillBothGroupsAndTheExcludedCases)
         EXPECT_GT(forecast, 0);
     }
     const QString keptCollection = QStringLiteral(
-        "P.BALCO LIKE '6212%' AND P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' AND "
+        "P.BALCO LIKE '6212%' AND P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' "
+        "AND "
         "P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%' AND P.CODRE NOT LIKE '1321%' AND NOT P.FONGRUPO IN "
         "('06','07')");
-    EXPECT_GT(sum(QStringLiteral("SUM(P.CREDI) - SUM(P.DEBIT)"), QStringLiteral("CONDIA_TCE P"), keptCollection + counted), 0);
+    EXPECT_GT(
+        sum(QStringLiteral("SUM(P.CREDI) - SUM(P.DEBIT)"), QStringLiteral("CONDIA_TCE P"), keptCollection + counted),
+        0);
     // Investment earnings (group 2): counted under 02/05, left out under 06.
     EXPECT_GT(sum(QStringLiteral("SUM(P.CREDI) - SUM(P.DEBIT)"), QStringLiteral("CONDIA_TCE P"),
                   QStringLiteral("P.BALCO LIKE '6212%' AND P.VINGRUPO LIKE '3%' AND P.CODRE LIKE '1321%' AND NOT "
@@ -239,7 +248,8 @@ TEST_F(DemoContent, LinkedRevenuesFillBothGroupsAndTheExcludedCases)
     // Collections under the application groups the statement leaves out, and a
     // forecast of source 02 collected under source 01.
     for (const char* group : {"310", "351", "361"})
-        EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '6212%' AND P.VINGRUPO = '%1'").arg(QLatin1String(group))), 0) << group;
+        EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '6212%' AND P.VINGRUPO = '%1'").arg(QLatin1String(group))), 0)
+            << group;
     EXPECT_GT(rows(QStringLiteral("P.CODRE = '17315001' AND P.BALCO LIKE '6212%' AND P.FONGRUPO = '01'")), 0);
     EXPECT_GT(rows(QStringLiteral("P.BALCO LIKE '6212%' AND P.FONGRUPO IN ('06','07') AND P.VINGRUPO LIKE '3%'")), 0);
 }
@@ -249,14 +259,15 @@ TEST_F(DemoContent, HealthExpenditureHasEveryStageInBothGroups)
     const QString from = QStringLiteral(
         "CONDIA_TCE P LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP");
     const QString function = QStringLiteral("COALESCE(P.CDFUNCAO, D.FUNCAO, SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2))");
-    const QString subfunction = QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3))");
+    const QString subfunction =
+        QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3))");
     const QString catec = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");
     const QString modality = QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE)");
     const QString typical = QStringLiteral("(%1 BETWEEN 301 AND 306 OR %1 = 122)").arg(subfunction);
     const QString atypical =
         QStringLiteral("(%1 <> 122 AND (%1 < 301 OR %1 > 306) AND (%1 < 361 OR %1 > 368))").arg(subfunction);
-    const QString executed = QStringLiteral(" AND %1 <> 71 AND %1 <> 73 AND %1 <> 74 AND %2 NOT LIKE '3.3.90.47.12%'")
-                                 .arg(modality, catec);
+    const QString executed =
+        QStringLiteral(" AND %1 <> 71 AND %1 <> 73 AND %1 <> 74 AND %2 NOT LIKE '3.3.90.47.12%'").arg(modality, catec);
     const QString common = QStringLiteral(" AND P.DATAE <= '31.12.2025' AND %1 = 10 AND P.IE <> 34 AND ").arg(function);
     struct Stage {
         const char* name;
@@ -268,29 +279,36 @@ TEST_F(DemoContent, HealthExpenditureHasEveryStageInBothGroups)
         {"inicial", "P.BALCO LIKE '522110100'", "P.BALCO LIKE '522110100'", false},
         {"atualizado", "P.BALCO LIKE '5221%' AND P.BALCO NOT LIKE '52213%'",
          "P.BALCO LIKE '5221%' AND P.BALCO NOT LIKE '52213%'", false},
-        {"empenhado", "(P.BALCO LIKE '62213%' OR P.BALCO LIKE '85321%' OR P.BALCO LIKE '85322%' OR P.BALCO LIKE '85323%' "
-                      "OR P.BALCO LIKE '85324%')",
+        {"empenhado",
+         "(P.BALCO LIKE '62213%' OR P.BALCO LIKE '85321%' OR P.BALCO LIKE '85322%' OR P.BALCO LIKE '85323%' "
+         "OR P.BALCO LIKE '85324%')",
          "(P.BALCO LIKE '62213%' OR P.BALCO LIKE '85321%' OR P.BALCO LIKE '85322%' OR P.BALCO LIKE '85323%' OR P.BALCO "
          "LIKE '85324%')",
          true},
-        {"liquidado", "(P.BALCO LIKE '622130300' OR P.BALCO LIKE '622130400' OR P.BALCO LIKE '85323%' OR P.BALCO LIKE '85324%')",
-         "(P.BALCO LIKE '6221303%' OR P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85323%' OR P.BALCO LIKE '85324%')", true},
-        {"pago", "(P.BALCO LIKE '622130400' OR P.BALCO LIKE '85324%')", "(P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85324%')",
+        {"liquidado",
+         "(P.BALCO LIKE '622130300' OR P.BALCO LIKE '622130400' OR P.BALCO LIKE '85323%' OR P.BALCO LIKE '85324%')",
+         "(P.BALCO LIKE '6221303%' OR P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85323%' OR P.BALCO LIKE '85324%')",
          true},
+        {"pago", "(P.BALCO LIKE '622130400' OR P.BALCO LIKE '85324%')",
+         "(P.BALCO LIKE '6221304%' OR P.BALCO LIKE '85324%')", true},
     };
     for (const Stage& s : stages) {
         SCOPED_TRACE(s.name);
         const char* sign = s.execution ? "SUM(P.CREDI) - SUM(P.DEBIT)" : "SUM(P.DEBIT) - SUM(P.CREDI)";
         const QString extra = s.execution ? executed : QString();
-        EXPECT_GT(sum(QString::fromLatin1(sign), from, QString::fromLatin1(s.typicalAccounts) + common + typical + extra), 0);
-        EXPECT_GT(sum(QString::fromLatin1(sign), from, QString::fromLatin1(s.atypicalAccounts) + common + atypical + extra), 0);
+        EXPECT_GT(
+            sum(QString::fromLatin1(sign), from, QString::fromLatin1(s.typicalAccounts) + common + typical + extra), 0);
+        EXPECT_GT(
+            sum(QString::fromLatin1(sign), from, QString::fromLatin1(s.atypicalAccounts) + common + atypical + extra),
+            0);
     }
     // Each typical subfunction is paid from.
     for (const char* sf : {"301", "302", "303", "304", "305", "306", "122"})
-        EXPECT_GT(rows(QStringLiteral("P.BALCO = '622130400' AND EXISTS (SELECT 1 FROM DESDIS D WHERE D.FICHA = P.FICHA_DES "
-                                      "AND D.SUBFUNCAO = '%1' AND D.FUNCAO = '10')")
-                           .arg(QLatin1String(sf))),
-                  0)
+        EXPECT_GT(
+            rows(QStringLiteral("P.BALCO = '622130400' AND EXISTS (SELECT 1 FROM DESDIS D WHERE D.FICHA = P.FICHA_DES "
+                                "AND D.SUBFUNCAO = '%1' AND D.FUNCAO = '10')")
+                     .arg(QLatin1String(sf))),
+            0)
             << sf;
 }
 
@@ -309,19 +327,25 @@ TEST_F(DemoContent, HoldsTheRowsAndPathsTheStatementsTreatApart)
                   0)
             << catecPrefix;
     // Classifications the minimum-application summary deducts or leaves out.
-    for (const char* catecPrefix : {"3.1.90.01.01", "3.1.90.03", "3.1.90.08", "3.1.91.13.00", "3.1.91.13.10", "3.3.90.59"})
-        EXPECT_GT(count(att_, QStringLiteral("SELECT COUNT(*) FROM DESPES WHERE CATEC LIKE '%1%'").arg(QLatin1String(catecPrefix))),
-                  0)
+    for (const char* catecPrefix :
+         {"3.1.90.01.01", "3.1.90.03", "3.1.90.08", "3.1.91.13.00", "3.1.91.13.10", "3.3.90.59"})
+        EXPECT_GT(
+            count(att_,
+                  QStringLiteral("SELECT COUNT(*) FROM DESPES WHERE CATEC LIKE '%1%'").arg(QLatin1String(catecPrefix))),
+            0)
             << catecPrefix;
     for (const char* group : {"110", "112", "113", "310", "311", "313", "370"})
-        EXPECT_GT(rows(QStringLiteral("P.BALCO = '622130400' AND P.VINGRUPO = '%1'").arg(QLatin1String(group))), 0) << group;
+        EXPECT_GT(rows(QStringLiteral("P.BALCO = '622130400' AND P.VINGRUPO = '%1'").arg(QLatin1String(group))), 0)
+            << group;
     for (const char* source : {"01", "02", "03", "04", "05"})
-        EXPECT_GT(rows(QStringLiteral("P.BALCO = '622130400' AND P.FONGRUPO = '%1'").arg(QLatin1String(source))), 0) << source;
+        EXPECT_GT(rows(QStringLiteral("P.BALCO = '622130400' AND P.FONGRUPO = '%1'").arg(QLatin1String(source))), 0)
+            << source;
     EXPECT_GT(rows(QStringLiteral("P.BALCO = '622130400' AND P.FONGRUPO = '03' AND P.VINCODIGO = '001'")), 0);
     // Subfunctions 361-368 of function 10, and other functions.
-    EXPECT_GT(rows(QStringLiteral("P.FICHA_DES IN (SELECT FICHA FROM DESDIS WHERE FUNCAO = '10' AND SUBFUNCAO BETWEEN '361' "
-                                  "AND '368')")),
-              0);
+    EXPECT_GT(
+        rows(QStringLiteral("P.FICHA_DES IN (SELECT FICHA FROM DESDIS WHERE FUNCAO = '10' AND SUBFUNCAO BETWEEN '361' "
+                            "AND '368')")),
+        0);
     EXPECT_GT(rows(QStringLiteral("P.FICHA_DES IN (SELECT FICHA FROM DESDIS WHERE FUNCAO <> '10')")), 0);
     // Dimension paths: on the entry, only on the appropriation line, only on the commitment.
     EXPECT_GT(rows(QStringLiteral("P.CDFUNCAO IS NOT NULL AND P.FICHA_DES IS NOT NULL")), 0);
@@ -329,7 +353,9 @@ TEST_F(DemoContent, HoldsTheRowsAndPathsTheStatementsTreatApart)
     EXPECT_GT(rows(QStringLiteral("P.CDFUNCAO IS NULL AND P.FICHA_DES IS NULL AND P.PKEMP IN (SELECT PKEMP FROM DESPES "
                                   "WHERE CFPRO_ANT IS NOT NULL AND CATEC IS NULL AND CATEC_ANT IS NOT NULL)")),
               0);
-    EXPECT_GT(rows(QStringLiteral("P.CDFUNCAO IS NULL AND P.PKEMP IN (SELECT PKEMP FROM DESPES WHERE MODALIDADE IS NULL)")), 0);
+    EXPECT_GT(
+        rows(QStringLiteral("P.CDFUNCAO IS NULL AND P.PKEMP IN (SELECT PKEMP FROM DESPES WHERE MODALIDADE IS NULL)")),
+        0);
     EXPECT_GT(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND P.VINGRUPO IS NULL")), 0);
     // Revenue names: most codes have one, a few deliberately none.
     const qint64 named = count(att_, QStringLiteral("SELECT COUNT(DISTINCT P.CODRE) FROM CONDIA_TCE P JOIN RECTAB R ON "
@@ -354,8 +380,8 @@ TEST_F(DemoContent, EntityUsersAndLogo)
 
     const auto signers = att_.queryOne(QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = '1'"));
     ASSERT_TRUE(signers);
-    for (const char* column : {"NOME_AUTORID", "CARGO_AUTORID", "CPF_AUTORID", "NOME_CONT", "CARGO_CONTADOR", "CPF_CONT",
-                               "NOME_TESOU", "NOME_ORDENA", "NOME_FINAN", "CPF_FINAN"})
+    for (const char* column : {"NOME_AUTORID", "CARGO_AUTORID", "CPF_AUTORID", "NOME_CONT", "CARGO_CONTADOR",
+                               "CPF_CONT", "NOME_TESOU", "NOME_ORDENA", "NOME_FINAN", "CPF_FINAN"})
         EXPECT_FALSE(signers->toString(QString::fromLatin1(column)).isEmpty()) << column;
 
     const auto logo = att_.queryOne(QStringLiteral("SELECT LOGO FROM LOGO"));
@@ -421,8 +447,8 @@ TEST(DemoSummary, DatabaseWithoutTheSuiteTablesStillGetsASummary)
 TEST(DemoGeneratorRefusals, BadOptionsAndExistingFilesAreRefusedWithoutHarm)
 {
     const QString dir = velmora::testing::testTmpDir();
-    const QString missing = dir + QStringLiteral("/never-") + QUuid::createUuid().toString(QUuid::Id128).left(8)
-                            + QStringLiteral(".fdb");
+    const QString missing =
+        dir + QStringLiteral("/never-") + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".fdb");
     DemoOptions small = demoOptions(velmora::suitedb::minimumJournalRows() - 1);
     DemoOptions badYear = demoOptions(5000);
     badYear.year = 1899;
@@ -451,7 +477,8 @@ TEST(DemoGeneratorRefusals, BadOptionsAndExistingFilesAreRefusedWithoutHarm)
     // A database whose journal already has rows is not filled again.
     auto db = velmora::testing::scratchDatabase(QStringLiteral("filled"));
     velmora::suitedb::applySchema(db->att());
-    db->att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO) VALUES (-1, '02.01.2025', '1')"));
+    db->att().execute(
+        QStringLiteral("INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO) VALUES (-1, '02.01.2025', '1')"));
     EXPECT_THROW(velmora::suitedb::generateDemo(db->att(), demoOptions(5000)), std::invalid_argument);
     EXPECT_EQ(count(db->att(), QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE")), 1);
 }

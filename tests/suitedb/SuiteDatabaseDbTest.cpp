@@ -18,21 +18,21 @@ using velmora::testing::scratchDatabase;
 namespace {
 
 const QStringList kTables = {
-    QStringLiteral("VERSAO"),       QStringLiteral("CADCLI"),      QStringLiteral("TABEMPRESA"),
-    QStringLiteral("LOGO"),         QStringLiteral("AUTORCAM"),    QStringLiteral("CONFIG_VORN"),
-    QStringLiteral("SENHA"),        QStringLiteral("FONGRUPO"),    QStringLiteral("VINCODIGO"),
-    QStringLiteral("TABSUBFUNCAO"), QStringLiteral("TABCATEC"),    QStringLiteral("RECTAB"),
-    QStringLiteral("DESDIS"),       QStringLiteral("DESPES"),      QStringLiteral("CONDIA_TCE"),
+    QStringLiteral("VERSAO"),       QStringLiteral("CADCLI"),         QStringLiteral("TABEMPRESA"),
+    QStringLiteral("LOGO"),         QStringLiteral("AUTORCAM"),       QStringLiteral("CONFIG_VORN"),
+    QStringLiteral("SENHA"),        QStringLiteral("FONGRUPO"),       QStringLiteral("VINCODIGO"),
+    QStringLiteral("TABSUBFUNCAO"), QStringLiteral("TABCATEC"),       QStringLiteral("RECTAB"),
+    QStringLiteral("DESDIS"),       QStringLiteral("DESPES"),         QStringLiteral("CONDIA_TCE"),
     QStringLiteral("XMLFORFILES"),  QStringLiteral("TAB_TRANSP_WEB"), QStringLiteral("RB_RELATORIOS"),
     QStringLiteral("LOG_DB"),
 };
 
 // Entity tables: they carry DB only in a shared database.
 const QStringList kEntityTables = {
-    QStringLiteral("CADCLI"),         QStringLiteral("TABEMPRESA"),    QStringLiteral("LOGO"),
-    QStringLiteral("AUTORCAM"),       QStringLiteral("CONFIG_VORN"),   QStringLiteral("SENHA"),
-    QStringLiteral("RECTAB"),         QStringLiteral("DESDIS"),        QStringLiteral("DESPES"),
-    QStringLiteral("CONDIA_TCE"),     QStringLiteral("TAB_TRANSP_WEB"), QStringLiteral("RB_RELATORIOS"),
+    QStringLiteral("CADCLI"),     QStringLiteral("TABEMPRESA"),     QStringLiteral("LOGO"),
+    QStringLiteral("AUTORCAM"),   QStringLiteral("CONFIG_VORN"),    QStringLiteral("SENHA"),
+    QStringLiteral("RECTAB"),     QStringLiteral("DESDIS"),         QStringLiteral("DESPES"),
+    QStringLiteral("CONDIA_TCE"), QStringLiteral("TAB_TRANSP_WEB"), QStringLiteral("RB_RELATORIOS"),
     QStringLiteral("LOG_DB"),
 };
 
@@ -52,7 +52,8 @@ TEST_P(SchemaVariant, HoldsEveryObjectOfItsVariant)
     velmora::suitedb::applySchema(att, c.options);
 
     for (const QString& table : kTables)
-        EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table}), 1)
+        EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {table}),
+                  1)
             << table.toStdString();
     for (const char* proc : {"SET_CONTEXTO", "ADDLOG", "GEN_PK"})
         EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?"),
@@ -102,23 +103,25 @@ protected:
 
 TEST_P(SchemaBehaviour, DatabaseIsWin1252Dialect3)
 {
-    const auto row = att().queryOne(QStringLiteral(
-        "SELECT TRIM(D.RDB$CHARACTER_SET_NAME) AS CS, M.MON$SQL_DIALECT AS DIALECT FROM RDB$DATABASE D CROSS JOIN MON$DATABASE M"));
+    const auto row = att().queryOne(QStringLiteral("SELECT TRIM(D.RDB$CHARACTER_SET_NAME) AS CS, M.MON$SQL_DIALECT AS "
+                                                   "DIALECT FROM RDB$DATABASE D CROSS JOIN MON$DATABASE M"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->toString(QStringLiteral("CS")), QStringLiteral("WIN1252"));
     EXPECT_EQ(velmora::fb::toInt64((*row)[QStringLiteral("DIALECT")]), 3);
     // Accented text survives the trip through the WIN1252 columns.
     att().execute(QStringLiteral("INSERT INTO FONGRUPO (FONGRUPO, FONGRUPODESC) VALUES ('09', ?)"),
                   {QStringLiteral("TRANSFERÊNCIAS - AÇÃO")});
-    EXPECT_EQ(att().queryOne(QStringLiteral("SELECT FONGRUPODESC FROM FONGRUPO WHERE FONGRUPO = '09'"))->toString(
-                  QStringLiteral("FONGRUPODESC")),
+    EXPECT_EQ(att()
+                  .queryOne(QStringLiteral("SELECT FONGRUPODESC FROM FONGRUPO WHERE FONGRUPO = '09'"))
+                  ->toString(QStringLiteral("FONGRUPODESC")),
               QStringLiteral("TRANSFERÊNCIAS - AÇÃO"));
 }
 
 TEST_P(SchemaBehaviour, GenPkReturnsIncreasingKeysAndReservesBlocks)
 {
     auto next = [&](const QString& table, int increment) {
-        return count(att(), QStringLiteral("SELECT ID FROM GEN_PK(?, ?)"), {table, static_cast<std::int32_t>(increment)});
+        return count(att(), QStringLiteral("SELECT ID FROM GEN_PK(?, ?)"),
+                     {table, static_cast<std::int32_t>(increment)});
     };
     const qint64 first = next(QStringLiteral("CONDIA_TCE"), 1);
     const qint64 second = next(QStringLiteral("condia_tce"), 1);  // names compared in upper case
@@ -136,7 +139,8 @@ TEST_P(SchemaBehaviour, GenPkReturnsIncreasingKeysAndReservesBlocks)
     EXPECT_EQ(next(QStringLiteral("X'; DROP TABLE CADCLI; --"), 1), general + 1);
     EXPECT_EQ(count(att(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CADCLI'")), 1);
     // The journal's generator is the one its trigger uses: a placeholder row gets the next key.
-    att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO) VALUES (-1, '02.01.2025', '1')"));
+    att().execute(
+        QStringLiteral("INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO) VALUES (-1, '02.01.2025', '1')"));
     EXPECT_EQ(count(att(), QStringLiteral("SELECT MAX(PK_CONDIA_TCE) FROM CONDIA_TCE")), block + 7);
 }
 
@@ -149,12 +153,15 @@ struct PlaceholderCase {
 TEST_P(SchemaBehaviour, PlaceholderKeysAreReplacedAndRealKeysKept)
 {
     const PlaceholderCase cases[] = {
-        {"CONDIA_TCE", "PK_CONDIA_TCE", "INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO) VALUES (%1, '02.01.2025', '621200000')"},
+        {"CONDIA_TCE", "PK_CONDIA_TCE",
+         "INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO) VALUES (%1, '02.01.2025', '621200000')"},
         {"RB_RELATORIOS", "PK_RB_RELATORIOS",
-         "INSERT INTO RB_RELATORIOS (PK_RB_RELATORIOS, PASTA, CODIGO, NOME, TIPO, MODIFICADO) VALUES (%1, 0, 0, 'L', 1, CURRENT_TIMESTAMP)"},
+         "INSERT INTO RB_RELATORIOS (PK_RB_RELATORIOS, PASTA, CODIGO, NOME, TIPO, MODIFICADO) VALUES (%1, 0, 0, 'L', "
+         "1, CURRENT_TIMESTAMP)"},
         {"LOG_DB", "PK_LOG_DB", "INSERT INTO LOG_DB (PK_LOG_DB, ACAO) VALUES (%1, 'MSG')"},
         {"SENHA", "PK_SENHA", "INSERT INTO SENHA (PK_SENHA, CODIGO) VALUES (%1, 'X')"},
-        {"CONFIG_VORN", "PK_CONFIG_VORN", "INSERT INTO CONFIG_VORN (PK_CONFIG_VORN, MODULO, PARAMETRO) VALUES (%1, 'M', UUID_TO_CHAR(GEN_UUID()))"},
+        {"CONFIG_VORN", "PK_CONFIG_VORN",
+         "INSERT INTO CONFIG_VORN (PK_CONFIG_VORN, MODULO, PARAMETRO) VALUES (%1, 'M', UUID_TO_CHAR(GEN_UUID()))"},
         {"TAB_TRANSP_WEB", "CODIGO", "INSERT INTO TAB_TRANSP_WEB (CODIGO, EXERCICIO) VALUES (%1, '2025')"},
     };
     for (const PlaceholderCase& c : cases) {
@@ -164,7 +171,8 @@ TEST_P(SchemaBehaviour, PlaceholderKeysAreReplacedAndRealKeysKept)
         for (const char* placeholder : {"-1", "0", "-987654", "NULL"})
             att().execute(QString::fromLatin1(c.insert).arg(QLatin1String(placeholder)));
         att().execute(QString::fromLatin1(c.insert).arg(QStringLiteral("900000")));
-        EXPECT_EQ(count(att(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 <= 0").arg(table, key)), 0);
+        EXPECT_EQ(count(att(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL OR %2 <= 0").arg(table, key)),
+                  0);
         EXPECT_EQ(count(att(), QStringLiteral("SELECT COUNT(DISTINCT %2) FROM %1").arg(table, key)), 5);
         EXPECT_EQ(count(att(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 900000").arg(table, key)), 1);
     }
@@ -181,7 +189,8 @@ TEST_P(SchemaBehaviour, SetContextoSetsASessionVariable)
     // Context variables live in the connection: set and read in the same attachment.
     velmora::fb::Transaction tr(att());
     tr.execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('_DB', '3')"));
-    tr.execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_PROCESSO_CAM', ?)"), {QString(300, QLatin1Char('c'))});
+    tr.execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_PROCESSO_CAM', ?)"),
+               {QString(300, QLatin1Char('c'))});
     const auto row = tr.queryOne(QStringLiteral(
         "SELECT RDB$GET_CONTEXT('USER_SESSION', '_DB') AS DBNUM, "
         "CHAR_LENGTH(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_PROCESSO_CAM')) AS LEN FROM RDB$DATABASE"));
@@ -259,14 +268,15 @@ TEST_P(SchemaBehaviour, ModuleStatementsRunOnTheSchema)
                        "FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') "
                        "WHERE (P.BALCO LIKE '5211%' AND P.BALCO NOT LIKE '521120101%') AND (P.CODRE LIKE '11125001%') "
                        "AND (P.DATAE <= '31.03.2025') AND (P.IE <= 32) GROUP BY P.CODRE, R.NOMRE "),
-        QStringLiteral("SELECT P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE, "
-                       "CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2)) \"ACUMULADO\" "
-                       "FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO LEFT JOIN VINCODIGO V ON "
-                       "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO LEFT JOIN RECTAB R ON R.CODRENUMERO = "
-                       "(P.CODRE||'0000') WHERE (P.BALCO LIKE '6212%') AND (P.VINGRUPO LIKE '3%') AND "
-                       "(NOT P.FONGRUPO IN ('06','07')) AND (P.DATAE <= '31.03.2025') AND (P.IE <= 32) "
-                       "GROUP BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE "
-                       "ORDER BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE"),
+        QStringLiteral(
+            "SELECT P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE, "
+            "CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2)) \"ACUMULADO\" "
+            "FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO LEFT JOIN VINCODIGO V ON "
+            "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO LEFT JOIN RECTAB R ON R.CODRENUMERO = "
+            "(P.CODRE||'0000') WHERE (P.BALCO LIKE '6212%') AND (P.VINGRUPO LIKE '3%') AND "
+            "(NOT P.FONGRUPO IN ('06','07')) AND (P.DATAE <= '31.03.2025') AND (P.IE <= 32) "
+            "GROUP BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE "
+            "ORDER BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE"),
         QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = CAST(SUBSTRING(RECTAB.CODRE FROM 1 FOR 4)||  "
                        "SUBSTRING(RECTAB.CODRE FROM 6 FOR 2)||  SUBSTRING(RECTAB.CODRE FROM 9 FOR 2)||  "
                        "SUBSTRING(RECTAB.CODRE FROM 12 FOR 2) AS VARCHAR(13))"),
@@ -274,7 +284,8 @@ TEST_P(SchemaBehaviour, ModuleStatementsRunOnTheSchema)
         // Expenditure statement, one stage.
         QStringLiteral(
             "SELECT COALESCE(P.CDFUNCAO,    D.FUNCAO,    SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2)) AS FUNCAO, "
-            "COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3)) AS SUBFUNCAO, S.NOME AS FUNCAONOME, "
+            "COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3)) AS SUBFUNCAO, S.NOME AS "
+            "FUNCAONOME, "
             "P.FONGRUPO AS FONGRUPO, F.FONGRUPODESC AS FONGRUPODESC, COALESCE(P.VINGRUPO,'000') AS VINGRUPO, "
             "COALESCE(P.VINCODIGO,'000') AS VINCODIGO, V.VINCODIGONOME AS VINCODIGONOME, "
             "COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT) AS CATEC, T.NOME AS NOME, D.MODALIDADE AS MODALIDADE, "
@@ -283,21 +294,24 @@ TEST_P(SchemaBehaviour, ModuleStatementsRunOnTheSchema)
             "LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO "
             "LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP "
             "LEFT JOIN TABCATEC T ON T.CATEC = COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT) "
-            "LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3)) "
+            "LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM "
+            "4 FOR 3)) "
             "WHERE (P.BALCO LIKE '62213%' OR P.BALCO LIKE '85321%') AND (P.DATAE <= '31.12.2025') "
             "AND (COALESCE(P.CDFUNCAO,    D.FUNCAO,    SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2)) = 10) "
             "AND (coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE) <> 71) "
             "AND (COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT) NOT LIKE '3.3.90.47.12%') AND (P.IE <> 34) "
             "GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9"),
         // Client record, entity and users.
-        QStringLiteral("SELECT CC.EST, CC.MEXER, CC.CGC, CC.SEMXML, CC.CLNT1, CC.CICLO_PPA, CC.CONTROLE_RESERVA, CC.CID, "
-                       "CC.CGC, CC.ENDERE, CC.PCASP, CC.CIDADE_IBGE, CC.CARREGA_XML, CC.EMPRESA, CC.ORDCRE FROM CADCLI CC"),
+        QStringLiteral(
+            "SELECT CC.EST, CC.MEXER, CC.CGC, CC.SEMXML, CC.CLNT1, CC.CICLO_PPA, CC.CONTROLE_RESERVA, CC.CID, "
+            "CC.CGC, CC.ENDERE, CC.PCASP, CC.CIDADE_IBGE, CC.CARREGA_XML, CC.EMPRESA, CC.ORDCRE FROM CADCLI CC"),
         QStringLiteral("SELECT TRANSP_WEB, BLOQBANCO, BLOQNOME, BLOQMSG, CHAVE, TRAVA, TRAVADIARIO, "
                        "coalesce(orcamento, 'IMPLANTADO') as orcamento FROM CADCLI"),
         QStringLiteral("select a.tipo from tabempresa a inner join cadcli b on b.empresa = a.empresa"),
-        QStringLiteral("SELECT EMPRESA, NOME, NOME_AUTORID, CARGO_AUTORID, CPF_AUTORID, NOME_CONT, CARGO_CONTADOR, CPF_CONT, "
-                       "NOME_TESOU, CARGO_TESOU, CPF_TESOU, NOME_ORDENA, CARGO_ORDENA, CPF_ORDENA, NOME_FINAN, CARGO_FINAN, "
-                       "CPF_FINAN FROM TABEMPRESA WHERE EMPRESA = '1'"),
+        QStringLiteral(
+            "SELECT EMPRESA, NOME, NOME_AUTORID, CARGO_AUTORID, CPF_AUTORID, NOME_CONT, CARGO_CONTADOR, CPF_CONT, "
+            "NOME_TESOU, CARGO_TESOU, CPF_TESOU, NOME_ORDENA, CARGO_ORDENA, CPF_ORDENA, NOME_FINAN, CARGO_FINAN, "
+            "CPF_FINAN FROM TABEMPRESA WHERE EMPRESA = '1'"),
         QStringLiteral("select LEI, PK_AUTORCAM from AUTORCAM WHERE tipolei = 'PPA'") + filter,
         QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A WHERE 1 = 1") + filter,
         QStringLiteral("SELECT CODIGO, PERMISSAO FROM SENHA WHERE CODIGO='x' ") + filter,
@@ -305,16 +319,21 @@ TEST_P(SchemaBehaviour, ModuleStatementsRunOnTheSchema)
         QStringLiteral("select LOGO, MOSTRA from LOGO"),
         // Documents and layouts.
         QStringLiteral("select * from XMLFORFILES where NOMEARQUIVO = 'ASSINATURA_RELATORIO_SAUDE.XML'"),
-        QStringLiteral("select CODIGO, EXERCICIO, ENTIDADE, GRUPO, SUBGRUPO, CODIGOREL, RELATORIO, ITEM, PERIODO, PDF from "
-                       "TAB_TRANSP_WEB WHERE EXERCICIO = '2025' AND ENTIDADE = '1' AND GRUPO = 'PRESTACAO' AND "
-                       "SUBGRUPO = 'RELPRESTACAO' AND CODIGOREL = 'QUADRO 5_SAÚDE' AND (PERIODO = 'x' OR PERIODO IS NULL)") + filter,
-        QStringLiteral("SELECT * FROM RB_RELATORIOS WHERE PASTA = 0 AND FORMULARIO ='F' AND COMPONENTE ='R' AND PADRAO = 'S' ")
+        QStringLiteral(
+            "select CODIGO, EXERCICIO, ENTIDADE, GRUPO, SUBGRUPO, CODIGOREL, RELATORIO, ITEM, PERIODO, PDF from "
+            "TAB_TRANSP_WEB WHERE EXERCICIO = '2025' AND ENTIDADE = '1' AND GRUPO = 'PRESTACAO' AND "
+            "SUBGRUPO = 'RELPRESTACAO' AND CODIGOREL = 'QUADRO 5_SAÚDE' AND (PERIODO = 'x' OR PERIODO IS NULL)")
+            + filter,
+        QStringLiteral(
+            "SELECT * FROM RB_RELATORIOS WHERE PASTA = 0 AND FORMULARIO ='F' AND COMPONENTE ='R' AND PADRAO = 'S' ")
             + filter,
         QStringLiteral("SELECT COALESCE (MAX(CODIGO),0) + 1 CODIGO FROM RB_RELATORIOS"),
-        QStringLiteral("INSERT INTO LOG_DB (USUARIO, CPF, ACAO, TABELA, LOG, SQL, CAMINHOARQ, NOMEARQ, VERSAOARQ) VALUES "
-                       "(TRIM(SUBSTRING(TRIM('u') FROM 1 FOR 255)), TRIM(SUBSTRING(TRIM('c') FROM 1 FOR 18)), 'MSG', NULL, "
-                       "'texto', NULL, '/opt/velmora/velmora', 'velmora', '1.0.0.1')"),
-        QStringLiteral("SELECT FIRST 1 RDB$TRIGGER_NAME AS TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TLOG_CADCLI'"),
+        QStringLiteral(
+            "INSERT INTO LOG_DB (USUARIO, CPF, ACAO, TABELA, LOG, SQL, CAMINHOARQ, NOMEARQ, VERSAOARQ) VALUES "
+            "(TRIM(SUBSTRING(TRIM('u') FROM 1 FOR 255)), TRIM(SUBSTRING(TRIM('c') FROM 1 FOR 18)), 'MSG', NULL, "
+            "'texto', NULL, '/opt/velmora/velmora', 'velmora', '1.0.0.1')"),
+        QStringLiteral(
+            "SELECT FIRST 1 RDB$TRIGGER_NAME AS TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TLOG_CADCLI'"),
     };
     for (const QString& sql : statements) {
         SCOPED_TRACE(sql.left(90).toStdString());

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,12 +48,13 @@ CliRun runCli(const QStringList& args, const QString& home = {})
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
     // A settings folder with no settings file unless the test gives one.
-    env.insert(QStringLiteral("VELMORA_HOME"), home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
+    env.insert(QStringLiteral("VELMORA_HOME"),
+               home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
     p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 QString freshDir(const QString& name)
@@ -70,7 +71,8 @@ protected:
     {
         // Creates the demo database once for the suite.
         const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
-                              QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+                                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                                 QStringLiteral("json")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
     }
 };
@@ -78,7 +80,8 @@ protected:
 TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
 {
     const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("todos"),
-                          QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                             QStringLiteral("json")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const auto doc = nlohmann::ordered_json::parse(r.out.toStdString());
     ASSERT_EQ(doc.size(), 4u);
@@ -94,9 +97,12 @@ TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
     double total = 0, own = 0, transfers = 0;
     for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas")) {
         const int seq = row.at("SEQ");
-        if (seq == 50) total = row.at("ACUMULADO");
-        if (seq == 2) own = row.at("ACUMULADO");
-        if (seq == 30) transfers = row.at("ACUMULADO");
+        if (seq == 50)
+            total = row.at("ACUMULADO");
+        if (seq == 2)
+            own = row.at("ACUMULADO");
+        if (seq == 30)
+            transfers = row.at("ACUMULADO");
         if (seq == 1)
             EXPECT_TRUE(row.at("ACUMULADO").is_null());
     }
@@ -109,9 +115,10 @@ TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
 TEST_F(QuadrosCli, ThousandsUnitDividesTheAmounts)
 {
     auto totalOf = [](const QString& unit) {
-        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--inicio"),
-                              QStringLiteral("01/01/2025"), QStringLiteral("--fim"), QStringLiteral("30/06/2025"),
-                              QStringLiteral("--unidade"), unit, QStringLiteral("--formato"), QStringLiteral("json")});
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
+                                 QStringLiteral("--inicio"), QStringLiteral("01/01/2025"), QStringLiteral("--fim"),
+                                 QStringLiteral("30/06/2025"), QStringLiteral("--unidade"), unit,
+                                 QStringLiteral("--formato"), QStringLiteral("json")});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         const auto doc = nlohmann::json::parse(r.out.toStdString());
         for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
@@ -138,7 +145,9 @@ TEST_F(QuadrosCli, TextCsvAndXlsxFiles)
     EXPECT_TRUE(r.out.contains(QStringLiteral("Período: 01/01/2025 a 30/04/2025")));
     EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\d{1,3}(\\.\\d{3})+,\\d{2}"))));
 
-    r = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("csv"), QStringLiteral("--saida"), dir + QStringLiteral("/q.csv")});
+    r = runCli(common
+               + QStringList{QStringLiteral("--formato"), QStringLiteral("csv"), QStringLiteral("--saida"),
+                             dir + QStringLiteral("/q.csv")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QFile csv(dir + QStringLiteral("/q.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -146,10 +155,12 @@ TEST_F(QuadrosCli, TextCsvAndXlsxFiles)
     EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(csvBytes.contains("QUADRO;SEQ;RECEITA;TITULO;PREV_INICIAL;PREV_ATUAL;ACUMULADO\r\n"));
 
-    r = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
+    r = runCli(common
+               + QStringList{QStringLiteral("--formato"), QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), dir + QStringLiteral("/quadros.xlsx"), QStringLiteral("xl/workbook.xml")});
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), dir + QStringLiteral("/quadros.xlsx"), QStringLiteral("xl/workbook.xml")});
     ASSERT_TRUE(unzip.waitForFinished());
     const QString workbook = QString::fromUtf8(unzip.readAllStandardOutput());
     for (const char* sheet : {"QUADRO1", "QUADRO2", "QUADRO3", "QUADRO5A", "QUADRO5B", "QUADRO5C"})
@@ -165,8 +176,8 @@ protected:
         suitedb::applySchema(db_->att());
         db_->att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
         // The only journal entry: a collection of 500.00 on 31/03/2025 (own taxes).
-        db_->att().execute(QStringLiteral(
-            "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+        db_->att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                          "('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
         // Closed here: a test copies the file.
         db_->att().detach();
     }
@@ -178,9 +189,9 @@ TEST_F(QuadrosCliSmallDatabase, JournalRefusalIsToldWithItsOwnStatusAndWritesNot
     const QString dir = freshDir(QStringLiteral("cli-refused"));
     for (const char* quadro : {"2", "3", "5", "todos"}) {
         const QString out = dir + QStringLiteral("/saida-%1.json").arg(QLatin1String(quadro));
-        const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QLatin1String(quadro),
-                              QStringLiteral("--periodo"), QStringLiteral("T2"), QStringLiteral("--formato"), QStringLiteral("json"),
-                              QStringLiteral("--saida"), out});
+        const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"),
+                                 QLatin1String(quadro), QStringLiteral("--periodo"), QStringLiteral("T2"),
+                                 QStringLiteral("--formato"), QStringLiteral("json"), QStringLiteral("--saida"), out});
         EXPECT_EQ(r.status, 6) << quadro << r.err.toStdString();
         EXPECT_FALSE(r.err.trimmed().isEmpty());
         EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << "one line";
@@ -191,7 +202,8 @@ TEST_F(QuadrosCliSmallDatabase, JournalRefusalIsToldWithItsOwnStatusAndWritesNot
 TEST_F(QuadrosCliSmallDatabase, QuadroOneTracesTheCollection)
 {
     const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QStringLiteral("1"),
-                          QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                             QStringLiteral("json")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     double total = -1;
     const auto doc = nlohmann::json::parse(r.out.toStdString());
@@ -213,8 +225,8 @@ TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
     ini.write(QStringLiteral("[VORN]\r\nAno=2025\r\nCaminho_Base_Dados=%1\r\n").arg(data).toUtf8());
     ini.close();
 
-    const CliRun r = runCli({QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1"),
-                             QStringLiteral("--formato"), QStringLiteral("json")},
+    const CliRun r = runCli({QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"),
+                             QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")},
                             home);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const auto doc = nlohmann::json::parse(r.out.toStdString());
@@ -238,8 +250,8 @@ TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
     session.close();
 
     const CliRun r = runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
-                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1"),
-                             QStringLiteral("--formato"), QStringLiteral("json")});
+                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"),
+                             QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const auto doc = nlohmann::json::parse(r.out.toStdString());
     EXPECT_EQ(doc.at(0).at("titulos").at(0), "ENTIDADE TRÊS");
@@ -257,17 +269,45 @@ TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
         const char* messagePart;
     };
     const std::vector<Case> cases{
-        {"unknown quadro", {QStringLiteral("--quadro"), QStringLiteral("4"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 2, "Quadro inválido"},
+        {"unknown quadro",
+         {QStringLiteral("--quadro"), QStringLiteral("4"), QStringLiteral("--periodo"), QStringLiteral("T1")},
+         2,
+         "Quadro inválido"},
         {"unknown period", {QStringLiteral("--periodo"), QStringLiteral("T5")}, 2, "Período inválido"},
-        {"bad date", {QStringLiteral("--inicio"), QStringLiteral("31/02/2025"), QStringLiteral("--fim"), QStringLiteral("31/03/2025")}, 2, "Data inválida"},
-        {"period and dates", {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--inicio"), QStringLiteral("01/01/2025"), QStringLiteral("--fim"), QStringLiteral("31/03/2025")}, 2, "--periodo"},
-        {"bad unit", {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--unidade"), QStringLiteral("10")}, 2, "Unidade inválida"},
-        {"bad format", {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("doc")}, 2, "Formato inválido"},
+        {"bad date",
+         {QStringLiteral("--inicio"), QStringLiteral("31/02/2025"), QStringLiteral("--fim"),
+          QStringLiteral("31/03/2025")},
+         2,
+         "Data inválida"},
+        {"period and dates",
+         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--inicio"), QStringLiteral("01/01/2025"),
+          QStringLiteral("--fim"), QStringLiteral("31/03/2025")},
+         2,
+         "--periodo"},
+        {"bad unit",
+         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--unidade"), QStringLiteral("10")},
+         2,
+         "Unidade inválida"},
+        {"bad format",
+         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("doc")},
+         2,
+         "Formato inválido"},
         {"unknown option", {QStringLiteral("--cor"), QStringLiteral("azul")}, 2, "Argumentos inválidos"},
-        {"missing database", {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
+        {"missing database",
+         {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"),
+          QStringLiteral("T1")},
+         3,
+         "não encontrada"},
         {"settings point nowhere", {QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
-        {"missing tables", {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")}, 5, "não foi encontrada no banco de dados"},
-        {"session file missing", {QStringLiteral("--sessao"), QStringLiteral("/nao/existe/sessao.txt"), QStringLiteral("--demo"), QStringLiteral("--periodo"), QStringLiteral("T1")}, 8, "permissão"},
+        {"missing tables",
+         {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")},
+         5,
+         "não foi encontrada no banco de dados"},
+        {"session file missing",
+         {QStringLiteral("--sessao"), QStringLiteral("/nao/existe/sessao.txt"), QStringLiteral("--demo"),
+          QStringLiteral("--periodo"), QStringLiteral("T1")},
+         8,
+         "permissão"},
     };
     for (const Case& c : cases) {
         const CliRun r = runCli(c.args + QStringList{QStringLiteral("--saida"), out});
@@ -293,10 +333,12 @@ TEST(QuadrosCliSession, AnEntityThatIsNotInTheDatabaseIsSaidSo)
     session.write("LoginUsuario=jsilva\nSituacaoAcesso=A\nPermissaoModulo=T\nNumeroDB=2\n");
     session.close();
 
-    const CliRun r = runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
-                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1")});
+    const CliRun r =
+        runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
+                QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1")});
     EXPECT_EQ(r.status, 8) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("A entidade 2 informada na sessão (NumeroDB) não está nesta base de dados.")))
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("A entidade 2 informada na sessão (NumeroDB) não está nesta base de dados.")))
         << r.err.toStdString();
 }
 
@@ -359,8 +401,9 @@ TEST_F(QuadrosCli, AFailedWriteToStandardOutputIsAnOutputFailure)
     env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
     p.setProcessEnvironment(env);
     p.setStandardOutputFile(QStringLiteral("/dev/full"));
-    p.start(QStringLiteral(VELMORA_QUADROS_BIN), {QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
-                                                  QStringLiteral("--periodo"), QStringLiteral("T1")});
+    p.start(QStringLiteral(VELMORA_QUADROS_BIN),
+            {QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"),
+             QStringLiteral("T1")});
     ASSERT_TRUE(p.waitForFinished(600000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
@@ -384,10 +427,11 @@ TEST(QuadrosCliErrors, ADatabaseNameThatIsNotUtf8IsFoundAndExplained)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_HOME"), dir + QStringLiteral("/cli-home-empty"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec \"$0\" --banco \"$(printf '%s/cli-Jos\\351.fdb' \"$1\")\" --periodo T1 --formato json"),
-             QStringLiteral(VELMORA_QUADROS_BIN), dir});
+    p.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" --banco \"$(printf '%s/cli-Jos\\351.fdb' \"$1\")\" --periodo T1 --formato json"),
+         QStringLiteral(VELMORA_QUADROS_BIN), dir});
     p.waitForFinished(600000);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     ::unlink(latin1.constData());
@@ -413,8 +457,8 @@ TEST(QuadrosCliShared, RunsAtOnceOnADatabaseOpenElsewhere)
     velmora::testing::TempDatabase db(QStringLiteral("cli-shared-file"));
     suitedb::applySchema(db.att());
     db.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
-    db.att().execute(QStringLiteral(
-        "INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES ('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+    db.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                    "('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
@@ -424,7 +468,8 @@ TEST(QuadrosCliShared, RunsAtOnceOnADatabaseOpenElsewhere)
         run->setProcessEnvironment(env);
         run->start(QStringLiteral(VELMORA_QUADROS_BIN),
                    {QStringLiteral("--banco"), db.path(), QStringLiteral("--quadro"), QStringLiteral("1"),
-                    QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+                    QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                    QStringLiteral("json")});
         runs.push_back(std::move(run));
     }
     for (const auto& run : runs) {

@@ -29,8 +29,8 @@ protected:
         QString dir = qEnvironmentVariable("VELMORA_TEST_SERVER_DIR");
         if (dir.isEmpty())
             dir = velmora::testing::testTmpDir();
-        database_ = server_ + QLatin1Char(':') + dir + QStringLiteral("/cli-") +
-                    QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb");
+        database_ = server_ + QLatin1Char(':') + dir + QStringLiteral("/cli-")
+                    + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb");
         fb::ConnectParams p{database_, QStringLiteral("SYSDBA"), password_};
         att_ = fb::Attachment::create(p);
         suitedb::applySchema(att_);
@@ -53,7 +53,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELMORA_QUADROS_BIN),
                 {QStringLiteral("--banco"), database_, QStringLiteral("--quadro"), QStringLiteral("1"),
-                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                 QStringLiteral("json")});
         p.waitForFinished(120000);
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
     }
@@ -99,7 +100,8 @@ TEST_F(QuadrosCliServer, EightConcurrentQuadroOneBuildsAllSucceedAlike)
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(VELMORA_QUADROS_BIN),
                  {QStringLiteral("--banco"), database_, QStringLiteral("--quadro"), QStringLiteral("1"),
-                  QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("csv")});
+                  QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                  QStringLiteral("csv")});
         runs.push_back(std::move(p));
     }
     QByteArray first;

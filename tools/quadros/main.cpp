@@ -30,20 +30,19 @@ using namespace velmora::quadros;
 
 namespace {
 
-const char* kExitStatuses =
-    "Situações de saída:\n"
-    "  0  sucesso\n"
-    "  1  erro inesperado\n"
-    "  2  argumentos inválidos\n"
-    "  3  base de dados não encontrada ou inacessível\n"
-    "  4  acesso negado (usuário ou senha do banco de dados)\n"
-    "  5  erro do banco de dados (tabela ou coluna ausente, etc.)\n"
-    "  6  quadro recusado: o diário não chega ao mês da data final\n"
-    "  7  falha ao gravar a saída\n"
-    "  8  sessão recusada\n"
-    "\n"
-    "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
-    "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.";
+const char* kExitStatuses = "Situações de saída:\n"
+                            "  0  sucesso\n"
+                            "  1  erro inesperado\n"
+                            "  2  argumentos inválidos\n"
+                            "  3  base de dados não encontrada ou inacessível\n"
+                            "  4  acesso negado (usuário ou senha do banco de dados)\n"
+                            "  5  erro do banco de dados (tabela ou coluna ausente, etc.)\n"
+                            "  6  quadro recusado: o diário não chega ao mês da data final\n"
+                            "  7  falha ao gravar a saída\n"
+                            "  8  sessão recusada\n"
+                            "\n"
+                            "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
+                            "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.";
 
 struct Options {
     std::string quadro = "todos";
@@ -88,7 +87,8 @@ QString ensureDemoDatabase()
     });
     std::cerr << std::endl;
     if (!QFile::rename(partial, path))
-        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
     return path;
 }
 
@@ -123,7 +123,8 @@ fb::ConnectParams connectParams(const Options& o)
         params.database = fb::displayPath(params.databaseBytes);
         const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
         if (!remote && ::access(params.databaseBytes.constData(), F_OK) != 0)
-            throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
+            throw Error(ErrorCategory::Connection,
+                        QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
     } else {
         return databaseFromSettings();
     }
@@ -174,10 +175,13 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
     } else if (formato == QLatin1String("texto") || formato == QLatin1String("csv")) {
         QByteArray all;
         for (const auto& out : outputs) {
-            const QByteArray bytes = formato == QLatin1String("csv") ? exporting::toCsv(out)
-                                                                     : exporting::toText(out).toUtf8();
+            const QByteArray bytes =
+                formato == QLatin1String("csv") ? exporting::toCsv(out) : exporting::toText(out).toUtf8();
             if (!toStdout && outputs.size() > 1 && QFileInfo(QString::fromStdString(o.saida)).isDir()) {
-                writeOutputFile(outputPath(o, QStringLiteral("quadro%1.%2").arg(out.quadro).arg(formato == QLatin1String("csv") ? "csv" : "txt")), bytes);
+                writeOutputFile(outputPath(o, QStringLiteral("quadro%1.%2")
+                                                  .arg(out.quadro)
+                                                  .arg(formato == QLatin1String("csv") ? "csv" : "txt")),
+                                bytes);
                 continue;
             }
             all += bytes + (formato == QLatin1String("csv") ? QByteArray("\r\n") : QByteArray("\n"));
@@ -186,13 +190,16 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
             if (toStdout)
                 writeStandardOutput(all);
             else
-                writeOutputFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv") : QStringLiteral("quadros.txt")), all);
+                writeOutputFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv")
+                                                                              : QStringLiteral("quadros.txt")),
+                                all);
         }
     } else if (formato == QLatin1String("xlsx")) {
         const QString path = outputPath(o, QStringLiteral("quadros.xlsx"));
         QTemporaryDir work;
         if (!work.isValid())
-            throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
+            throw Error(ErrorCategory::Output,
+                        QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
         const QString made = work.filePath(QStringLiteral("quadros.xlsx"));
         try {
             exporting::writeXlsx(outputs, made);
@@ -206,9 +213,11 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
 int run(const Options& o)
 {
     const QString formato = QString::fromStdString(o.formato);
-    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx"), QStringLiteral("pdf")};
+    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
+                                      QStringLiteral("xlsx"), QStringLiteral("pdf")};
     if (!formatos.contains(formato))
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
     if (o.unidade != 1 && o.unidade != 1000)
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
     const auto quadros = parseQuadros(QString::fromStdString(o.quadro));
@@ -230,7 +239,8 @@ int run(const Options& o)
 
     const bool pdf = formato == QLatin1String("pdf");
     if (pdf && o.saida == "-")
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
     const int db = acceptSession(o);
@@ -267,7 +277,8 @@ int run(const Options& o)
 int main(int argc, char** argv)
 {
     Options o;
-    CLI::App cli{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.", "velmora-quadros"};
+    CLI::App cli{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.",
+                 "velmora-quadros"};
     cli.get_formatter()->label("OPTIONS", "OPÇÕES");
     cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
     cli.get_formatter()->label("Usage", "Uso");
@@ -279,9 +290,11 @@ int main(int argc, char** argv)
     cli.add_option("--inicio", o.inicio, "data inicial dd/mm/aaaa (com --fim, no lugar de --periodo)");
     cli.add_option("--fim", o.fim, "data final dd/mm/aaaa");
     cli.add_option("--unidade", o.unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1");
-    cli.add_option("--formato", o.formato, "texto, csv, json, xlsx ou pdf (padrão: texto); pdf: um arquivo quadroN.pdf por quadro");
+    cli.add_option("--formato", o.formato,
+                   "texto, csv, json, xlsx ou pdf (padrão: texto); pdf: um arquivo quadroN.pdf por quadro");
     cli.add_option("--saida", o.saida, "arquivo ou pasta de saída (padrão: a saída padrão)");
-    cli.add_option("--banco", o.banco, "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
+    cli.add_option("--banco", o.banco,
+                   "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
     cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
     cli.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
     cli.footer(kExitStatuses);

@@ -17,11 +17,11 @@ namespace {
 
 // One section of a format, reduced to what the layouts use.
 struct Section {
-    QString prefix;           // literal text before the first digit placeholder
-    QString suffix;           // literal text after the last one
-    int minIntDigits = 0;     // '0' before the point
-    int minDecimals = 0;      // '0' after the point
-    int maxDecimals = 0;      // '0' and '#' after the point
+    QString prefix;        // literal text before the first digit placeholder
+    QString suffix;        // literal text after the last one
+    int minIntDigits = 0;  // '0' before the point
+    int minDecimals = 0;   // '0' after the point
+    int maxDecimals = 0;   // '0' and '#' after the point
     bool grouping = false;
 };
 
@@ -54,7 +54,7 @@ Section parseSection(const QString& text)
     Section s;
     bool seenDigit = false;
     bool afterPoint = false;
-    QString pendingLiteral;   // literals after a digit: suffix unless another digit follows
+    QString pendingLiteral;  // literals after a digit: suffix unless another digit follows
     QChar quote;
     for (QChar c : text) {
         if (!quote.isNull()) {
@@ -153,8 +153,7 @@ bool allZero(const QString& intDigits, const QString& fracDigits)
     return true;
 }
 
-QString render(const Section& s, const QString& intDigitsIn, const QString& fracDigitsIn,
-               const QLocale& locale)
+QString render(const Section& s, const QString& intDigitsIn, const QString& fracDigitsIn, const QLocale& locale)
 {
     QString intDigits = intDigitsIn;
     if (intDigits.size() < s.minIntDigits)

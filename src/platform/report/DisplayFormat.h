@@ -13,7 +13,6 @@ QLocale reportLocale();
 
 // A field's printed text: null prints nothing; numbers go through the mask (or print
 // plainly without one); dates print as dd/MM/yyyy; anything else as its text.
-QString formatValue(const QVariant& value, const QString& mask,
-                    const QLocale& locale = reportLocale());
+QString formatValue(const QVariant& value, const QString& mask, const QLocale& locale = reportLocale());
 
 }  // namespace velmora::report

@@ -32,21 +32,21 @@ TEST(NumberFormat, MasksRoundingAndSeparators)
         {1234.5, kAmount, ptBR, "1.234,50"},
         {-0.5, kAmount, ptBR, "-0,50"},
         {0.0, kAmount, ptBR, "0,00"},
-        {15.73, kPercent, ptBR, "15,73 %"},             // no scaling by 100
+        {15.73, kPercent, ptBR, "15,73 %"},  // no scaling by 100
         {-4.2, kPercent, ptBR, "-4,20 %"},
         {1234567890.126, kAmount, ptBR, "1.234.567.890,13"},
         {-1234567.891, kAmount, ptBR, "-1.234.567,89"},
-        {999.995, kAmount, ptBR, "1.000,00"},            // carry through the grouping
-        {1.005, kAmount, ptBR, "1,01"},                  // decimal half rounds away from zero
+        {999.995, kAmount, ptBR, "1.000,00"},  // carry through the grouping
+        {1.005, kAmount, ptBR, "1,01"},        // decimal half rounds away from zero
         {0.125, kAmount, ptBR, "0,13"},
-        {-0.004, kAmount, ptBR, "0,00"},                 // rounds to zero: no minus sign
+        {-0.004, kAmount, ptBR, "0,00"},  // rounds to zero: no minus sign
         {0.5, kAmount, ptBR, "0,50"},
         {42, kAmount, ptBR, "42,00"},
         {100.0, "#,0.00;-#,0.00;\"zero\"", ptBR, "100,00"},
         {0.0, "#,0.00;-#,0.00;\"zero\"", ptBR, "zero"},
         {7.5, "0", ptBR, "8"},
         {0.75, "#.##", ptBR, ",75"},
-        {1234.5, kAmount, enUS, "1,234.50"},             // separators follow the locale
+        {1234.5, kAmount, enUS, "1,234.50"},  // separators follow the locale
         // data modules' masks
         {-1234.5, "#,.00;-#,.00", ptBR, "-1.234,50"},
         {1234567.891, "#,.00;-#,.00", ptBR, "1.234.567,89"},

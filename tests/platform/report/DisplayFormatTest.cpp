@@ -25,11 +25,9 @@ struct FormatCase {
 TEST(DisplayFormat, FieldValuesThroughTheMask)
 {
     const std::vector<FormatCase> cases = {
-        {1234.5, kAmount, "1.234,50"},
-        {QVariant(), kAmount, ""},                       // null prints nothing
-        {QVariant(), kPercent, ""},
-        {15.73, kPercent, "15,73 %"},
-        {42, kAmount, "42,00"},                          // integer fields use the format too
+        {1234.5, kAmount, "1.234,50"}, {QVariant(), kAmount, ""},  // null prints nothing
+        {QVariant(), kPercent, ""},    {15.73, kPercent, "15,73 %"},
+        {42, kAmount, "42,00"},  // integer fields use the format too
         {42, QString(), "42"},
     };
     for (const FormatCase& c : cases)
