@@ -40,14 +40,18 @@ void checkWrite(const IniFile& original, const Values& before, const QString& se
     const IniFile back = IniFile::fromBytes(ini.toBytes());
     fuzz::check(back.readString(section, key) == value, "a written key reads back", section + QLatin1Char('/') + key);
     for (const auto& [where, old] : before) {
-        if (where.first.compare(section, Qt::CaseInsensitive) == 0 && where.second.compare(key, Qt::CaseInsensitive) == 0)
+        if (where.first.compare(section, Qt::CaseInsensitive) == 0
+            && where.second.compare(key, Qt::CaseInsensitive) == 0)
             continue;
         fuzz::check(back.readString(where.first, where.second) == old, "writing a key leaves the others as they were",
                     where.first + QLatin1Char('/') + where.second);
     }
 }
 
-bool writable(const QString& name) { return !name.trimmed().isEmpty(); }
+bool writable(const QString& name)
+{
+    return !name.trimmed().isEmpty();
+}
 
 }  // namespace
 

@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     loginSenhaEmUso(*contexto);
     try {
         numeroDBSessao(*contexto);
-    } catch (const ConversionError&) {
-    }
+    } catch (const ConversionError&) {}
     return 0;
 }

@@ -10,6 +10,7 @@ PACKAGES=(
   libpugixml-dev libcurl4-openssl-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest
   poppler-utils xvfb xauth unzip fonts-dejavu-core fonts-liberation2
+  clang-format-14
 )
 # Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and UBSan come
 # with build-essential; libFuzzer is in clang's runtime package.

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# VELMORA_SKIP_FORMAT_CHECK=1 skips it (a quick local run).
+VELMORA_SKIP_FORMAT_CHECK=${VELMORA_SKIP_FORMAT_CHECK:-0} ./scripts/check-format.sh
 ./scripts/build.sh
 BUILD_DIR=${VELMORA_BUILD_DIR:-build}
 

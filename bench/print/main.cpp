@@ -116,7 +116,8 @@ int runQuadro3(int rowsWanted, const QString& path)
     const report::Document doc = report.layout();
     const double layoutS = timer.nsecsElapsed() / 1e9;
     const long afterLayoutKb = peakKb();
-    report::writePdf(doc, path, {.title = statements::statementDef(3).titulo, .author = QStringLiteral("Santa Velmora")});
+    report::writePdf(doc, path,
+                     {.title = statements::statementDef(3).titulo, .author = QStringLiteral("Santa Velmora")});
     const double totalS = timer.nsecsElapsed() / 1e9;
     std::printf("quadro 3: %d detail rows, %d pages; layout %.3f s, layout+PDF %.3f s, %.1f pages/s, "
                 "%.0f rows/s; peak RSS %ld MB (%ld MB with the rows filled, %ld MB after layout); PDF %lld KB\n",
@@ -128,8 +129,8 @@ int runQuadro3(int rowsWanted, const QString& path)
 // The floor comes from the report engine's own benchmark, built beside this one.
 int runFloor(int rows, const QString& outDir)
 {
-    const QString floor = QDir(QCoreApplication::applicationDirPath()).filePath(
-        QStringLiteral("../report/velmora-bench-report"));
+    const QString floor =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../report/velmora-bench-report"));
     if (!QFileInfo(floor).isExecutable()) {
         std::printf("floor:  not measured (velmora-bench-report is not built in %s)\n",
                     QFileInfo(floor).absolutePath().toLocal8Bit().constData());

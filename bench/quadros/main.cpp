@@ -92,8 +92,9 @@ void runOnce(int which, fb::Attachment& att, const statements::QuadroParams& par
 {
     fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
     if (which == 0) {
-        tr.query(QStringLiteral("SELECT COUNT(*), SUM(P.DEBIT), SUM(P.CREDI) FROM CONDIA_TCE P WHERE P.DATAE <= :DATAFIM"),
-                 fb::Params().set(QStringLiteral("DATAFIM"), params.dataFim));
+        tr.query(
+            QStringLiteral("SELECT COUNT(*), SUM(P.DEBIT), SUM(P.CREDI) FROM CONDIA_TCE P WHERE P.DATAE <= :DATAFIM"),
+            fb::Params().set(QStringLiteral("DATAFIM"), params.dataFim));
     } else {
         const statements::StatementDef& def = statements::statementDef(which);
         statements::StatementTables tables(def);
@@ -232,8 +233,9 @@ int main(int argc, char** argv)
                 .arg(year)
                 .arg(fim.toString(QStringLiteral("dd/MM/yyyy")))
                 .arg(repeat));
-        out(QStringLiteral("| linhas do diário | demonstrativo | mediana (ms) | consultas ao diário | pico de memória (MiB) |\n"
-                           "|---:|---|---:|---:|---:|\n"));
+        out(QStringLiteral(
+            "| linhas do diário | demonstrativo | mediana (ms) | consultas ao diário | pico de memória (MiB) |\n"
+            "|---:|---|---:|---:|---:|\n"));
         for (const long long rows : sizes) {
             const QString path = ensureDatabase(cache, rows, year);
             std::vector<int> which{0};
@@ -241,8 +243,8 @@ int main(int argc, char** argv)
             for (const int w : which) {
                 const Result r = runChild({QStringLiteral("--internal-measure"), path, QString::number(w),
                                            QString::number(repeat), fim.toString(Qt::ISODate)});
-                const QString name = w == 0 ? QStringLiteral("piso: uma leitura do diário")
-                                            : QStringLiteral("Quadro %1").arg(w);
+                const QString name =
+                    w == 0 ? QStringLiteral("piso: uma leitura do diário") : QStringLiteral("Quadro %1").arg(w);
                 out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
                         .arg(rows)
                         .arg(name)

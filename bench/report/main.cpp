@@ -54,8 +54,8 @@ std::unique_ptr<ds::MemTable> makeRows(int count)
     for (int i = 0; i < count; ++i) {
         t->append();
         t->setValue(QStringLiteral("QUADRO"), i < count / 2 ? 1 : 2);
-        t->setValue(QStringLiteral("TITULO"), i < count / 2 ? QStringLiteral("SUBFUNÇÕES TÍPICAS")
-                                                            : QStringLiteral("SUBFUNÇÕES ATÍPICAS"));
+        t->setValue(QStringLiteral("TITULO"),
+                    i < count / 2 ? QStringLiteral("SUBFUNÇÕES TÍPICAS") : QStringLiteral("SUBFUNÇÕES ATÍPICAS"));
         t->setValue(QStringLiteral("SUBFUNCAO"), 301 + i / 500);
         t->setValue(QStringLiteral("FONGRUPO"), 1 + (i / 100) % 5);
         t->setValue(QStringLiteral("VINGRUPO"), 300 + (i / 50) % 2);
@@ -153,9 +153,8 @@ int runEngine(int rowsWanted, const QString& path)
     std::printf("engine: %d rows, %d pages, %zu primitives; layout %.3f s, layout+PDF %.3f s, "
                 "%.1f pages/s, %.0f rows/s; peak RSS %ld MB (%ld MB after filling the table, %ld MB after "
                 "layout); PDF %lld KB\n",
-                rowsWanted, doc.pageCount(), primitives, layoutS, totalS, doc.pageCount() / totalS,
-                rowsWanted / totalS, peakKb() / 1024, baseKb / 1024, afterLayoutKb / 1024,
-                QFile(path).size() / 1024);
+                rowsWanted, doc.pageCount(), primitives, layoutS, totalS, doc.pageCount() / totalS, rowsWanted / totalS,
+                peakKb() / 1024, baseKb / 1024, afterLayoutKb / 1024, QFile(path).size() / 1024);
     return 0;
 }
 
@@ -168,8 +167,8 @@ int runFloor(int lines, const QString& path)
     timer.start();
     QPdfWriter writer(path);
     writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter painter(&writer);
     QFont font(resolveFontFamily(QStringLiteral("Roman 20cpi")));
     font.setPointSizeF(8);
@@ -187,12 +186,18 @@ int runFloor(int lines, const QString& path)
             ++pages;
         }
         const double y = 6.35 + 30 + onPage * lineMm;
-        const QString texts[12] = {QStringLiteral("1"), QString::number(301 + i / 500), QString::number(1 + i % 5),
-                                   QStringLiteral("300"), QString::number(10 + i % 5),
+        const QString texts[12] = {QStringLiteral("1"),
+                                   QString::number(301 + i / 500),
+                                   QString::number(1 + i % 5),
+                                   QStringLiteral("300"),
+                                   QString::number(10 + i % 5),
                                    QStringLiteral("3.3.90.%1").arg(30 + i % 10),
                                    QStringLiteral("Material de consumo, item de despesa %1").arg(i),
-                                   QStringLiteral("1.234,56"), QStringLiteral("2.345,67"), QStringLiteral("3.456,78"),
-                                   QStringLiteral("4.567,89"), QStringLiteral("5.678,90")};
+                                   QStringLiteral("1.234,56"),
+                                   QStringLiteral("2.345,67"),
+                                   QStringLiteral("3.456,78"),
+                                   QStringLiteral("4.567,89"),
+                                   QStringLiteral("5.678,90")};
         for (int c = 0; c < 12; ++c)
             painter.drawText(QRectF((6.35 + lefts[c]) * px, y * px, widths[c] * px, lineMm * px),
                              c >= 7 ? Qt::AlignRight : Qt::AlignLeft, texts[c]);

@@ -8,10 +8,10 @@ QString mensagemBibliotecaAusente(const QString& arquivo)
 {
     const QString quebra = QStringLiteral("\r");
     return QStringLiteral("Um arquivo DLL necessário para o correto funcionamento do sistema não foi encontrado (")
-        + arquivo + QStringLiteral(") !!! ") + quebra + quebra + QStringLiteral("SOLUÇÃO:") + quebra
-        + QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção ")
-        + QStringLiteral("\"Biblioteca para Conexão Nova\"") + QStringLiteral(" .") + quebra + quebra
-        + QStringLiteral("O Sistema será finalizado.");
+           + arquivo + QStringLiteral(") !!! ") + quebra + quebra + QStringLiteral("SOLUÇÃO:") + quebra
+           + QStringLiteral("Faça atualização do sistema utilizando o atualizador automático e marque a opção ")
+           + QStringLiteral("\"Biblioteca para Conexão Nova\"") + QStringLiteral(" .") + quebra + quebra
+           + QStringLiteral("O Sistema será finalizado.");
 }
 
 VerificacaoBiblioteca verificaBibliotecaCliente()

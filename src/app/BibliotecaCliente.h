@@ -7,7 +7,10 @@
 namespace velmora::app {
 
 // The file our database layer loads (the Firebird client library).
-inline QString arquivoBibliotecaCliente() { return QStringLiteral("libfbclient.so.2"); }
+inline QString arquivoBibliotecaCliente()
+{
+    return QStringLiteral("libfbclient.so.2");
+}
 
 struct VerificacaoBiblioteca {
     bool disponivel = false;
@@ -17,7 +20,10 @@ struct VerificacaoBiblioteca {
 };
 
 // Caption of the message box when the library is missing.
-inline QString tituloBibliotecaAusente() { return QStringLiteral("Erro na Base de Dados"); }
+inline QString tituloBibliotecaAusente()
+{
+    return QStringLiteral("Erro na Base de Dados");
+}
 
 // The user's message naming `arquivo`; line breaks are single carriage returns.
 QString mensagemBibliotecaAusente(const QString& arquivo);

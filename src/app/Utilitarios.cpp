@@ -21,7 +21,10 @@ QString VersaoExe()
         .arg(VELMORA_VERSAO_COMPILACAO);
 }
 
-int AnoProduto() { return VELMORA_ANO_PRODUTO; }
+int AnoProduto()
+{
+    return VELMORA_ANO_PRODUTO;
+}
 
 double ArredondaValor(double valor, int casas)
 {
@@ -67,8 +70,8 @@ double ArredondaValor(double valor, int casas)
     if (digitos.find_first_not_of('0') == std::string::npos)
         return 0.0;
 
-    const std::string decimal = (negativo ? "-" : "") + digitos + "e"
-        + std::to_string(inteiros - static_cast<int>(digitos.size()));
+    const std::string decimal =
+        (negativo ? "-" : "") + digitos + "e" + std::to_string(inteiros - static_cast<int>(digitos.size()));
     double resultado = 0.0;
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), resultado);
     return resultado;
@@ -78,9 +81,8 @@ int UltimoDiaMes(int mes, int ano)
 {
     const QDate primeiro(ano, mes, 1);
     if (mes < 1 || mes > 12 || !primeiro.isValid())
-        throw ConversionError(QStringLiteral("Argumento inválido para compor a data (mês %1, ano %2)")
-                                  .arg(mes)
-                                  .arg(ano));
+        throw ConversionError(
+            QStringLiteral("Argumento inválido para compor a data (mês %1, ano %2)").arg(mes).arg(ano));
     return primeiro.addMonths(1).addDays(-1).day();
 }
 
@@ -89,7 +91,10 @@ bool EhDigito(const QString& texto)
     return !texto.isEmpty() && QStringLiteral("0123456789").contains(texto);
 }
 
-bool EhDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool EhDigito(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 QString Direita(const QString& texto, int quantidade)
 {
@@ -140,8 +145,14 @@ QString montaSufixoPlanilha(const QString& mexer)
     return QStringLiteral(" - Planilha Saúde - Versão ") + mexer;
 }
 
-QString SufixoPlanilha() { return sufixoGlobal(); }
+QString SufixoPlanilha()
+{
+    return sufixoGlobal();
+}
 
-void definirSufixoPlanilha(const QString& mexer) { sufixoGlobal() = montaSufixoPlanilha(mexer); }
+void definirSufixoPlanilha(const QString& mexer)
+{
+    sufixoGlobal() = montaSufixoPlanilha(mexer);
+}
 
 }  // namespace velmora::app

@@ -48,6 +48,9 @@ QString SufixoPlanilha();
 void definirSufixoPlanilha(const QString& mexer);
 
 // Title of the application.
-inline QString tituloAplicacao() { return QStringLiteral("Módulo Saúde (Plano de Contas Audesp)"); }
+inline QString tituloAplicacao()
+{
+    return QStringLiteral("Módulo Saúde (Plano de Contas Audesp)");
+}
 
 }  // namespace velmora::app

@@ -116,11 +116,11 @@ private:
             if (cod_.comeca3(QStringLiteral("B%1A").arg(n).toLatin1().constData()))
                 return naBase() + arq(ano() - n) + sep_;
         if (cod_.eh("TD"))
-            return garantido(comSeparador(PrefixoInstalacao(c_.diretorioServidorTabdef), cs_)
-                             + QStringLiteral("TABDEF") + cs_);
+            return garantido(comSeparador(PrefixoInstalacao(c_.diretorioServidorTabdef), cs_) + QStringLiteral("TABDEF")
+                             + cs_);
         if (cod_.eh("TB"))
             return c_.servidorTabdef + QLatin1Char(':') + comSeparador(c_.caminhoBaseDadosTabdef, sep_)
-                + QStringLiteral("TABDEF") + sep_;
+                   + QStringLiteral("TABDEF") + sep_;
         if (cod_.eh("BK"))
             return cbd + arqAno() + sep_;
         if (cod_.eh("BKF"))

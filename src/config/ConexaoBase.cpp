@@ -20,7 +20,10 @@ CredenciaisBanco credenciaisBanco(const IniFile& ini)
     return c;
 }
 
-CredenciaisBanco credenciaisBanco() { return credenciaisBanco(IniFile::load(arquivoConfiguracao())); }
+CredenciaisBanco credenciaisBanco()
+{
+    return credenciaisBanco(IniFile::load(arquivoConfiguracao()));
+}
 
 QString codigoDoServidor(const QString& codigo)
 {

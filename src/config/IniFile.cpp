@@ -13,11 +13,10 @@ namespace velmora::config {
 namespace {
 
 // WIN1252 positions 0x80..0x9F; the five unassigned ones keep their own code.
-constexpr std::array<char16_t, 32> kWin1252Alto = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kWin1252Alto = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString deWin1252(const QByteArray& bytes)
 {
@@ -187,7 +186,10 @@ bool IniFile::hasKey(const QString& section, const QString& key) const
     return header >= 0 && findKey(header, key) >= 0;
 }
 
-bool IniFile::hasSection(const QString& section) const { return findSection(section) >= 0; }
+bool IniFile::hasSection(const QString& section) const
+{
+    return findSection(section) >= 0;
+}
 
 QStringList IniFile::sections() const
 {
@@ -229,9 +231,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const QString secao = section.trimmed();
     const QString chave = key.trimmed();
     if (temQuebra(value) || temQuebra(secao) || temQuebra(chave) || chave.isEmpty() || secao.isEmpty()
-        || chave.contains(QLatin1Char('=')) || chave.startsWith(QLatin1Char('['))
-        || chave.startsWith(QLatin1Char(';')) || chave.startsWith(QLatin1Char('#'))
-        || secao.contains(QLatin1Char(']')))
+        || chave.contains(QLatin1Char('=')) || chave.startsWith(QLatin1Char('[')) || chave.startsWith(QLatin1Char(';'))
+        || chave.startsWith(QLatin1Char('#')) || secao.contains(QLatin1Char(']')))
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("Valor inválido para o arquivo de configuração: [%1] %2").arg(secao, chave));
 
@@ -284,7 +285,8 @@ void IniFile::save(const QString& path) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(toBytes()) < 0 || !f.commit())
-        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar o arquivo de configuração: ") + path);
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível gravar o arquivo de configuração: ") + path);
 }
 
 }  // namespace velmora::config

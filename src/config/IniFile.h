@@ -49,8 +49,8 @@ private:
     enum class Kind { Other, Section, Key };
     struct Parsed {
         Kind kind = Kind::Other;
-        QString name;   // section or key name, trimmed
-        QString value;  // raw value text after "=", untrimmed
+        QString name;         // section or key name, trimmed
+        QString value;        // raw value text after "=", untrimmed
         int valueOffset = 0;  // byte offset of the value inside the line
     };
 

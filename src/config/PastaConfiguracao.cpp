@@ -12,7 +12,10 @@ namespace velmora::config {
 
 namespace {
 
-bool sim(const QString& valor) { return valor.trimmed() == QLatin1String("S"); }
+bool sim(const QString& valor)
+{
+    return valor.trimmed() == QLatin1String("S");
+}
 
 std::function<void()>& gancho()
 {
@@ -29,7 +32,10 @@ void primeiraResolucao()
     });
 }
 
-QString caminhoExecutavel() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
+QString caminhoExecutavel()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
 
 }  // namespace
 
@@ -73,9 +79,9 @@ QString resolvePastaConfiguracao(const AmbientePasta& amb, const QString& arquiv
     const IniFile ini = IniFile::load(original);
     if (!sim(ini.readString(QStringLiteral("VORN"), QStringLiteral("TERMINAL_SERVICES"), QStringLiteral("N"))))
         return exe;
-    const bool cidade = sim(ini.readString(QStringLiteral("VORN"),
-                                           QStringLiteral("TERMINAL_SERVICES_INSTALL_TAVRENA_CIDADE_VORN_EXES"),
-                                           QStringLiteral("N")));
+    const bool cidade =
+        sim(ini.readString(QStringLiteral("VORN"), QStringLiteral("TERMINAL_SERVICES_INSTALL_TAVRENA_CIDADE_VORN_EXES"),
+                           QStringLiteral("N")));
     const QString dominio = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Dominio_Fabricante"));
     const QString usuario = pastaPorUsuario(amb, cidade, dominio);
     if (usuario.isEmpty())
@@ -127,8 +133,14 @@ QString arquivoConfiguracao()
     return localizaArquivo(PastaConfiguracao(QStringLiteral("VORN.INI"), false), QStringLiteral("Vorn.ini"));
 }
 
-void aoPrimeiraResolucao(std::function<void()> g) { gancho() = std::move(g); }
+void aoPrimeiraResolucao(std::function<void()> g)
+{
+    gancho() = std::move(g);
+}
 
-QString NomeModulo() { return QFileInfo(caminhoExecutavel()).completeBaseName().toLower().trimmed(); }
+QString NomeModulo()
+{
+    return QFileInfo(caminhoExecutavel()).completeBaseName().toLower().trimmed();
+}
 
 }  // namespace velmora::config

@@ -14,9 +14,9 @@ namespace velmora::config {
 
 // Everything the folder rule depends on, so that it can be run without the process's environment.
 struct AmbientePasta {
-    QString pastaExecutavel;    // ends with `separador`
-    QString appData;            // per-user base; blank means none
-    QString userDomain;         // the computer's domain (USERDOMAIN)
+    QString pastaExecutavel;                  // ends with `separador`
+    QString appData;                          // per-user base; blank means none
+    QString userDomain;                       // the computer's domain (USERDOMAIN)
     QString separador = QStringLiteral("/");  // this workstation's folder separator
 };
 

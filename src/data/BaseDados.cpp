@@ -145,7 +145,7 @@ void chaveTemporaria(ds::MemTable& table, const QString& keyField, const Sorteio
 std::optional<UserMessage> relatorioCamposRequeridos(const ds::MemTable& table)
 {
     QString texto = QStringLiteral("** ANALISE APENAS EM DESIGN        **\r** CAMPOS REQUERIDOS SEM PREENCHER **\r**")
-        + table.name() + QStringLiteral("**\r");
+                    + table.name() + QStringLiteral("**\r");
     bool algum = false;
     for (const ds::FieldDef& def : table.fields()) {
         if (!def.required || !table.isNull(def.name))
@@ -196,8 +196,7 @@ void TabelaBase::novoRegistro()
             if (v.isNull() || !v.isValid() || v.toLongLong() < 0)
                 chaveTemporaria(table_, fpk_, ambiente_.sorteio ? ambiente_.sorteio : sorteioPadrao());
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void TabelaBase::antesDeGravar()
@@ -212,8 +211,8 @@ void TabelaBase::antesDeGravar()
 
 QStringList exclusaoAnalisePadrao()
 {
-    return {QStringLiteral("TfrmAguardeVista"), QStringLiteral("TFrmFundo"), QStringLiteral("TFrmFundo2"),
-            QStringLiteral("TFrmFundo3"), QStringLiteral("TFrmFundo4"), QStringLiteral("TFrmFundo5")};
+    return {QStringLiteral("TfrmAguardeVista"), QStringLiteral("TFrmFundo"),  QStringLiteral("TFrmFundo2"),
+            QStringLiteral("TFrmFundo3"),       QStringLiteral("TFrmFundo4"), QStringLiteral("TFrmFundo5")};
 }
 
 void formularioMostrado(const QString& className, const QStringList& exclusao, AnaliseFormularios* analise)

@@ -19,7 +19,10 @@
 #include <memory>
 #include <optional>
 
-namespace velmora::fb { class Statement; class Params; }
+namespace velmora::fb {
+class Statement;
+class Params;
+}  // namespace velmora::fb
 
 namespace velmora::data {
 
@@ -62,8 +65,7 @@ void aplicaRegrasRequeridos(ds::MemTable& table, const OpcoesDesenvolvedor& opco
 // and then the client record's database number (-1 when the database is not shared).
 // Returns whether the parameter was there.
 bool aplicaParametroDB(fb::Statement& statement, const std::function<int()>& dbCliente);
-bool aplicaParametroDB(fb::Params& params, const QStringList& parameterNames,
-                       const std::function<int()>& dbCliente);
+bool aplicaParametroDB(fb::Params& params, const QStringList& parameterNames, const std::function<int()>& dbCliente);
 
 // A uniform draw over 1 .. 2^32-2 (the default uses the process's generator).
 using Sorteio = std::function<std::uint32_t()>;
@@ -85,9 +87,9 @@ class TabelaBase {
 public:
     struct Ambiente {
         OpcoesDesenvolvedor opcoes;
-        std::function<int()> dbCliente;                        // the client record's DB
+        std::function<int()> dbCliente;  // the client record's DB
         Sorteio sorteio = sorteioPadrao();
-        std::function<void(const UserMessage&)> mostra;        // developer-mode report
+        std::function<void(const UserMessage&)> mostra;  // developer-mode report
         // The table's own handlers, run before this layer's work.
         std::function<void(ds::MemTable&)> aoNovoRegistro;
         std::function<void(ds::MemTable&)> aoGravar;

@@ -35,7 +35,10 @@ const ColunaGarantida kEstrutura[] = {
     {"TABEMPRESA", "TIPO", "ALTER TABLE TABEMPRESA ADD TIPO INTEGER"},
 };
 
-bool sim(const fb::Row& row, const QString& coluna) { return textoCampo(row[coluna]) == QLatin1String("S"); }
+bool sim(const fb::Row& row, const QString& coluna)
+{
+    return textoCampo(row[coluna]) == QLatin1String("S");
+}
 
 QString aspas(const QString& valor)
 {
@@ -61,7 +64,10 @@ TCadCli::TCadCli(ConexaoBanco& conexao, int db) : FConexao(&conexao), FDB(db)
 
 TCadCli::~TCadCli() = default;
 
-bool TCadCli::conectado() const { return FConexao && FConexao->connected(); }
+bool TCadCli::conectado() const
+{
+    return FConexao && FConexao->connected();
+}
 
 void TCadCli::refreshConnection(int db)
 {
@@ -83,8 +89,8 @@ void TCadCli::setContextoDB(ConexaoBanco& conexao)
     if (!conexao.connected())
         return;
     try {
-        conexao.att().execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('_DB', '%1')")
-                                  .arg(QString::number(FDB).trimmed()));
+        conexao.att().execute(
+            QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('_DB', '%1')").arg(QString::number(FDB).trimmed()));
     } catch (...) {
         // A database without the procedure works unscoped.
     }
@@ -103,7 +109,10 @@ bool TCadCli::EstruturaDB()
     return FEstruturaDB;
 }
 
-int TCadCli::DB() { return EstruturaDB() ? FDB : -1; }
+int TCadCli::DB()
+{
+    return EstruturaDB() ? FDB : -1;
+}
 
 QString TCadCli::FiltraDB(const QString& alias, const QString& filtro)
 {
@@ -194,9 +203,8 @@ QString TCadCli::RETORNA_PARAMETRO(const QString& modulo, const QString& paramet
         cds->addField({QStringLiteral("PARAMETRO"), ds::FieldType::String, 0, false});
         cds->addField({QStringLiteral("VALOR"), ds::FieldType::String, 0, false});
         cds->createDataSet();
-        cds->loadRows(FConexao->att().query(
-            QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
-            + FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE"))));
+        cds->loadRows(FConexao->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
+                                            + FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE"))));
         cds->setIndexFieldNames(QStringLiteral("MODULO;PARAMETRO"));
         FCdsConfig_VORN = std::move(cds);
     }
@@ -206,7 +214,10 @@ QString TCadCli::RETORNA_PARAMETRO(const QString& modulo, const QString& paramet
     return FCdsConfig_VORN->asString(QStringLiteral("VALOR")).trimmed();
 }
 
-void TCadCli::FECHA_CDS_PARAMETRO() { FCdsConfig_VORN.reset(); }
+void TCadCli::FECHA_CDS_PARAMETRO()
+{
+    FCdsConfig_VORN.reset();
+}
 
 QString TCadCli::primeiroValor(const QString& sql)
 {
@@ -245,7 +256,7 @@ bool TCadCli::Implantado()
         return false;
     return primeiroValor(QStringLiteral("select coalesce(orcamento, 'IMPLANTADO') as orcamento from cadcli ")
                          + FiltraDB(QStringLiteral("CADCLI"), QStringLiteral("WHERE")))
-        == QLatin1String("IMPLANTADO");
+           == QLatin1String("IMPLANTADO");
 }
 
 QString TCadCli::leiAutorcam(const QString& coluna, const QString& tipoLei)
@@ -254,17 +265,32 @@ QString TCadCli::leiAutorcam(const QString& coluna, const QString& tipoLei)
         return {};
     const QString filtro = FiltraDB(QStringLiteral("AUTORCAM"), QStringLiteral("WHERE"));
     const QString tipo = QStringLiteral("tipolei = '%1'").arg(tipoLei);
-    const QString condicao = filtro.isEmpty() ? QString(QStringLiteral(" where ") + tipo)
-                                              : QString(filtro + QStringLiteral(" and ") + tipo);
+    const QString condicao =
+        filtro.isEmpty() ? QString(QStringLiteral(" where ") + tipo) : QString(filtro + QStringLiteral(" and ") + tipo);
     return primeiroValor(QStringLiteral("select %1 from AUTORCAM").arg(coluna) + condicao);
 }
 
-QString TCadCli::LeiPPAInicial() { return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("PPA")); }
-QString TCadCli::LeiLDOInicial() { return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("LDO")); }
+QString TCadCli::LeiPPAInicial()
+{
+    return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("PPA"));
+}
+QString TCadCli::LeiLDOInicial()
+{
+    return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("LDO"));
+}
 // The budget law itself (type LOA), not the LDO.
-QString TCadCli::LeiLOAInicial() { return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("LOA")); }
-QString TCadCli::PKLeiPPAInicial() { return leiAutorcam(QStringLiteral("PK_AUTORCAM"), QStringLiteral("PPA")); }
-QString TCadCli::PKLeiLDOInicial() { return leiAutorcam(QStringLiteral("PK_AUTORCAM"), QStringLiteral("LDO")); }
+QString TCadCli::LeiLOAInicial()
+{
+    return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("LOA"));
+}
+QString TCadCli::PKLeiPPAInicial()
+{
+    return leiAutorcam(QStringLiteral("PK_AUTORCAM"), QStringLiteral("PPA"));
+}
+QString TCadCli::PKLeiLDOInicial()
+{
+    return leiAutorcam(QStringLiteral("PK_AUTORCAM"), QStringLiteral("LDO"));
+}
 
 QString TCadCli::GetCampo(const QString& coluna)
 {
@@ -281,7 +307,8 @@ QString TCadCli::GetCampo(const QString& coluna)
             break;
         }
     if (indice < 0)
-        throw Error(ErrorCategory::MissingObject, QStringLiteral("Campo: ") + coluna + QStringLiteral(" não encontrado na tabela cadcli.")
+        throw Error(ErrorCategory::MissingObject,
+                    QStringLiteral("Campo: ") + coluna + QStringLiteral(" não encontrado na tabela cadcli.")
                         + QStringLiteral("\r\n")
                         + QStringLiteral("Por favor atualizar o sistema ou entra em contato com o nosso suporte"));
     const QString valor = st.next() ? textoCampo(st.row().at(indice)) : QString();
@@ -296,7 +323,8 @@ void TCadCli::SetCampo(const QString& coluna, const QString& valor)
         return;
     static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!identificador.match(coluna).hasMatch())
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Nome de coluna inválido para a tabela cadcli: ") + coluna);
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Nome de coluna inválido para a tabela cadcli: ") + coluna);
     const QString filtro = FiltraDB(QString(), QStringLiteral("WHERE"));
     if (!valor.isEmpty())
         FConexao->att().execute(QStringLiteral("UPDATE CADCLI SET ") + coluna + QStringLiteral(" = ") + aspas(valor)
@@ -318,7 +346,10 @@ QString TCadCli::TRAVA()
     return FTRAVA;
 }
 
-void TCadCli::setTRAVA(const QString& valor) { SetCampo(QStringLiteral("TRAVA"), valor); }
+void TCadCli::setTRAVA(const QString& valor)
+{
+    SetCampo(QStringLiteral("TRAVA"), valor);
+}
 
 QString TCadCli::TRAVADIARIO()
 {
@@ -327,6 +358,9 @@ QString TCadCli::TRAVADIARIO()
     return FTRAVADIARIO;
 }
 
-void TCadCli::setTRAVADIARIO(const QString& valor) { SetCampo(QStringLiteral("TRAVADIARIO"), valor); }
+void TCadCli::setTRAVADIARIO(const QString& valor)
+{
+    SetCampo(QStringLiteral("TRAVADIARIO"), valor);
+}
 
 }  // namespace velmora::data

@@ -117,8 +117,8 @@ private:
     bool FOrdcre = false;
 };
 
-// FiltraDB of the main data module's client record; empty before it exists.
-QString FiltroDB(const QString& alias, const QString& filtro);
+// TCadCli::FiltraDB of the main data module's client record; empty before it exists.
+QString FiltraDB(const QString& alias, const QString& filtro);
 
 // A column value as the client record hands it out: dates as dd.MM.yyyy, NULL empty.
 QString textoCampo(const fb::Value& valor);

@@ -14,8 +14,7 @@ std::string juntaTextos(const std::vector<UserMessage>& mensagens)
 
 FalhaInicio::FalhaInicio(std::vector<UserMessage> mensagens)
     : std::runtime_error(juntaTextos(mensagens)), mensagens_(std::move(mensagens))
-{
-}
+{}
 
 void ConexaoBanco::open()
 {

@@ -5,6 +5,7 @@
 #include "platform/dataset/DataPacket.h"
 #include "platform/dataset/FieldValue.h"
 #include "platform/firebird/Firebird.h"
+#include "platform/format/NumberFormat.h"
 
 #include <cmath>
 #include <map>
@@ -35,128 +36,12 @@ void TdmBase::Tratar_Erro_Base(const QString& texto)
         MsgErro = t;
 }
 
-namespace {
-
-// One section of a number format: literal text around the digits, the digit
-// placeholders' counts and whether thousands are grouped.
-struct Secao {
-    QString antes;
-    QString depois;
-    int minInteiros = 0;
-    int minDecimais = 0;
-    int maxDecimais = 0;
-    bool milhar = false;
-    bool temDigitos = false;
-};
-
-QStringList secoes(const QString& formato)
-{
-    QStringList out;
-    QString atual;
-    QChar aspa;
-    for (const QChar c : formato) {
-        if (!aspa.isNull()) {
-            if (c == aspa)
-                aspa = QChar();
-            atual += c;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            aspa = c;
-            atual += c;
-        } else if (c == QLatin1Char(';')) {
-            out << atual;
-            atual.clear();
-        } else {
-            atual += c;
-        }
-    }
-    out << atual;
-    return out;
-}
-
-Secao interpreta(const QString& s)
-{
-    Secao r;
-    bool decimal = false;
-    bool depoisDosDigitos = false;
-    QChar aspa;
-    for (const QChar c : s) {
-        QString* literal = r.temDigitos ? &r.depois : &r.antes;
-        if (!aspa.isNull()) {
-            if (c == aspa)
-                aspa = QChar();
-            else
-                *literal += c;
-            continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            aspa = c;
-        } else if ((c == QLatin1Char('0') || c == QLatin1Char('#')) && !depoisDosDigitos) {
-            r.temDigitos = true;
-            if (decimal) {
-                ++r.maxDecimais;
-                if (c == QLatin1Char('0'))
-                    r.minDecimais = r.maxDecimais;
-            } else if (c == QLatin1Char('0')) {
-                ++r.minInteiros;
-            }
-        } else if (c == QLatin1Char('.') && !depoisDosDigitos && !decimal) {
-            decimal = true;
-            r.temDigitos = true;
-        } else if (c == QLatin1Char(',') && !depoisDosDigitos && !decimal) {
-            r.milhar = true;
-            r.temDigitos = true;
-        } else {
-            if (r.temDigitos)
-                depoisDosDigitos = true;
-            *literal += c;
-        }
-    }
-    return r;
-}
-
-QString formataNumero(const QString& formato, double valor, QChar sepDecimal, QChar sepMilhar)
-{
-    const QStringList partes = secoes(formato);
-    QString texto = partes.value(0);
-    bool sinal = valor < 0;
-    if (valor < 0 && partes.size() > 1 && !partes.at(1).isEmpty()) {
-        texto = partes.at(1);
-        sinal = false;  // the negative section writes its own sign
-    } else if (valor == 0 && partes.size() > 2 && !partes.at(2).isEmpty()) {
-        texto = partes.at(2);
-    }
-    const Secao s = interpreta(texto);
-    const QString digitos = QString::number(std::fabs(valor), 'f', s.maxDecimais);
-    const int ponto = digitos.indexOf(QLatin1Char('.'));
-    QString inteiros = ponto < 0 ? digitos : digitos.left(ponto);
-    QString decimais = ponto < 0 ? QString() : digitos.mid(ponto + 1);
-    while (decimais.size() > s.minDecimais && decimais.endsWith(QLatin1Char('0')))
-        decimais.chop(1);
-    if (inteiros == QLatin1String("0") && s.minInteiros == 0)
-        inteiros.clear();
-    while (inteiros.size() < s.minInteiros)
-        inteiros.prepend(QLatin1Char('0'));
-    if (s.milhar)
-        for (int i = inteiros.size() - 3; i > 0; i -= 3)
-            inteiros.insert(i, sepMilhar);
-    QString numero = inteiros;
-    if (!decimais.isEmpty())
-        numero += sepDecimal + decimais;
-    bool zero = true;
-    for (const QChar c : QString(inteiros + decimais))
-        zero = zero && (c == QLatin1Char('0') || !c.isDigit());
-    return s.antes + (sinal && !zero ? QStringLiteral("-") : QString()) + numero + s.depois;
-}
-
-}  // namespace
-
 QString TdmBase::FormataComMascara(const QString& mascara, const QVariant& valor, const QLocale& locale)
 {
     double v = 0;
     if (valor.isValid() && !valor.isNull() && !valor.toString().trimmed().isEmpty())
         v = valor.toDouble();
-    return formataNumero(QStringLiteral("#,") + mascara + QStringLiteral(";-#,") + mascara, v,
-                         locale.decimalPoint().at(0), locale.groupSeparator().at(0));
+    return format::formatNumber(v, QStringLiteral("#,") + mascara + QStringLiteral(";-#,") + mascara, locale);
 }
 
 std::int64_t TdmBase::Gerar_PGE(const QString& tabela)
@@ -165,8 +50,8 @@ std::int64_t TdmBase::Gerar_PGE(const QString& tabela)
         if (!conexao_)
             return -1;
         // The table name goes in as a parameter, never as SQL text.
-        const auto row = conexao_->queryOne(QStringLiteral("SELECT ID FROM GEN_PK(?, 1)"),
-                                            fb::Params{tabela.trimmed().toUpper()});
+        const auto row =
+            conexao_->queryOne(QStringLiteral("SELECT ID FROM GEN_PK(?, 1)"), fb::Params{tabela.trimmed().toUpper()});
         if (!row || row->values.empty() || fb::isNull(row->at(0)))
             return -1;
         return fb::toInt64(row->at(0));
@@ -215,11 +100,10 @@ QString identificador(const QString& nome)
 // spells them: the only identifiers the statements below are built from.
 std::map<QString, QString> colunasGravaveis(fb::Transaction& tr, const QString& tabela)
 {
-    const auto rows = tr.query(
-        QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) AS NOME FROM RDB$RELATION_FIELDS RF "
-                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-                       "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$COMPUTED_BLR IS NULL"),
-        fb::Params{tabela.trimmed().toUpper()});
+    const auto rows = tr.query(QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME) AS NOME FROM RDB$RELATION_FIELDS RF "
+                                              "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                              "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$COMPUTED_BLR IS NULL"),
+                               fb::Params{tabela.trimmed().toUpper()});
     std::map<QString, QString> out;
     for (const fb::Row& r : rows) {
         const QString nome = r.toString(QStringLiteral("NOME"));
@@ -311,8 +195,8 @@ void aplicaAlteracoes(fb::Transaction& tr, const QString& tabela, const ds::MemT
             st.bind(p, valores[static_cast<size_t>(p)]);
         st.execute();
         if (c.state != ds::RowState::Inserted && st.affectedRows() == 0)
-            throw ds::DataSetError(
-                QStringLiteral("Registro não encontrado ou alterado por outro usuário (tabela %1).").arg(tabela.trimmed()));
+            throw ds::DataSetError(QStringLiteral("Registro não encontrado ou alterado por outro usuário (tabela %1).")
+                                       .arg(tabela.trimmed()));
     }
 }
 

@@ -16,7 +16,9 @@
 #include <optional>
 #include <vector>
 
-namespace velmora::fb { class Attachment; }
+namespace velmora::fb {
+class Attachment;
+}
 
 namespace velmora::data {
 
@@ -33,8 +35,8 @@ struct TabelaSalvar {
 
 struct ResultadoSalvar {
     bool ok = false;
-    QString erro;        // the database's text when not ok (for TrataErroBanco)
-    QByteArray pacote;   // data packet of the first table after saving
+    QString erro;       // the database's text when not ok (for TrataErroBanco)
+    QByteArray pacote;  // data packet of the first table after saving
     int erros = 0;
 };
 
@@ -76,8 +78,7 @@ public:
 
     // The value (empty or null: 0) formatted with "#," + mask + ";-#," + mask, with
     // the locale's separators; e.g. ".00" gives -1.234,50 for -1234.5 in Portuguese.
-    static QString FormataComMascara(const QString& mascara, const QVariant& valor,
-                                     const QLocale& locale = QLocale());
+    static QString FormataComMascara(const QString& mascara, const QVariant& valor, const QLocale& locale = QLocale());
 
     // The next key of a table from the database procedure GEN_PK; -1 on any error.
     std::int64_t Gerar_PGE(const QString& tabela);

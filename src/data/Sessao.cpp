@@ -113,8 +113,8 @@ AceiteSessao aceitaSessao(const std::optional<ContextoSessao>& contexto)
         return r;
     }
     if (contexto->SituacaoAcesso == QLatin1String("F")) {
-        r.mensagens.push_back(aviso(QStringLiteral("Entre com o Usuário e Senha no Módulo Principal!!!") + QLatin1Char('\r')
-                                    + QStringLiteral("Operação Cancelada!!!")));
+        r.mensagens.push_back(aviso(QStringLiteral("Entre com o Usuário e Senha no Módulo Principal!!!")
+                                    + QLatin1Char('\r') + QStringLiteral("Operação Cancelada!!!")));
         r.mensagens.push_back(aviso(kSemPermissao));
         return r;
     }

@@ -44,7 +44,7 @@ struct ContextoSessao {
     QString SituacaoAcesso;
     QString PermissaoModulo;
     QString NumeroDB;
-    QString LoginSenha;     // as handed over; "%20" stands for a blank (see loginSenhaEmUso)
+    QString LoginSenha;  // as handed over; "%20" stands for a blank (see loginSenhaEmUso)
     QString NomeExibicao;
     QString EmpresaSessao;  // never handed over
     QString PkSenhaSessao;  // never handed over

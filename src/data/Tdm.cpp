@@ -18,9 +18,12 @@ Tdm*& instancia()
 
 }  // namespace
 
-Tdm* dm() { return instancia(); }
+Tdm* dm()
+{
+    return instancia();
+}
 
-QString FiltroDB(const QString& alias, const QString& filtro)
+QString FiltraDB(const QString& alias, const QString& filtro)
 {
     Tdm* m = dm();
     if (!m || !m->CADCLI())
@@ -79,7 +82,8 @@ void Tdm::ConexaoAntBeforeConnect(ConexaoBanco& conexao)
     conexao.close();
     const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2009"));
-    const QString arquivo = QStringLiteral("VORN") + QString::number(app::paraInteiro(ano) - 1) + QStringLiteral(".FDB");
+    const QString arquivo =
+        QStringLiteral("VORN") + QString::number(app::paraInteiro(ano) - 1) + QStringLiteral(".FDB");
     if (!config::TestaConexaoBase(arquivo, QStringLiteral("DA")))
         throw FalhaInicio({mensagemBaseNaoEncontrada()});
     preparaConexao(conexao, config::RetornaCaminho(QStringLiteral("BA")) + arquivo);
@@ -115,18 +119,30 @@ QString Tdm::RETORNA_PARAMETRO(const QString& modulo, const QString& parametro)
 
 // On a database shared by several entities only the current entity's rows belong
 // in a report header.
-QString Tdm::sqlCliente() { return QStringLiteral("select * from CADCLI") + FiltroDB(QString(), QStringLiteral("WHERE")); }
+QString Tdm::sqlCliente()
+{
+    return QStringLiteral("select * from CADCLI") + FiltraDB(QString(), QStringLiteral("WHERE"));
+}
 
-QString Tdm::sqlLogo() { return QStringLiteral("select * from LOGO") + FiltroDB(QString(), QStringLiteral("WHERE")); }
+QString Tdm::sqlLogo()
+{
+    return QStringLiteral("select * from LOGO") + FiltraDB(QString(), QStringLiteral("WHERE"));
+}
 
 void Tdm::carrega(ds::MemTable& tabela, const QString& sql)
 {
     ds::loadQuery(tabela, conexao_.att(), sql);
 }
 
-void Tdm::abreCliente() { carrega(cdsCliente_, sqlCliente()); }
+void Tdm::abreCliente()
+{
+    carrega(cdsCliente_, sqlCliente());
+}
 
-void Tdm::abreLogo() { carrega(cdsLogo_, sqlLogo()); }
+void Tdm::abreLogo()
+{
+    carrega(cdsLogo_, sqlLogo());
+}
 
 void Tdm::defineCamposAssinatura(ds::MemTable& t)
 {

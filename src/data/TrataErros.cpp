@@ -71,14 +71,14 @@ UserMessage erro(const QString& text)
 QString linhaAtualizacao()
 {
     return QStringLiteral("Como: ") + quoted(QStringLiteral("Módulo Principal")) + QStringLiteral("- Menu ")
-        + quoted(QStringLiteral("Utilitarios")) + QStringLiteral("-")
-        + quoted(QStringLiteral("Atualização da Base de Dados")) + QStringLiteral(" !!!");
+           + quoted(QStringLiteral("Utilitarios")) + QStringLiteral("-")
+           + quoted(QStringLiteral("Atualização da Base de Dados")) + QStringLiteral(" !!!");
 }
 
 QString casoAtualizacao()
 {
     return QStringLiteral("Caso a atualização não resolver o problema, atualize a ")
-        + quoted(QStringLiteral("Definição das tabelas"));
+           + quoted(QStringLiteral("Definição das tabelas"));
 }
 
 Traducao uma(UserMessage m)
@@ -135,8 +135,7 @@ ErroClassificado classificaErro(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return classificaErro(e);
-    } catch (...) {
-    }
+    } catch (...) {}
     return {TipoErro::Outro, QStringLiteral("Erro desconhecido."), 0};
 }
 
@@ -156,8 +155,7 @@ QString parametrosMascarados(const ConexaoPrincipal& conexao)
     for (const QString& s : {conexao.usuario, conexao.senha})
         if (!s.isEmpty())
             segredos << s;
-    std::sort(segredos.begin(), segredos.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(segredos.begin(), segredos.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& s : segredos)
         texto.replace(s, QStringLiteral("***********"));
     return texto;
@@ -210,16 +208,17 @@ Traducao cadeiaErroBanco(const QString& texto, Variante variante, const Contexto
     if (has("Field") && U.contains(QLatin1String("NOT FOUND")))
         return uma(erroEstrutura(
             QStringLiteral("O Campo ") + quoted(campoDoTexto(texto)) + QStringLiteral(" não foi encontrado na tabela ")
-            + datasetDoTexto(texto) + QStringLiteral("!! ") + CR + QStringLiteral("Atualize a estrutura dos arquivos!!!")
-            + CR + linhaAtualizacao() + CR + CR + casoAtualizacao() + QStringLiteral("-") + quoted(QStringLiteral("TABDEF"))
-            + QStringLiteral(" pelo ") + quoted(QStringLiteral("ATUALIZADOR AUTOMÁTICO"))
-            + QStringLiteral(" ou pela internet no site.")));
+            + datasetDoTexto(texto) + QStringLiteral("!! ") + CR
+            + QStringLiteral("Atualize a estrutura dos arquivos!!!") + CR + linhaAtualizacao() + CR + CR
+            + casoAtualizacao() + QStringLiteral("-") + quoted(QStringLiteral("TABDEF")) + QStringLiteral(" pelo ")
+            + quoted(QStringLiteral("ATUALIZADOR AUTOMÁTICO")) + QStringLiteral(" ou pela internet no site.")));
     if (has("Field") && U.contains(QLatin1String("IS NOT OF THE EXPECTED TYPE")))
         return uma(erroEstrutura(
-            QStringLiteral("O Tipo do Campo ") + quoted(campoDoTexto(texto)) + QStringLiteral(" foi modificado !!  ") + CR
-            + QStringLiteral("Atualize a estrutura dos arquivos!!!") + CR + QStringLiteral("Entre no ")
-            + quoted(QStringLiteral("Módulo Principal")) + QStringLiteral("- Menu ") + quoted(QStringLiteral("Utilitarios"))
-            + QStringLiteral("-") + quoted(QStringLiteral("Correção da Base de Dados")) + QStringLiteral(" - ")
+            QStringLiteral("O Tipo do Campo ") + quoted(campoDoTexto(texto)) + QStringLiteral(" foi modificado !!  ")
+            + CR + QStringLiteral("Atualize a estrutura dos arquivos!!!") + CR + QStringLiteral("Entre no ")
+            + quoted(QStringLiteral("Módulo Principal")) + QStringLiteral("- Menu ")
+            + quoted(QStringLiteral("Utilitarios")) + QStringLiteral("-")
+            + quoted(QStringLiteral("Correção da Base de Dados")) + QStringLiteral(" - ")
             + quoted(QStringLiteral("Correção da Estrutura")) + QStringLiteral("!!!") + CR + CR + casoAtualizacao()
             + QStringLiteral(" pela internet no site.")));
     if (is("Key violation"))
@@ -306,11 +305,11 @@ Traducao AppException(const ErroClassificado& erro, const ContextoErro& contexto
     const QString U = upperAscii(texto);
     if (U.contains(QLatin1String("TABLE UNKNOWN"))) {
         const QString tabela = ateQuebra(texto, 15);
-        return uma(erroEstrutura(
-            QStringLiteral("A Tabela ") + quoted(tabela) + QStringLiteral(" não foi encontrada no banco de dados !! ")
-            + CR + QStringLiteral("Atualize a estrutura dos arquivos!!!") + CR + linhaAtualizacao() + CR + CR
-            + casoAtualizacao() + QStringLiteral("-") + quoted(QStringLiteral("TABDEF"))
-            + QStringLiteral(" pelo atualizador automático ou pela internet no site. ")));
+        return uma(erroEstrutura(QStringLiteral("A Tabela ") + quoted(tabela)
+                                 + QStringLiteral(" não foi encontrada no banco de dados !! ") + CR
+                                 + QStringLiteral("Atualize a estrutura dos arquivos!!!") + CR + linhaAtualizacao() + CR
+                                 + CR + casoAtualizacao() + QStringLiteral("-") + quoted(QStringLiteral("TABDEF"))
+                                 + QStringLiteral(" pelo atualizador automático ou pela internet no site. ")));
     }
     if (U.contains(QLatin1String("COLUMN UNKNOWN"))) {
         const QString coluna = ateQuebra(texto, pos(QStringLiteral("UNKNOWN"), U) + 8);
@@ -416,7 +415,9 @@ std::vector<UserMessage> TrataErroBanco(const QString& texto, LeitorBancoErro& l
     auto has = [&](const char* s) { return U.contains(QString::fromUtf8(s)); };
     std::vector<UserMessage> out;
     bool mostrou = false;
-    const auto aviso = [](const QString& t) { return UserMessage{QStringLiteral("Atenção"), t, UserMessage::Icon::Warning}; };
+    const auto aviso = [](const QString& t) {
+        return UserMessage{QStringLiteral("Atenção"), t, UserMessage::Icon::Warning};
+    };
 
     // 1. Unique detail of payment discounts: explained only when the parameters say
     //    the balance is controlled by the revenue detail.
@@ -426,9 +427,11 @@ std::vector<UserMessage> TrataErroBanco(const QString& texto, LeitorBancoErro& l
             if (receitaDetalhe == QLatin1String("N") || receitaDetalhe == QLatin1String("ME")
                 || ctaPagDesco == QLatin1String("N")) {
                 out.push_back(aviso(
-                    QStringLiteral("Violação de Chave Única de Detalhamento ao inserir descontos de pagamento!") + CR + CR
-                    + QStringLiteral("Conforme parametrizado, o sistema está controlando o saldo financeiro do desconto "
-                                     "pelo Detalhamento da Ficha de Receita. ")
+                    QStringLiteral("Violação de Chave Única de Detalhamento ao inserir descontos de pagamento!") + CR
+                    + CR
+                    + QStringLiteral(
+                        "Conforme parametrizado, o sistema está controlando o saldo financeiro do desconto "
+                        "pelo Detalhamento da Ficha de Receita. ")
                     + CR + CR
                     + QStringLiteral("Verifique se existe Detalhamento da Conta Corrente igual o Detalhamento da Ficha "
                                      "de Receita. ")
@@ -438,8 +441,7 @@ std::vector<UserMessage> TrataErroBanco(const QString& texto, LeitorBancoErro& l
                     + CR + CR + QStringLiteral("Descrição do problema: ") + CR + texto));
                 mostrou = true;
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     // 2.
     if (has("DEADLOCK")) {
@@ -494,17 +496,14 @@ std::vector<UserMessage> TrataErroBanco(const QString& texto, LeitorBancoErro& l
         try {
             const LeitorBancoErro::Bloqueio b = leitor.bloqueio();
             if (b.bloqBanco.trimmed() == QLatin1String("S"))
-                out.push_back(erro(inicio
-                                   + QStringLiteral("Operação não permitida, banco de dados bloqueado para manutenção!")
-                                   + CR + CR + cancelada + CR + CR
-                                   + QStringLiteral("Usuário responsável pelo bloqueio: ") + b.bloqNome + CR
-                                   + QStringLiteral("Mensagem do usuário: ") + b.bloqMsg + CR + CR
-                                   + QStringLiteral("Erro:") + texto));
+                out.push_back(erro(
+                    inicio + QStringLiteral("Operação não permitida, banco de dados bloqueado para manutenção!") + CR
+                    + CR + cancelada + CR + CR + QStringLiteral("Usuário responsável pelo bloqueio: ") + b.bloqNome + CR
+                    + QStringLiteral("Mensagem do usuário: ") + b.bloqMsg + CR + CR + QStringLiteral("Erro:") + texto));
             else
                 out.push_back(erro(texto));
             mostrou = true;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     // 9.
     if (!mostrou)
@@ -532,8 +531,7 @@ struct LeitorConexaoSeparada::Impl {
 
 LeitorConexaoSeparada::LeitorConexaoSeparada(const fb::ConnectParams& params, QString moduloContabil, int db)
     : impl_(std::make_unique<Impl>(Impl{params, std::move(moduloContabil), db}))
-{
-}
+{}
 
 LeitorConexaoSeparada::~LeitorConexaoSeparada() = default;
 

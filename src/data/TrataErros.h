@@ -33,10 +33,11 @@
 #include <utility>
 #include <vector>
 
-namespace velmora::fb { struct ConnectParams; }
+namespace velmora::fb {
+struct ConnectParams;
+}
 
 namespace velmora::data {
-
 
 enum class TipoErro {
     ServidorNumerado,  // numbered server error: TrataErroIB only
@@ -53,7 +54,7 @@ enum class Variante { A, B };
 
 struct ErroClassificado {
     TipoErro tipo = TipoErro::Outro;
-    QString texto;          // the error's message text
+    QString texto;             // the error's message text
     std::intptr_t numero = 0;  // ISC number for ServidorNumerado
 };
 
@@ -83,8 +84,7 @@ struct Traducao {
 Traducao AppException(const ErroClassificado& erro, const ContextoErro& contexto);
 
 // The message of a numbered server error; none for a number outside the table.
-std::optional<UserMessage> TrataErroIB(std::intptr_t numero, const QString& texto,
-                                       const QString& contatoSuporte);
+std::optional<UserMessage> TrataErroIB(std::intptr_t numero, const QString& texto, const QString& contatoSuporte);
 bool temMensagemIB(std::intptr_t numero);
 
 // The database-error chain: the first rule that matches the text decides.

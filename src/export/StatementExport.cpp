@@ -1,4 +1,6 @@
-#include "StatementExport.h"
+#include "export/StatementExport.h"
+
+#include "platform/format/NumberFormat.h"
 
 #include <QFile>
 #include <QLocale>
@@ -15,6 +17,9 @@ namespace {
 
 using ds::FieldType;
 
+// "1.234,56" and never "-0,00", which reads like a debt: the printed statements' mask.
+const QString kAmountMask = QStringLiteral("#,0.00;-#,0.00");
+
 bool isNumeric(FieldType type)
 {
     return type == FieldType::Int32 || type == FieldType::Int64 || type == FieldType::Double;
@@ -27,7 +32,7 @@ QString cellText(const ds::FieldDef& field, const QVariant& value, bool brazilia
         return {};
     switch (field.type) {
     case FieldType::Double:
-        return brazilian ? formatBrazilian(value.toDouble())
+        return brazilian ? format::formatNumber(value.toDouble(), kAmountMask, format::brazilianLocale())
                          : QString::number(value.toDouble(), 'f', 2);
     case FieldType::Int32:
     case FieldType::Int64:
@@ -54,8 +59,8 @@ QString periodLine(const StatementOutput& s)
 
 QString csvQuote(const QString& text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -63,16 +68,6 @@ QString csvQuote(const QString& text)
 }
 
 }  // namespace
-
-QString formatBrazilian(double value, int decimals)
-{
-    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    QString text = brazil.toString(value, 'f', decimals);
-    // "-0,00" reads like a debt; show a plain zero.
-    if (text.startsWith(QLatin1Char('-')) && text.mid(1).remove(QLatin1Char('0')).remove(QLatin1Char(',')).remove(QLatin1Char('.')).isEmpty())
-        text.remove(0, 1);
-    return text;
-}
 
 QString toText(const StatementOutput& s)
 {
@@ -101,8 +96,7 @@ QString toText(const StatementOutput& s)
             for (size_t c = 0; c < fields.size(); ++c) {
                 if (c > 0)
                     text += QStringLiteral("  ");
-                text += isNumeric(fields[c].type) ? line[c].rightJustified(width[c])
-                                                   : line[c].leftJustified(width[c]);
+                text += isNumeric(fields[c].type) ? line[c].rightJustified(width[c]) : line[c].leftJustified(width[c]);
             }
             while (text.endsWith(QLatin1Char(' ')))
                 text.chop(1);
@@ -224,7 +218,8 @@ void writeXlsx(const std::vector<StatementOutput>& statements, const QString& pa
             ++row;
             const auto& fields = table.fields();
             for (size_t c = 0; c < fields.size(); ++c)
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].name.toUtf8().constData(), bold);
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].name.toUtf8().constData(),
+                                       bold);
             ++row;
             for (int r = 0; r < table.recordCount(); ++r, ++row) {
                 for (size_t c = 0; c < fields.size(); ++c) {
@@ -237,7 +232,8 @@ void writeXlsx(const std::vector<StatementOutput>& statements, const QString& pa
                     else if (isNumeric(fields[c].type))
                         worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
                     else
-                        worksheet_write_string(sheet, row, col, cellText(fields[c], v, false).toUtf8().constData(), nullptr);
+                        worksheet_write_string(sheet, row, col, cellText(fields[c], v, false).toUtf8().constData(),
+                                               nullptr);
                 }
             }
         }

@@ -14,24 +14,21 @@
 namespace velmora::exporting {
 
 struct ResultTable {
-    QString name;                       // "QUADRO1", "QUADRO5A", ...
+    QString name;  // "QUADRO1", "QUADRO5A", ...
     const ds::MemTable* table = nullptr;
 };
 
 struct StatementOutput {
     int quadro = 0;
-    QStringList titles;                 // entity, statement title, period, unit
+    QStringList titles;  // entity, statement title, period, unit
     QDate inicio;
     QDate fim;
     int divisor = 1;
     std::vector<ResultTable> tables;
 };
 
-// "1.234,56": Brazilian grouping and decimal comma, whatever the system locale.
-QString formatBrazilian(double value, int decimals = 2);
-
 QString toText(const StatementOutput& statement);
-QByteArray toCsv(const StatementOutput& statement);       // UTF-8 with BOM, ";" and decimal comma, CRLF
+QByteArray toCsv(const StatementOutput& statement);  // UTF-8 with BOM, ";" and decimal comma, CRLF
 QByteArray toJson(const std::vector<StatementOutput>& statements);
 // Writes one sheet per result table; throws std::runtime_error with a Portuguese message.
 void writeXlsx(const std::vector<StatementOutput>& statements, const QString& path);

@@ -6,17 +6,19 @@
 #include "statements/Quadro5Filters.h"
 #include "statements/ReceitasImpostos.h"
 
-
 namespace velmora::statements {
 
 namespace q5 {
 
 namespace {
 
-double arredonda(double valor) { return support::roundAmount(valor); }
+double arredonda(double valor)
+{
+    return support::roundAmount(valor);
+}
 
-LinhaApuracao linhaExecucao(int ordem, const QString& subgrupo, const QString& titulo,
-                            const SomasExecucao& s, double baseAcumulado)
+LinhaApuracao linhaExecucao(int ordem, const QString& subgrupo, const QString& titulo, const SomasExecucao& s,
+                            double baseAcumulado)
 {
     LinhaApuracao l;
     l.ordem = ordem;
@@ -48,23 +50,20 @@ double minimoConstitucional(double total)
 }
 
 std::vector<LinhaApuracao> calculaApuracao(double dotacao, const SomasExecucao& despesa,
-                                           const SomasExecucao& aposentadoria,
-                                           const SomasExecucao& pensao, double basePrevAtual,
-                                           double baseAcumulado)
+                                           const SomasExecucao& aposentadoria, const SomasExecucao& pensao,
+                                           double basePrevAtual, double baseAcumulado)
 {
     std::vector<LinhaApuracao> linhas;
 
-    LinhaApuracao total = linhaExecucao(1, QStringLiteral("DESPESAS"),
-                                        QStringLiteral("DESP. TOTAL C/ REC. PRÓPRIOS"), despesa,
-                                        baseAcumulado);
+    LinhaApuracao total = linhaExecucao(1, QStringLiteral("DESPESAS"), QStringLiteral("DESP. TOTAL C/ REC. PRÓPRIOS"),
+                                        despesa, baseAcumulado);
     total.dotacao = arredonda(dotacao);
     total.dotacaoPer = percentual(dotacao, basePrevAtual);
     linhas.push_back(total);
 
     // The net row starts from the rounded expenditure and loses each deduction's
     // unrounded sum, rounding after every step.
-    SomasExecucao liquida{arredonda(despesa.empenhado), arredonda(despesa.liquidado),
-                          arredonda(despesa.pago)};
+    SomasExecucao liquida{arredonda(despesa.empenhado), arredonda(despesa.liquidado), arredonda(despesa.pago)};
     const auto deduz = [&](const SomasExecucao& d) {
         liquida.empenhado = arredonda(liquida.empenhado - d.empenhado);
         liquida.liquidado = arredonda(liquida.liquidado - d.liquidado);
@@ -72,16 +71,14 @@ std::vector<LinhaApuracao> calculaApuracao(double dotacao, const SomasExecucao& 
     };
 
     linhas.push_back(linhaExecucao(2, QStringLiteral("DEDUÇÕES"),
-                                   QStringLiteral("(-) Despesas com Aposentadoras - (3190.01)"),
-                                   aposentadoria, baseAcumulado));
+                                   QStringLiteral("(-) Despesas com Aposentadoras - (3190.01)"), aposentadoria,
+                                   baseAcumulado));
     deduz(aposentadoria);
     linhas.push_back(linhaExecucao(2, QStringLiteral("DEDUÇÕES"),
-                                   QStringLiteral("(-) Despesas com Pensões - (3190.03)"), pensao,
-                                   baseAcumulado));
+                                   QStringLiteral("(-) Despesas com Pensões - (3190.03)"), pensao, baseAcumulado));
     deduz(pensao);
-    linhas.push_back(linhaExecucao(2, QStringLiteral("DESPESA LÍQUIDA"),
-                                   QStringLiteral("DESPESA LÍQUIDA DA SAÚDE"), liquida,
-                                   baseAcumulado));
+    linhas.push_back(linhaExecucao(2, QStringLiteral("DESPESA LÍQUIDA"), QStringLiteral("DESPESA LÍQUIDA DA SAÚDE"),
+                                   liquida, baseAcumulado));
     return linhas;
 }
 
@@ -121,8 +118,8 @@ std::vector<ds::FieldDef> fieldDefsC()
         {QStringLiteral("SUBGRUPO"), FieldType::String, 255, false},
         {QStringLiteral("TITULO"), FieldType::String, 255, false},
     };
-    for (const char* nome : {"DOTACAO", "DOTACAO_PER", "EMPENHADO", "EMPENHADO_PER", "LIQUIDADO",
-                             "LIQUIDADO_PER", "PAGO", "PAGO_PER"})
+    for (const char* nome :
+         {"DOTACAO", "DOTACAO_PER", "EMPENHADO", "EMPENHADO_PER", "LIQUIDADO", "LIQUIDADO_PER", "PAGO", "PAGO_PER"})
         campos.push_back({QString::fromLatin1(nome), FieldType::Double, 0, false});
     return campos;
 }
@@ -150,8 +147,7 @@ SomaQuadro1 somaSeq(ds::MemTable& quadro1, int seq)
         const QVariant v = r.value(QStringLiteral("SEQ"));
         return !v.isNull() && v.toInt() == seq;
     });
-    SomaQuadro1 soma{quadro1.sum(QStringLiteral("PREV_ATUAL")),
-                     quadro1.sum(QStringLiteral("ACUMULADO"))};
+    SomaQuadro1 soma{quadro1.sum(QStringLiteral("PREV_ATUAL")), quadro1.sum(QStringLiteral("ACUMULADO"))};
     quadro1.clearFilter();
     return soma;
 }
@@ -167,8 +163,7 @@ double somaCampo(ds::MemTable& quadro3, Predicado filtro, const QString& campo)
 q5::SomasExecucao somaExecucao(ds::MemTable& quadro3, Predicado filtro)
 {
     quadro3.setFilter([filtro](const ds::RecordView& r) { return filtro(Quadro3Fonte::from(r)); });
-    q5::SomasExecucao s{quadro3.sum(QStringLiteral("EMPENHADO")),
-                        quadro3.sum(QStringLiteral("LIQUIDADO")),
+    q5::SomasExecucao s{quadro3.sum(QStringLiteral("EMPENHADO")), quadro3.sum(QStringLiteral("LIQUIDADO")),
                         quadro3.sum(QStringLiteral("PAGO"))};
     quadro3.clearFilter();
     return s;
@@ -230,8 +225,8 @@ void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::Mem
     const q5::SomasExecucao aposentadoria = somaExecucao(quadro3, &filtroAposentadoria);
     const q5::SomasExecucao pensao = somaExecucao(quadro3, &filtroPensao);
 
-    for (const q5::LinhaApuracao& l : q5::calculaApuracao(dotacao, despesa, aposentadoria, pensao,
-                                                          bases.prevAtual, bases.acumulado)) {
+    for (const q5::LinhaApuracao& l :
+         q5::calculaApuracao(dotacao, despesa, aposentadoria, pensao, bases.prevAtual, bases.acumulado)) {
         CDS.append();
         CDS.setValue(QStringLiteral("QUADRO"), 5);
         CDS.setValue(QStringLiteral("ORDEM"), l.ordem);

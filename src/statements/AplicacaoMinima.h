@@ -12,7 +12,9 @@
 #include <optional>
 #include <vector>
 
-namespace velmora::fb { class Transaction; }
+namespace velmora::fb {
+class Transaction;
+}
 
 namespace velmora::statements {
 
@@ -56,9 +58,8 @@ double minimoConstitucional(double total);
 // The four rows of set C from the selected sums: the expenditure (appropriation
 // `dotacao` and `despesa`), the retirement and pension deductions and the net row.
 std::vector<LinhaApuracao> calculaApuracao(double dotacao, const SomasExecucao& despesa,
-                                           const SomasExecucao& aposentadoria,
-                                           const SomasExecucao& pensao, double basePrevAtual,
-                                           double baseAcumulado);
+                                           const SomasExecucao& aposentadoria, const SomasExecucao& pensao,
+                                           double basePrevAtual, double baseAcumulado);
 
 // Field definitions of the three result sets, in order.
 std::vector<ds::FieldDef> fieldDefsA();

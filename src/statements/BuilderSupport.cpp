@@ -103,8 +103,8 @@ void finishTable(ds::MemTable& table, const QString& indexFieldNames)
     table.open();
 }
 
-void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows,
-                const QString& column, const QString& targetField, StageMode mode, int divisor)
+void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows, const QString& column,
+                const QString& targetField, StageMode mode, int divisor)
 {
     for (const auto& row : rows) {
         double amount = storedAmount(row, column, divisor);

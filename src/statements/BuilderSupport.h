@@ -61,7 +61,7 @@ QString likeAnyPrefix(const QString& column, const QStringList& prefixes);
 
 // The end-date and IE conditions shared by the journal filters of Quadros 1 and 2.
 QString endDateCondition();  // "P.DATAE <= :DATAFIM"
-QString ieCondition();                                // "P.IE <= 32"
+QString ieCondition();       // "P.IE <= 32"
 
 // Closes the table; defines the fields and creates it when it has none; opens it.
 void prepareTable(ds::MemTable& table, const std::vector<ds::FieldDef>& fields);
@@ -77,16 +77,16 @@ enum class StageMode {
 };
 
 struct MergeRule {
-    QStringList keyFields;                                      // result fields of the row key
-    std::function<QVariantList(const fb::Row&)> keyOf;          // the key of a query row, same order
-    std::function<void(ds::MemTable&, const fb::Row&)> fillNew; // non-amount fields of a new row
-    QStringList amountFields;                                   // all start at 0 in a new row
+    QStringList keyFields;                                       // result fields of the row key
+    std::function<QVariantList(const fb::Row&)> keyOf;           // the key of a query row, same order
+    std::function<void(ds::MemTable&, const fb::Row&)> fillNew;  // non-amount fields of a new row
+    QStringList amountFields;                                    // all start at 0 in a new row
 };
 
 // One stage of a row group: merges every row of `rows` into the table, reading the
 // amount from `column` and storing it into `targetField` (divided by `divisor`, rounded).
-void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows,
-                const QString& column, const QString& targetField, StageMode mode, int divisor);
+void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows, const QString& column,
+                const QString& targetField, StageMode mode, int divisor);
 
 // "3+10+20+" -> {3, 10, 20}. Throws std::invalid_argument on anything else.
 std::vector<int> parseFormula(const QString& formula);

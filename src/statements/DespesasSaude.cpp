@@ -11,18 +11,14 @@ namespace {
 
 // Dimensions of an entry: the entry itself first, then its appropriation line,
 // then its commitment (CFPRO_ANT is last year's functional code).
-const QString kFuncao =
-    QStringLiteral("COALESCE(P.CDFUNCAO,    D.FUNCAO,    SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2))");
-const QString kSubfuncao =
-    QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3))");
+const QString kFuncao = QStringLiteral("COALESCE(P.CDFUNCAO,    D.FUNCAO,    SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2))");
+const QString kSubfuncao = QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3))");
 const QString kCatec = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");
 const QString kModalidadeExclusao =
     QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE)");
 
-const QString kDebitoMenosCredito =
-    QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
-const QString kCreditoMenosDebito =
-    QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2))");
+const QString kDebitoMenosCredito = QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
+const QString kCreditoMenosDebito = QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2))");
 
 // "P.BALCO LIKE 'a' OR P.BALCO LIKE 'b' ..." with the patterns as given.
 QString contaLike(std::initializer_list<const char*> padroes)
@@ -57,23 +53,22 @@ QString condicaoSubfuncao(Grupo grupo)
     if (grupo == Grupo::Tipicas)
         return u'(' + kSubfuncao + QStringLiteral(" BETWEEN 301 AND 306) OR (") + kSubfuncao
                + QStringLiteral(" = 122)");
-    return u'(' + kSubfuncao + QStringLiteral(" <> 122) AND ((") + kSubfuncao
-           + QStringLiteral(" < 301) OR (") + kSubfuncao + QStringLiteral(" > 306)) AND ((")
-           + kSubfuncao + QStringLiteral(" < 361) OR (") + kSubfuncao + QStringLiteral(" > 368))");
+    return u'(' + kSubfuncao + QStringLiteral(" <> 122) AND ((") + kSubfuncao + QStringLiteral(" < 301) OR (")
+           + kSubfuncao + QStringLiteral(" > 306)) AND ((") + kSubfuncao + QStringLiteral(" < 361) OR (") + kSubfuncao
+           + QStringLiteral(" > 368))");
 }
 
 bool temExclusoes(Estagio estagio)
 {
-    return estagio == Estagio::Empenhado || estagio == Estagio::Liquidado
-           || estagio == Estagio::Pago;
+    return estagio == Estagio::Empenhado || estagio == Estagio::Liquidado || estagio == Estagio::Pago;
 }
 
 // Modalities 71, 73 and 74 and the classification 3.3.90.47.12 never count as executed.
 QString condicaoExclusoes()
 {
     return u'(' + kModalidadeExclusao + QStringLiteral(" <> 71) AND (") + kModalidadeExclusao
-           + QStringLiteral(" <> 73) AND (") + kModalidadeExclusao + QStringLiteral(" <> 74) AND (")
-           + kCatec + QStringLiteral(" NOT LIKE '3.3.90.47.12%')");
+           + QStringLiteral(" <> 73) AND (") + kModalidadeExclusao + QStringLiteral(" <> 74) AND (") + kCatec
+           + QStringLiteral(" NOT LIKE '3.3.90.47.12%')");
 }
 
 }  // namespace
@@ -81,19 +76,24 @@ QString condicaoExclusoes()
 QString nomeEstagio(Estagio estagio)
 {
     switch (estagio) {
-    case Estagio::Inicial: return QStringLiteral("INICIAL");
-    case Estagio::Atualizado: return QStringLiteral("ATUALIZADO");
-    case Estagio::Empenhado: return QStringLiteral("EMPENHADO");
-    case Estagio::Liquidado: return QStringLiteral("LIQUIDADO");
-    case Estagio::Pago: return QStringLiteral("PAGO");
+    case Estagio::Inicial:
+        return QStringLiteral("INICIAL");
+    case Estagio::Atualizado:
+        return QStringLiteral("ATUALIZADO");
+    case Estagio::Empenhado:
+        return QStringLiteral("EMPENHADO");
+    case Estagio::Liquidado:
+        return QStringLiteral("LIQUIDADO");
+    case Estagio::Pago:
+        return QStringLiteral("PAGO");
     }
     return {};
 }
 
 QString filtroEstagio(Grupo grupo, Estagio estagio)
 {
-    QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(),
-                          kFuncao + QStringLiteral(" = 10"), condicaoSubfuncao(grupo)};
+    QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(), kFuncao + QStringLiteral(" = 10"),
+                          condicaoSubfuncao(grupo)};
     if (temExclusoes(estagio))
         condicoes << condicaoExclusoes();
     condicoes << QStringLiteral("P.IE <> 34");
@@ -102,9 +102,8 @@ QString filtroEstagio(Grupo grupo, Estagio estagio)
 
 QString consultaEstagio(Estagio estagio, const QString& filtro)
 {
-    const QString soma = (estagio == Estagio::Inicial || estagio == Estagio::Atualizado)
-                             ? kDebitoMenosCredito
-                             : kCreditoMenosDebito;
+    const QString soma =
+        (estagio == Estagio::Inicial || estagio == Estagio::Atualizado) ? kDebitoMenosCredito : kCreditoMenosDebito;
     return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
            + QStringLiteral(" AS SUBFUNCAO, S.NOME AS FUNCAONOME, P.FONGRUPO AS FONGRUPO, "
                             "F.FONGRUPODESC AS FONGRUPODESC, COALESCE(P.VINGRUPO,'000') AS VINGRUPO, "
@@ -117,15 +116,14 @@ QString consultaEstagio(Estagio estagio, const QString& filtro)
                             " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES"
                             " LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
                             " LEFT JOIN TABCATEC T ON T.CATEC = ")
-           + kCatec + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' '
-           + filtro + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
+           + kCatec + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
+           + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
 }
 
 QString tituloGrupo(Grupo grupo)
 {
-    return grupo == Grupo::Tipicas
-               ? QStringLiteral("FUNÇÃO: 10 - SAÚDE / SUBFUNÇÕES TÍPICAS DA SAÚDE")
-               : QStringLiteral("FUNÇÃO: 10 - SAÚDE / SUBFUNÇÕES ATÍPICAS DA SAÚDE");
+    return grupo == Grupo::Tipicas ? QStringLiteral("FUNÇÃO: 10 - SAÚDE / SUBFUNÇÕES TÍPICAS DA SAÚDE")
+                                   : QStringLiteral("FUNÇÃO: 10 - SAÚDE / SUBFUNÇÕES ATÍPICAS DA SAÚDE");
 }
 
 std::vector<ds::FieldDef> fieldDefs()
@@ -138,15 +136,24 @@ std::vector<ds::FieldDef> fieldDefs()
         return ds::FieldDef{QString::fromLatin1(nome), tipo, 0, false};
     };
     return {
-        numero("QUADRO", FieldType::Int32),   numero("SEQ", FieldType::Int32),
-        texto("FUNCAO", 3),                   texto("SUBFUNCAO", 3),
-        texto("FUNCAONOME", 70),              texto("TITULO", 255),
-        texto("FONGRUPO", 3),                 texto("FONGRUPODESC", 70),
-        texto("VINGRUPO", 3),                 texto("VINCODIGO", 3),
-        texto("VINCODIGONOME", 70),           texto("CATEC", 13),
-        texto("MODALIDADE", 3),               texto("NOME", 60),
-        numero("INICIAL", FieldType::Double), numero("ATUALIZADO", FieldType::Double),
-        numero("EMPENHADO", FieldType::Double), numero("LIQUIDADO", FieldType::Double),
+        numero("QUADRO", FieldType::Int32),
+        numero("SEQ", FieldType::Int32),
+        texto("FUNCAO", 3),
+        texto("SUBFUNCAO", 3),
+        texto("FUNCAONOME", 70),
+        texto("TITULO", 255),
+        texto("FONGRUPO", 3),
+        texto("FONGRUPODESC", 70),
+        texto("VINGRUPO", 3),
+        texto("VINCODIGO", 3),
+        texto("VINCODIGONOME", 70),
+        texto("CATEC", 13),
+        texto("MODALIDADE", 3),
+        texto("NOME", 60),
+        numero("INICIAL", FieldType::Double),
+        numero("ATUALIZADO", FieldType::Double),
+        numero("EMPENHADO", FieldType::Double),
+        numero("LIQUIDADO", FieldType::Double),
         numero("PAGO", FieldType::Double),
     };
 }
@@ -174,9 +181,8 @@ struct ColunaTexto {
     int tamanho;
 };
 constexpr ColunaTexto kColunasTexto[] = {
-    {"FUNCAO", 3},   {"SUBFUNCAO", 3},      {"FUNCAONOME", 70}, {"FONGRUPO", 3},
-    {"FONGRUPODESC", 70}, {"VINGRUPO", 3},  {"VINCODIGO", 3},   {"VINCODIGONOME", 70},
-    {"CATEC", 13},   {"NOME", 60},          {"MODALIDADE", 3},
+    {"FUNCAO", 3},    {"SUBFUNCAO", 3},      {"FUNCAONOME", 70}, {"FONGRUPO", 3}, {"FONGRUPODESC", 70}, {"VINGRUPO", 3},
+    {"VINCODIGO", 3}, {"VINCODIGONOME", 70}, {"CATEC", 13},      {"NOME", 60},    {"MODALIDADE", 3},
 };
 
 QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
@@ -186,8 +192,8 @@ QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
 
 }  // namespace
 
-void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
-                            ds::MemTable& CDS, fb::Transaction& tr, const QuadroParams& params)
+void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros, ds::MemTable& CDS,
+                            fb::Transaction& tr, const QuadroParams& params)
 {
     const int divisor = params.divisor;
     const fb::Params bound = support::journalParams(params);
@@ -217,10 +223,8 @@ void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const Fi
     for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
         const q3::Estagio estagio = q3::kEstagios[i];
         const QString campo = q3::nomeEstagio(estagio);
-        support::mergeStage(CDS, rule, tr.query(q3::consultaEstagio(estagio, filtros[i]), bound), campo,
-                            campo,
-                            estagio == q3::Estagio::Inicial ? support::StageMode::Append
-                                                            : support::StageMode::Set,
+        support::mergeStage(CDS, rule, tr.query(q3::consultaEstagio(estagio, filtros[i]), bound), campo, campo,
+                            estagio == q3::Estagio::Inicial ? support::StageMode::Append : support::StageMode::Set,
                             divisor);
     }
 }

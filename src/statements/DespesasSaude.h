@@ -12,7 +12,9 @@
 #include <array>
 #include <vector>
 
-namespace velmora::fb { class Transaction; }
+namespace velmora::fb {
+class Transaction;
+}
 
 namespace velmora::statements {
 
@@ -20,9 +22,8 @@ namespace q3 {
 
 // The five money columns, in the order the build runs them.
 enum class Estagio { Inicial, Atualizado, Empenhado, Liquidado, Pago };
-inline constexpr std::array<Estagio, 5> kEstagios{Estagio::Inicial, Estagio::Atualizado,
-                                                   Estagio::Empenhado, Estagio::Liquidado,
-                                                   Estagio::Pago};
+inline constexpr std::array<Estagio, 5> kEstagios{Estagio::Inicial, Estagio::Atualizado, Estagio::Empenhado,
+                                                  Estagio::Liquidado, Estagio::Pago};
 
 // 1: typical health subfunctions (301-306 and 122); 2: the others but 361-368.
 enum class Grupo { Tipicas = 1, Atipicas = 2 };
@@ -58,7 +59,7 @@ using FiltrosGrupo = std::array<QString, 5>;
 void buildDespesasSaude(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS);
 
 // One row group: runs the five stage queries in order and merges them by the row key.
-void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros,
-                            ds::MemTable& CDS, fb::Transaction& tr, const QuadroParams& params);
+void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros, ds::MemTable& CDS,
+                            fb::Transaction& tr, const QuadroParams& params);
 
 }  // namespace velmora::statements

@@ -35,10 +35,9 @@ bool journalAllows(fb::Attachment& conexao, const QDate& dataFim)
 
 QString journalRefusalMessage()
 {
-    return QStringLiteral(
-        "A data final informada para calculo do relatório é maior que a ultima data encontrada "
-        "nos lançamentos do Diário AUDESP, esse quadro só poderá ser gerado no período informado "
-        "após efetuar os lançamentos de rotina para o mesmo período!");
+    return QStringLiteral("A data final informada para calculo do relatório é maior que a ultima data encontrada "
+                          "nos lançamentos do Diário AUDESP, esse quadro só poderá ser gerado no período informado "
+                          "após efetuar os lançamentos de rotina para o mesmo período!");
 }
 
 QString revenueCodeNumber(const QString& table)
@@ -52,8 +51,8 @@ QString revenueCodeNumber(const QString& table)
 QString revenueCodeRefreshSql()
 {
     const QString number = revenueCodeNumber(QStringLiteral("RECTAB"));
-    return QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = ") + number +
-           QStringLiteral(" WHERE RECTAB.CODRENUMERO IS DISTINCT FROM ") + number;
+    return QStringLiteral("UPDATE RECTAB SET RECTAB.CODRENUMERO = ") + number
+           + QStringLiteral(" WHERE RECTAB.CODRENUMERO IS DISTINCT FROM ") + number;
 }
 
 bool refreshRevenueCodes(fb::Attachment& conexao)

@@ -7,7 +7,9 @@
 
 #include <optional>
 
-namespace velmora::fb { class Attachment; }
+namespace velmora::fb {
+class Attachment;
+}
 
 namespace velmora::statements {
 

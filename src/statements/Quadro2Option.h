@@ -4,7 +4,9 @@
 
 #include <QString>
 
-namespace velmora::config { class IniFile; }
+namespace velmora::config {
+class IniFile;
+}
 
 namespace velmora::statements {
 

@@ -4,7 +4,9 @@
 
 #include <QString>
 
-namespace velmora::ds { class RecordView; }
+namespace velmora::ds {
+class RecordView;
+}
 
 namespace velmora::statements {
 

@@ -8,8 +8,8 @@ namespace velmora::statements {
 
 struct QuadroParams {
     QDate dataInicio;
-    QDate dataFim;     // journal entries up to this day count
-    int divisor = 1;   // 1 (R$ 1) or 1000 (R$ 1000)
+    QDate dataFim;    // journal entries up to this day count
+    int divisor = 1;  // 1 (R$ 1) or 1000 (R$ 1000)
     // RECTAB.CODRENUMERO could be brought up to date; when not, Quadro 1's revenue
     // names are joined on the number computed from RECTAB.CODRE instead.
     bool codigosGravados = true;

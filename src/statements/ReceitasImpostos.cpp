@@ -15,13 +15,12 @@ const std::vector<RevenueGroup>& revenueGroups()
     static const std::vector<RevenueGroup> groups = {
         {4, {"11130311", "11130321", "11130341", "11125001", "11125301", "11145111", "11120111"}},
         {11, {"11130313", "11130323", "11130343", "11125003", "11125303", "11145113", "11120113"}},
-        {21, {"11130312", "11130314", "11130315", "11130316", "11130317", "11130318", "11130322",
-              "11130324", "11130325", "11130326", "11130327", "11130328", "11130342", "11130344",
-              "11130345", "11130346", "11130347", "11130348", "11125002", "11125004", "11125005",
-              "11125006", "11125007", "11125008", "11125302", "11125304", "11125305", "11125306",
-              "11125307", "11125308", "11145112", "11145114", "11145115", "11145116", "11145117",
-              "11145118", "11120112", "11120114", "11120115", "11120116", "11120117", "11120118",
-              "11120122", "11120124", "11120125", "11120126", "11120127", "11120128"}},
+        {21, {"11130312", "11130314", "11130315", "11130316", "11130317", "11130318", "11130322", "11130324",
+              "11130325", "11130326", "11130327", "11130328", "11130342", "11130344", "11130345", "11130346",
+              "11130347", "11130348", "11125002", "11125004", "11125005", "11125006", "11125007", "11125008",
+              "11125302", "11125304", "11125305", "11125306", "11125307", "11125308", "11145112", "11145114",
+              "11145115", "11145116", "11145117", "11145118", "11120112", "11120114", "11120115", "11120116",
+              "11120117", "11120118", "11120122", "11120124", "11120125", "11120126", "11120127", "11120128"}},
         {32, {"17115111", "17115201"}},
         {41, {"17215001", "17215101", "17215201", "17295301"}},
     };
@@ -43,8 +42,7 @@ QString forecastAccounts()
 
 QString updatedForecastAccounts()
 {
-    return QStringLiteral(
-        "P.BALCO LIKE '521%' AND P.BALCO NOT LIKE '521120101%' AND P.BALCO NOT LIKE '521210301%'");
+    return QStringLiteral("P.BALCO LIKE '521%' AND P.BALCO NOT LIKE '521120101%' AND P.BALCO NOT LIKE '521210301%'");
 }
 
 QString collectedAccounts()
@@ -62,20 +60,18 @@ RowFilters revenueFilters(const QStringList& prefixes)
     const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes);
     const QString date = support::endDateCondition();
     const QString ie = support::ieCondition();
-    auto filter = [&](const QString& accounts) {
-        return support::whereClause({accounts, revenue, date, ie});
-    };
-    return {filter(forecastAccounts()), filter(updatedForecastAccounts()),
-            filter(collectedAccounts()), filter(deductionAccounts())};
+    auto filter = [&](const QString& accounts) { return support::whereClause({accounts, revenue, date, ie}); };
+    return {filter(forecastAccounts()), filter(updatedForecastAccounts()), filter(collectedAccounts()),
+            filter(deductionAccounts())};
 }
 
 namespace {
 QString select(const QString& expression, const QString& alias, const QString& filter, bool codigosGravados)
 {
     const QString number = codigosGravados ? QStringLiteral("R.CODRENUMERO") : revenueCodeNumber(QStringLiteral("R"));
-    return QStringLiteral("SELECT P.CODRE, R.NOMRE, ") + expression + QStringLiteral(" AS \"") + alias +
-           QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN RECTAB R ON ") + number +
-           QStringLiteral(" = (P.CODRE||'0000') ") + filter + QStringLiteral("GROUP BY P.CODRE, R.NOMRE ");
+    return QStringLiteral("SELECT P.CODRE, R.NOMRE, ") + expression + QStringLiteral(" AS \"") + alias
+           + QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN RECTAB R ON ") + number
+           + QStringLiteral(" = (P.CODRE||'0000') ") + filter + QStringLiteral("GROUP BY P.CODRE, R.NOMRE ");
 }
 
 const QString kDebitMinusCredit = QStringLiteral("CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2))");
@@ -123,8 +119,8 @@ namespace {
 const QString kEleven = QString(11, QLatin1Char(' '));
 }
 
-void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters,
-                       ds::MemTable& CDS, fb::Transaction& tr, const QuadroParams& params)
+void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
+                       fb::Transaction& tr, const QuadroParams& params)
 {
     const int divisor = params.divisor;
     const fb::Params bound = support::journalParams(params);
@@ -154,15 +150,14 @@ void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilt
         t.setValue(QStringLiteral("SEQ"), seq);
         t.setValue(QStringLiteral("RECEITA"), support::fitText(code, 13));
         t.setValue(QStringLiteral("TITULO"),
-                   support::fitText(titulo + code + QStringLiteral(" - ") +
-                                        support::columnText(r, QStringLiteral("NOMRE")),
-                                    255));
+                   support::fitText(
+                       titulo + code + QStringLiteral(" - ") + support::columnText(r, QStringLiteral("NOMRE")), 255));
     };
     rule.amountFields = q1::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, rule, tr.query(q1::forecastSql(filters.previsao, stored), bound), QStringLiteral("PREVISAO"),
-                        QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
+    support::mergeStage(CDS, rule, tr.query(q1::forecastSql(filters.previsao, stored), bound),
+                        QStringLiteral("PREVISAO"), QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
     if (!filters.atualizado.isEmpty())
         support::mergeStage(CDS, rule, tr.query(q1::updatedForecastSql(filters.atualizado, stored), bound),
                             QStringLiteral("ATUALIZAD0"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);

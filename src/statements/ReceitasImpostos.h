@@ -11,7 +11,9 @@
 
 #include <vector>
 
-namespace velmora::fb { class Transaction; }
+namespace velmora::fb {
+class Transaction;
+}
 
 namespace velmora::statements {
 

@@ -11,9 +11,12 @@ namespace q2 {
 QString groupTitle(int seq)
 {
     switch (seq) {
-    case kLinkedRevenues: return QStringLiteral("RECEITAS VINCULADAS");
-    case kFinancialEarnings: return QStringLiteral("APLICAÇÕES FINANCEIRAS");
-    default: throw std::out_of_range("no Quadro 2 row group with this number");
+    case kLinkedRevenues:
+        return QStringLiteral("RECEITAS VINCULADAS");
+    case kFinancialEarnings:
+        return QStringLiteral("APLICAÇÕES FINANCEIRAS");
+    default:
+        throw std::out_of_range("no Quadro 2 row group with this number");
     }
 }
 
@@ -52,9 +55,9 @@ RowFilters groupFilters(int seq)
         const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), linkedRevenuePrefixes());
         // Collections are chosen by linked-resource group, not by revenue code; the
         // investment earnings (1321) belong to the other row group.
-        const QString collectedGroups = QStringLiteral(
-            "P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' "
-            "AND P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%'");
+        const QString collectedGroups =
+            QStringLiteral("P.VINGRUPO LIKE '3%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' "
+                           "AND P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%'");
         const QString notEarnings = QStringLiteral("P.CODRE NOT LIKE '1321%'");
         return {
             withPeriod({kForecastAccounts, revenue, kLinkedGroup, kForecastSources}),
@@ -76,17 +79,16 @@ RowFilters groupFilters(int seq)
 
 namespace {
 
-const QString kColumns = QStringLiteral(
-    "P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE");
+const QString kColumns =
+    QStringLiteral("P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE");
 
 QString select(const QString& expression, const QString& alias, const QString& filter)
 {
-    return QStringLiteral("SELECT ") + kColumns + QStringLiteral(", ") + expression + QStringLiteral(" AS \"") +
-           alias +
-           QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO "
-                          "LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO "
-                          "LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ") +
-           filter + QStringLiteral("GROUP BY ") + kColumns + QStringLiteral(" ORDER BY ") + kColumns;
+    return QStringLiteral("SELECT ") + kColumns + QStringLiteral(", ") + expression + QStringLiteral(" AS \"") + alias
+           + QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO "
+                            "LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO "
+                            "LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
+           + filter + QStringLiteral("GROUP BY ") + kColumns + QStringLiteral(" ORDER BY ") + kColumns;
 }
 
 const QString kDebitMinusCredit = QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
@@ -178,8 +180,8 @@ void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilte
         t.setValue(QStringLiteral("QUADRO"), quadro);
         t.setValue(QStringLiteral("SEQ"), seq);
         t.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
-        for (const auto* column : {"FONGRUPO", "FONGRUPODESC", "VINGRUPO", "VINCODIGO", "VINCODIGONOME", "CODRE",
-                                   "NOMRE"})
+        for (const auto* column :
+             {"FONGRUPO", "FONGRUPODESC", "VINGRUPO", "VINCODIGO", "VINCODIGONOME", "CODRE", "NOMRE"})
             t.setValue(QLatin1String(column), text(r, QLatin1String(column)));
     };
     rule.amountFields = q2::amountFields();

@@ -11,14 +11,16 @@
 
 #include <vector>
 
-namespace velmora::fb { class Transaction; }
+namespace velmora::fb {
+class Transaction;
+}
 
 namespace velmora::statements {
 
 namespace q2 {
 
-inline constexpr int kLinkedRevenues = 1;      // "RECEITAS VINCULADAS"
-inline constexpr int kFinancialEarnings = 2;   // "APLICAÇÕES FINANCEIRAS"
+inline constexpr int kLinkedRevenues = 1;     // "RECEITAS VINCULADAS"
+inline constexpr int kFinancialEarnings = 2;  // "APLICAÇÕES FINANCEIRAS"
 
 QString groupTitle(int seq);
 

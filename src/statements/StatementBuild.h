@@ -10,7 +10,9 @@
 
 #include <functional>
 
-namespace velmora::fb { class Attachment; }
+namespace velmora::fb {
+class Attachment;
+}
 
 namespace velmora::statements {
 

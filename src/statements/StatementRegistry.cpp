@@ -89,8 +89,8 @@ std::vector<StatementDef> makeRegistry()
     q5.sigla = QStringLiteral("QUADRO 5_SAÚDE");
     q5.titulo = QStringLiteral("QUADRO 5 - RESUMO DA APLICAÇÃO EM SAÚDE - RECURSOS PRÓPRIOS");
     q5.annexLabel = QStringLiteral("Anexo V");
-    q5.layoutNote = QStringLiteral(
-        "Aplicação dos Recursos Próprios em Saúde  -  (Layout de acordo com Quadro 5 - AUDESP)");
+    q5.layoutNote =
+        QStringLiteral("Aplicação dos Recursos Próprios em Saúde  -  (Layout de acordo com Quadro 5 - AUDESP)");
     q5.printRows = QStringLiteral("QUADRO5C");
     q5.printSources = {{QStringLiteral("Q5A"), QStringLiteral("QUADRO5A")},
                        {QStringLiteral("Q5B"), QStringLiteral("QUADRO5B")}};

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace velmora::fb { class Transaction; }
+namespace velmora::fb {
+class Transaction;
+}
 
 namespace velmora::statements {
 
@@ -21,16 +23,16 @@ class StatementTables;
 
 struct StatementDef {
     int numero = 0;
-    QStringList titles;          // window and panel titles ("QUADRO 1", subtitle lines)
-    QStringList tableNames;      // result tables, in build and export order
-    bool journalCheck = false;   // refused when the journal does not reach the end month
-    bool refusalMessage = false; // the refusal is told to the user (otherwise silent)
-    bool revenueRefresh = false; // RECTAB.CODRENUMERO brought up to date before the build
-    QString sigla;               // publication acronym on the portal
-    QString titulo;              // publication title, also the printed document's title
-    QString annexLabel;          // printed in the header's right column
-    QString layoutNote;          // printed in the footer before the version suffix
-    QString printRows;           // the table the printed detail band runs over
+    QStringList titles;           // window and panel titles ("QUADRO 1", subtitle lines)
+    QStringList tableNames;       // result tables, in build and export order
+    bool journalCheck = false;    // refused when the journal does not reach the end month
+    bool refusalMessage = false;  // the refusal is told to the user (otherwise silent)
+    bool revenueRefresh = false;  // RECTAB.CODRENUMERO brought up to date before the build
+    QString sigla;                // publication acronym on the portal
+    QString titulo;               // publication title, also the printed document's title
+    QString annexLabel;           // printed in the header's right column
+    QString layoutNote;           // printed in the footer before the version suffix
+    QString printRows;            // the table the printed detail band runs over
     // Other tables the printed layout reads, by the layout's own name for them.
     std::vector<std::pair<QString, QString>> printSources;
     // Fills the result tables; every query runs in `tr`.

@@ -72,9 +72,8 @@ std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int y
 
 QString periodMismatchMessage()
 {
-    return QStringLiteral(
-        "Atenção!\rO relatório não será publicado no Vurozu Dirivavurarur Uzo.\r"
-        "As datas informadas não estão em acordo com o trimestre selecionado.");
+    return QStringLiteral("Atenção!\rO relatório não será publicado no Vurozu Dirivavurarur Uzo.\r"
+                          "As datas informadas não estão em acordo com o trimestre selecionado.");
 }
 
 PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QString& dataIniText,
@@ -88,8 +87,8 @@ PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QStrin
         const QString startText = QStringLiteral("01/%1/").arg(period->firstMonth, 2, 10, QLatin1Char('0')) + exercicio;
         const QString endText = QStringLiteral("%1/%2/")
                                     .arg(end.day(), 2, 10, QLatin1Char('0'))
-                                    .arg(period->lastMonth, 2, 10, QLatin1Char('0')) +
-                                exercicio;
+                                    .arg(period->lastMonth, 2, 10, QLatin1Char('0'))
+                                + exercicio;
         if (dataIniText == startText && dataFimText == endText)
             return {true, {}};
     }

@@ -25,14 +25,14 @@ struct StatementRequest {
     QDate dataIniDate;
     QDate dataFimDate;
     bool imprimir = true;
-    QString MesRef;           // the chosen reference-period item; empty when none
+    QString MesRef;  // the chosen reference-period item; empty when none
     int PeriodoSelc = Trimestre;
-    int grUnidIndex = 0;      // 0: R$ 1, 1: R$ 1000
+    int grUnidIndex = 0;  // 0: R$ 1, 1: R$ 1000
 };
 
 struct ReferencePeriod {
-    int kind;         // PeriodKind
-    QString text;     // item text, exactly as listed
+    int kind;      // PeriodKind
+    QString text;  // item text, exactly as listed
     int firstMonth;
     int lastMonth;
 };

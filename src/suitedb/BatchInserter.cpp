@@ -1,4 +1,4 @@
-#include "suitedb/BatchInserter.h"
+#include "BatchInserter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,11 +7,8 @@ namespace velmora::suitedb::detail {
 
 BatchInserter::BatchInserter(fb::Transaction& transaction, QString table, std::vector<BatchColumn> columns,
                              int rowsPerCall, QString fixedColumns, QString fixedValues)
-    : transaction_(transaction),
-      table_(std::move(table)),
-      columns_(std::move(columns)),
-      rowsPerCall_(std::max(1, rowsPerCall)),
-      fixedColumns_(std::move(fixedColumns)),
+    : transaction_(transaction), table_(std::move(table)), columns_(std::move(columns)),
+      rowsPerCall_(std::max(1, rowsPerCall)), fixedColumns_(std::move(fixedColumns)),
       fixedValues_(std::move(fixedValues))
 {
     held_.reserve(static_cast<size_t>(rowsPerCall_));
@@ -26,7 +23,8 @@ QString BatchInserter::blockSql(int rows) const
     QStringList names;
     for (const BatchColumn& c : columns_)
         names << c.name;
-    QString insertHead = QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") + names.join(QStringLiteral(", "));
+    QString insertHead =
+        QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") + names.join(QStringLiteral(", "));
     if (!fixedColumns_.isEmpty())
         insertHead += QStringLiteral(", ") + fixedColumns_;
     insertHead += QStringLiteral(") VALUES (");

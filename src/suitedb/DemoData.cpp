@@ -17,9 +17,9 @@ std::vector<Destination> treasury()
 }
 
 struct TaxStem {
-    const char* stem;   // first seven digits
+    const char* stem;  // first seven digits
     const char* name;
-    double principal;   // yearly forecast of the principal
+    double principal;  // yearly forecast of the principal
 };
 
 // The eighth digit of an own-tax code.
@@ -88,12 +88,14 @@ std::vector<RevenueItem> buildRevenues()
 
     using K = RevenueKind;
     // Federal and state tax transfers.
-    out.push_back(revenue("17115111", "Cota-Parte do FPM - Cota Mensal - Principal", K::Transfer, 42'000'000, treasury()));
+    out.push_back(
+        revenue("17115111", "Cota-Parte do FPM - Cota Mensal - Principal", K::Transfer, 42'000'000, treasury()));
     out.push_back(revenue("17115201", "Cota-Parte do ITR - Principal", K::Transfer, 640'000, treasury()));
     out.push_back(revenue("17215001", "Cota-Parte do ICMS - Principal", K::Transfer, 55'500'000, treasury()));
     out.push_back(revenue("17215101", "Cota-Parte do IPVA - Principal", K::Transfer, 12'300'000, treasury()));
     out.push_back(revenue("17215201", "Cota-Parte do IPI Exportação - Principal", K::Transfer, 930'000, treasury()));
-    out.push_back(revenue("17295301", "Compensação de Desoneração do ICMS - Principal", K::Transfer, 480'000, treasury()));
+    out.push_back(
+        revenue("17295301", "Compensação de Desoneração do ICMS - Principal", K::Transfer, 480'000, treasury()));
 
     // Revenues linked to health: forecast under the state (02) or federal (05)
     // sources, collections spread over the application codes of the health blocks.
@@ -104,12 +106,12 @@ std::vector<RevenueItem> buildRevenues()
                            dest("05", "304", "000", 1), dest("05", "305", "000", 1)}));
     out.push_back(revenue("17135101", "Transferências do SUS - Estruturação da Rede", K::Linked, 2'500'000,
                           {dest("05", "306", "000", 1, true)}));
-    out.push_back(revenue("17175001", "Convênios da União - Saúde", K::Linked, 820'000,
-                          {dest("05", "300", "000", 1, true)}));
+    out.push_back(
+        revenue("17175001", "Convênios da União - Saúde", K::Linked, 820'000, {dest("05", "300", "000", 1, true)}));
     out.push_back(revenue("17235001", "Transferências do Estado - SUS", K::Linked, 4'200'000,
                           {dest("02", "312", "000", 3, true), dest("02", "300", "000", 1)}));
-    out.push_back(revenue("17245001", "Convênios do Estado - Saúde", K::Linked, 1'100'000,
-                          {dest("02", "312", "000", 1, true)}));
+    out.push_back(
+        revenue("17245001", "Convênios do Estado - Saúde", K::Linked, 1'100'000, {dest("02", "312", "000", 1, true)}));
     // Forecast under the state source, collected under the treasury.
     out.push_back(revenue("17315001", "Transferências de Municípios - Saúde", K::Linked, 210'000,
                           {dest("02", "300", "000", 0, true), dest("01", "300", "000", 1)}));
@@ -145,7 +147,8 @@ std::vector<RevenueItem> buildRevenues()
                            dest("01", "110", "000", 3), dest("06", "300", "000", 1)}));
 
     // Outside every list.
-    out.push_back(revenue("11215011", "Taxa de Fiscalização de Funcionamento - Principal", K::Other, 1'100'000, treasury()));
+    out.push_back(
+        revenue("11215011", "Taxa de Fiscalização de Funcionamento - Principal", K::Other, 1'100'000, treasury()));
     out.push_back(revenue("17115121", "Cota-Parte do FPM - 1% Dezembro - Principal", K::Other, 1'600'000, treasury()));
 
     // A few codes deliberately without a name, and one collected without forecast.
@@ -281,7 +284,8 @@ const std::vector<ApplicationCode>& applicationCodes()
     static const std::vector<ApplicationCode> rows = {
         {QStringLiteral("110"), QStringLiteral("000"), QStringLiteral("GERAL")},
         {QStringLiteral("112"), QStringLiteral("000"), QStringLiteral("IMPOSTOS E TRANSFERÊNCIAS - SAÚDE")},
-        {QStringLiteral("113"), QStringLiteral("000"), QStringLiteral("IMPOSTOS E TRANSFERÊNCIAS - SAÚDE - EXERCÍCIOS ANTERIORES")},
+        {QStringLiteral("113"), QStringLiteral("000"),
+         QStringLiteral("IMPOSTOS E TRANSFERÊNCIAS - SAÚDE - EXERCÍCIOS ANTERIORES")},
         {QStringLiteral("220"), QStringLiteral("000"), QStringLiteral("ENSINO - FUNDEB")},
         {QStringLiteral("300"), QStringLiteral("000"), QStringLiteral("SAÚDE - GERAL")},
         {QStringLiteral("301"), QStringLiteral("000"), QStringLiteral("SAÚDE - ATENÇÃO PRIMÁRIA")},

@@ -12,27 +12,27 @@
 namespace velmora::suitedb::detail {
 
 struct Destination {
-    QString fonte;      // source group (FONGRUPO)
-    QString vingrupo;   // application group
-    QString vincodigo;  // application code within the group
-    int weight = 1;     // share of the collections booked here
+    QString fonte;          // source group (FONGRUPO)
+    QString vingrupo;       // application group
+    QString vincodigo;      // application code within the group
+    int weight = 1;         // share of the collections booked here
     bool forecast = false;  // the forecast is booked here
 };
 
 enum class RevenueKind {
-    OwnTax,     // own taxes, tax debt, fines and interest
-    Transfer,   // constitutional transfers: the forecast and collections lose 20 % to FUNDEB
-    Linked,     // revenues linked to health
-    Earnings,   // financial investment earnings
-    Other       // revenues outside every statement list
+    OwnTax,    // own taxes, tax debt, fines and interest
+    Transfer,  // constitutional transfers: the forecast and collections lose 20 % to FUNDEB
+    Linked,    // revenues linked to health
+    Earnings,  // financial investment earnings
+    Other      // revenues outside every statement list
 };
 
 struct RevenueItem {
-    QString code;        // journal code, 8 digits
-    QString name;        // revenue name; empty: the code has no row in RECTAB
+    QString code;  // journal code, 8 digits
+    QString name;  // revenue name; empty: the code has no row in RECTAB
     RevenueKind kind = RevenueKind::Other;
-    double forecast = 0;     // initial forecast; 0: collected without forecast
-    bool collected = true;   // false: forecast only
+    double forecast = 0;    // initial forecast; 0: collected without forecast
+    bool collected = true;  // false: forecast only
     std::vector<Destination> destinations;
 };
 
@@ -40,11 +40,11 @@ struct AppropriationSpec {
     int ficha = 0;
     QString funcao;
     QString subfuncao;
-    QString catec;        // element level, "3.3.90.39.00"
+    QString catec;  // element level, "3.3.90.39.00"
     QString fonte;
     QString vingrupo;
     QString vincodigo;
-    double initial = 0;   // initial appropriation
+    double initial = 0;       // initial appropriation
     QStringList subElements;  // classifications commitments may use instead of `catec`
 };
 
@@ -67,10 +67,10 @@ struct Subfunction {
 
 const std::vector<RevenueItem>& revenueSpecs();
 const std::vector<AppropriationSpec>& appropriationSpecs();
-const std::vector<CodeName>& sourceGroups();          // FONGRUPO rows
+const std::vector<CodeName>& sourceGroups();             // FONGRUPO rows
 const std::vector<ApplicationCode>& applicationCodes();  // VINCODIGO rows
-const std::vector<Subfunction>& subfunctions();        // TABSUBFUNCAO rows
-const std::vector<CodeName>& classifications();       // TABCATEC rows
+const std::vector<Subfunction>& subfunctions();          // TABSUBFUNCAO rows
+const std::vector<CodeName>& classifications();          // TABCATEC rows
 const QStringList& suppliers();
 
 // Modality of a dotted classification: characters 5 and 6 ("90" of 3.3.90.39.00).

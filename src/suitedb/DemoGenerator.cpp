@@ -1,11 +1,12 @@
 #include "suitedb/DemoGenerator.h"
 
 #include "platform/firebird/Firebird.h"
-#include "suitedb/BatchInserter.h"
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"
-#include "suitedb/DemoLogo.h"
 #include "suitedb/TextCipher.h"
+
+#include "BatchInserter.h"
+#include "DemoLogo.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -125,8 +126,8 @@ QByteArray storablePermission(char right20, char preferred, const QByteArray& ke
         bool ok = true;
         for (int p = 1; p <= length && ok; ++p) {
             const int i = length - p + 1;  // position after the reversal
-            const auto mask = static_cast<unsigned char>(
-                (static_cast<unsigned char>(key.at(i % key.size())) + i) & 0xFF);
+            const auto mask =
+                static_cast<unsigned char>((static_cast<unsigned char>(key.at(i % key.size())) + i) & 0xFF);
             const QByteArray options = p == 20 ? QByteArray(1, right20) : choices;
             ok = false;
             for (char c : options) {
@@ -148,8 +149,7 @@ class DemoWriter {
 public:
     DemoWriter(fb::Attachment& attachment, const DemoOptions& options, const DemoProgress& progress)
         : att_(attachment), options_(options), progress_(progress)
-    {
-    }
+    {}
 
     void run();
 
@@ -205,8 +205,9 @@ void DemoWriter::writeRevenues(fb::Transaction& tr, const JournalPlanner& plan)
             continue;  // deliberately without a name
         const detail::Destination& d = r.destinations.front();
         insert(tr, QStringLiteral("RECTAB"),
-               {QStringLiteral("PK_RECTAB"), QStringLiteral("CODRE"), QStringLiteral("CODRENUMERO"), QStringLiteral("NOMRE"),
-                QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"), QStringLiteral("VINCODIGO"), QStringLiteral("PREVISAO")},
+               {QStringLiteral("PK_RECTAB"), QStringLiteral("CODRE"), QStringLiteral("CODRENUMERO"),
+                QStringLiteral("NOMRE"), QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"),
+                QStringLiteral("VINCODIGO"), QStringLiteral("PREVISAO")},
                {static_cast<std::int64_t>(-1), detail::formattedRevenueCode(r.code), r.code + QStringLiteral("0000"),
                 r.name.left(60), d.fonte, d.vingrupo, d.vincodigo, money(plan.forecastOf(r.code))});
     }
@@ -217,15 +218,16 @@ void DemoWriter::writeAppropriations(fb::Transaction& tr, const JournalPlanner& 
     for (const AppropriationSpec& a : detail::appropriationSpecs()) {
         const bool health = a.funcao == QLatin1String("10");
         insert(tr, QStringLiteral("DESDIS"),
-               {QStringLiteral("PK_DESDIS"), QStringLiteral("FICHA"), QStringLiteral("ORGAO"), QStringLiteral("UNIDADE"),
-                QStringLiteral("FUNCAO"), QStringLiteral("SUBFUNCAO"), QStringLiteral("PROGRAMA"), QStringLiteral("ACAO"),
-                QStringLiteral("CATEC"), QStringLiteral("MODALIDADE"), QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"),
+               {QStringLiteral("PK_DESDIS"), QStringLiteral("FICHA"), QStringLiteral("ORGAO"),
+                QStringLiteral("UNIDADE"), QStringLiteral("FUNCAO"), QStringLiteral("SUBFUNCAO"),
+                QStringLiteral("PROGRAMA"), QStringLiteral("ACAO"), QStringLiteral("CATEC"),
+                QStringLiteral("MODALIDADE"), QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"),
                 QStringLiteral("VINCODIGO"), QStringLiteral("VALOR")},
                {static_cast<std::int64_t>(-1), static_cast<std::int32_t>(a.ficha), QStringLiteral("02"),
                 health ? QStringLiteral("021") : QStringLiteral("010"), a.funcao, a.subfuncao,
                 health ? QStringLiteral("0010") : QStringLiteral("0001"),
-                QStringLiteral("2%1").arg(a.ficha, 3, 10, QLatin1Char('0')), a.catec, detail::modalityOf(a.catec), a.fonte,
-                a.vingrupo, a.vincodigo, money(plan.appropriationOf(a.ficha))});
+                QStringLiteral("2%1").arg(a.ficha, 3, 10, QLatin1Char('0')), a.catec, detail::modalityOf(a.catec),
+                a.fonte, a.vingrupo, a.vincodigo, money(plan.appropriationOf(a.ficha))});
     }
 }
 
@@ -236,22 +238,44 @@ void DemoWriter::writeEntity(fb::Transaction& tr)
     const QString taxNumber = cnpj(QStringLiteral("465231180001"));
     const int ppaStart = year - ((year - 2022) % 4 + 4) % 4;
     insert(tr, QStringLiteral("CADCLI"),
-           {QStringLiteral("CGC"), QStringLiteral("CLNT1"), QStringLiteral("CLNT2"), QStringLiteral("CID"),
-            QStringLiteral("ENDERE"), QStringLiteral("MEXER"), QStringLiteral("EST"), QStringLiteral("ESTADO"),
-            QStringLiteral("PRE"), QStringLiteral("CPFPRE"), QStringLiteral("CON"), QStringLiteral("CPFCON"),
-            QStringLiteral("TES"), QStringLiteral("ORCAMENTO"), QStringLiteral("CONTROLE_RESERVA"),
-            QStringLiteral("EMPRESA"), QStringLiteral("ORDCRE"), QStringLiteral("CARREGA_XML"), QStringLiteral("BLOQBANCO"),
-            QStringLiteral("SEMXML"), QStringLiteral("CICLO_PPA"), QStringLiteral("CIDADE_IBGE"), QStringLiteral("CEP"),
-            QStringLiteral("TRANSP_WEB"), QStringLiteral("PCASP"), QStringLiteral("HABITANTES"),
-            QStringLiteral("COD_MUNIC"), QStringLiteral("DATA_TRABALHO")},
-           {taxNumber, entity, QStringLiteral("ESTADO DE SÃO PAULO"), QStringLiteral("SANTA VELMORA"),
-            QStringLiteral("PRAÇA DA MATRIZ, 100 - CENTRO - SANTA VELMORA/SP"), QString::number(year), QStringLiteral("SP"),
-            QStringLiteral("SÃO PAULO"), QStringLiteral("JOÃO CARLOS PEREIRA"), cpf(QStringLiteral("123456789")),
-            QStringLiteral("ANA LÚCIA FERREIRA"), cpf(QStringLiteral("234567891")), QStringLiteral("ROBERTO ALVES DA SILVA"),
-            QStringLiteral("IMPLANTADO"), QStringLiteral("N"), static_cast<std::int32_t>(1), QStringLiteral("N"),
-            QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), static_cast<std::int32_t>(ppaStart),
-            QStringLiteral("3599901"), QStringLiteral("13999-000"), QStringLiteral("S"), QStringLiteral("S"),
-            static_cast<std::int32_t>(48213), QStringLiteral("9901"), QDate(year, 12, 31)});
+           {QStringLiteral("CGC"),          QStringLiteral("CLNT1"),      QStringLiteral("CLNT2"),
+            QStringLiteral("CID"),          QStringLiteral("ENDERE"),     QStringLiteral("MEXER"),
+            QStringLiteral("EST"),          QStringLiteral("ESTADO"),     QStringLiteral("PRE"),
+            QStringLiteral("CPFPRE"),       QStringLiteral("CON"),        QStringLiteral("CPFCON"),
+            QStringLiteral("TES"),          QStringLiteral("ORCAMENTO"),  QStringLiteral("CONTROLE_RESERVA"),
+            QStringLiteral("EMPRESA"),      QStringLiteral("ORDCRE"),     QStringLiteral("CARREGA_XML"),
+            QStringLiteral("BLOQBANCO"),    QStringLiteral("SEMXML"),     QStringLiteral("CICLO_PPA"),
+            QStringLiteral("CIDADE_IBGE"),  QStringLiteral("CEP"),        QStringLiteral("TRANSP_WEB"),
+            QStringLiteral("PCASP"),        QStringLiteral("HABITANTES"), QStringLiteral("COD_MUNIC"),
+            QStringLiteral("DATA_TRABALHO")},
+           {taxNumber,
+            entity,
+            QStringLiteral("ESTADO DE SÃO PAULO"),
+            QStringLiteral("SANTA VELMORA"),
+            QStringLiteral("PRAÇA DA MATRIZ, 100 - CENTRO - SANTA VELMORA/SP"),
+            QString::number(year),
+            QStringLiteral("SP"),
+            QStringLiteral("SÃO PAULO"),
+            QStringLiteral("JOÃO CARLOS PEREIRA"),
+            cpf(QStringLiteral("123456789")),
+            QStringLiteral("ANA LÚCIA FERREIRA"),
+            cpf(QStringLiteral("234567891")),
+            QStringLiteral("ROBERTO ALVES DA SILVA"),
+            QStringLiteral("IMPLANTADO"),
+            QStringLiteral("N"),
+            static_cast<std::int32_t>(1),
+            QStringLiteral("N"),
+            QStringLiteral("N"),
+            QStringLiteral("N"),
+            QStringLiteral("N"),
+            static_cast<std::int32_t>(ppaStart),
+            QStringLiteral("3599901"),
+            QStringLiteral("13999-000"),
+            QStringLiteral("S"),
+            QStringLiteral("S"),
+            static_cast<std::int32_t>(48213),
+            QStringLiteral("9901"),
+            QDate(year, 12, 31)});
 
     struct Signers {
         int empresa;
@@ -263,17 +287,24 @@ void DemoWriter::writeEntity(fb::Transaction& tr)
         QString cpfBases[5];
     };
     const Signers entities[] = {
-        {1, 1, entity, QStringLiteral("465231180001"),
-         {QStringLiteral("JOÃO CARLOS PEREIRA"), QStringLiteral("ANA LÚCIA FERREIRA"), QStringLiteral("ROBERTO ALVES DA SILVA"),
-          QStringLiteral("PAULA REGINA MOREIRA"), QStringLiteral("MARCOS ANTÔNIO RIBEIRO")},
+        {1,
+         1,
+         entity,
+         QStringLiteral("465231180001"),
+         {QStringLiteral("JOÃO CARLOS PEREIRA"), QStringLiteral("ANA LÚCIA FERREIRA"),
+          QStringLiteral("ROBERTO ALVES DA SILVA"), QStringLiteral("PAULA REGINA MOREIRA"),
+          QStringLiteral("MARCOS ANTÔNIO RIBEIRO")},
          {QStringLiteral("PREFEITO MUNICIPAL"), QStringLiteral("CONTADORA - CRC SP-123456/O-7"),
           QStringLiteral("TESOUREIRO"), QStringLiteral("SECRETÁRIA MUNICIPAL DE SAÚDE"),
           QStringLiteral("SECRETÁRIO MUNICIPAL DE FINANÇAS")},
          {QStringLiteral("123456789"), QStringLiteral("234567891"), QStringLiteral("345678912"),
           QStringLiteral("456789123"), QStringLiteral("567891234")}},
-        {2, 2, QStringLiteral("CÂMARA MUNICIPAL DE SANTA VELMORA"), QStringLiteral("465231190001"),
-         {QStringLiteral("LUIZ FERNANDO CAMPOS"), QStringLiteral("ANA LÚCIA FERREIRA"), QStringLiteral("CLÁUDIA MENDES"),
-          QStringLiteral("LUIZ FERNANDO CAMPOS"), QStringLiteral("CLÁUDIA MENDES")},
+        {2,
+         2,
+         QStringLiteral("CÂMARA MUNICIPAL DE SANTA VELMORA"),
+         QStringLiteral("465231190001"),
+         {QStringLiteral("LUIZ FERNANDO CAMPOS"), QStringLiteral("ANA LÚCIA FERREIRA"),
+          QStringLiteral("CLÁUDIA MENDES"), QStringLiteral("LUIZ FERNANDO CAMPOS"), QStringLiteral("CLÁUDIA MENDES")},
          {QStringLiteral("PRESIDENTE DA CÂMARA"), QStringLiteral("CONTADORA - CRC SP-123456/O-7"),
           QStringLiteral("DIRETORA FINANCEIRA"), QStringLiteral("PRESIDENTE DA CÂMARA"),
           QStringLiteral("DIRETORA FINANCEIRA")},
@@ -281,18 +312,18 @@ void DemoWriter::writeEntity(fb::Transaction& tr)
           QStringLiteral("678912345"), QStringLiteral("789123456")}},
     };
     for (const Signers& s : entities) {
-        fb::Params values{static_cast<std::int64_t>(-1), static_cast<std::int32_t>(s.empresa), s.nome,
-                          cnpj(s.cnpjBase), static_cast<std::int32_t>(s.tipo)};
+        fb::Params values{static_cast<std::int64_t>(-1), static_cast<std::int32_t>(s.empresa), s.nome, cnpj(s.cnpjBase),
+                          static_cast<std::int32_t>(s.tipo)};
         for (int k = 0; k < 5; ++k)
             values.add(s.names[k]).add(s.posts[k]).add(cpf(s.cpfBases[k]));
         insert(tr, QStringLiteral("TABEMPRESA"),
-               {QStringLiteral("PK_TABEMPRESA"), QStringLiteral("EMPRESA"), QStringLiteral("NOME"), QStringLiteral("CNPJ"),
-                QStringLiteral("TIPO"), QStringLiteral("NOME_AUTORID"), QStringLiteral("CARGO_AUTORID"),
-                QStringLiteral("CPF_AUTORID"), QStringLiteral("NOME_CONT"), QStringLiteral("CARGO_CONTADOR"),
-                QStringLiteral("CPF_CONT"), QStringLiteral("NOME_TESOU"), QStringLiteral("CARGO_TESOU"),
-                QStringLiteral("CPF_TESOU"), QStringLiteral("NOME_ORDENA"), QStringLiteral("CARGO_ORDENA"),
-                QStringLiteral("CPF_ORDENA"), QStringLiteral("NOME_FINAN"), QStringLiteral("CARGO_FINAN"),
-                QStringLiteral("CPF_FINAN")},
+               {QStringLiteral("PK_TABEMPRESA"),  QStringLiteral("EMPRESA"),     QStringLiteral("NOME"),
+                QStringLiteral("CNPJ"),           QStringLiteral("TIPO"),        QStringLiteral("NOME_AUTORID"),
+                QStringLiteral("CARGO_AUTORID"),  QStringLiteral("CPF_AUTORID"), QStringLiteral("NOME_CONT"),
+                QStringLiteral("CARGO_CONTADOR"), QStringLiteral("CPF_CONT"),    QStringLiteral("NOME_TESOU"),
+                QStringLiteral("CARGO_TESOU"),    QStringLiteral("CPF_TESOU"),   QStringLiteral("NOME_ORDENA"),
+                QStringLiteral("CARGO_ORDENA"),   QStringLiteral("CPF_ORDENA"),  QStringLiteral("NOME_FINAN"),
+                QStringLiteral("CARGO_FINAN"),    QStringLiteral("CPF_FINAN")},
                values);
     }
 
@@ -314,8 +345,8 @@ void DemoWriter::writeEntity(fb::Transaction& tr)
     };
     for (const auto& law : laws)
         insert(tr, QStringLiteral("AUTORCAM"),
-               {QStringLiteral("PK_AUTORCAM"), QStringLiteral("TIPOLEI"), QStringLiteral("LEI"), QStringLiteral("DATALEI"),
-                QStringLiteral("EXERCICIO"), QStringLiteral("DESCRICAO")},
+               {QStringLiteral("PK_AUTORCAM"), QStringLiteral("TIPOLEI"), QStringLiteral("LEI"),
+                QStringLiteral("DATALEI"), QStringLiteral("EXERCICIO"), QStringLiteral("DESCRICAO")},
                {static_cast<std::int64_t>(-1), QString::fromLatin1(law.tipo), law.lei, law.data, QString::number(year),
                 law.descricao});
 
@@ -324,17 +355,16 @@ void DemoWriter::writeEntity(fb::Transaction& tr)
         const char* parametro;
         QString valor;
     } parameters[] = {
-        {"CONTABIL", "RECEITA_DETALHE", QStringLiteral("S")},
-        {"CONTABIL", "CTA_PAG_DESCO", QStringLiteral("S")},
-        {"CONTABIL", "IMP_USER_DT_RPE", QStringLiteral("S")},
-        {"EMPENHO", "IMP_USER_DT_RPE", QStringLiteral("N")},
+        {"CONTABIL", "RECEITA_DETALHE", QStringLiteral("S")}, {"CONTABIL", "CTA_PAG_DESCO", QStringLiteral("S")},
+        {"CONTABIL", "IMP_USER_DT_RPE", QStringLiteral("S")}, {"EMPENHO", "IMP_USER_DT_RPE", QStringLiteral("N")},
         {"VELMORA", "EXERCICIO", QString::number(year)},
     };
     for (const auto& p : parameters)
-        insert(tr, QStringLiteral("CONFIG_VORN"),
-               {QStringLiteral("PK_CONFIG_VORN"), QStringLiteral("MODULO"), QStringLiteral("PARAMETRO"),
-                QStringLiteral("VALOR")},
-               {static_cast<std::int64_t>(-1), QString::fromLatin1(p.modulo), QString::fromLatin1(p.parametro), p.valor});
+        insert(
+            tr, QStringLiteral("CONFIG_VORN"),
+            {QStringLiteral("PK_CONFIG_VORN"), QStringLiteral("MODULO"), QStringLiteral("PARAMETRO"),
+             QStringLiteral("VALOR")},
+            {static_cast<std::int64_t>(-1), QString::fromLatin1(p.modulo), QString::fromLatin1(p.parametro), p.valor});
 }
 
 void DemoWriter::writeUsers(fb::Transaction& tr)
@@ -367,38 +397,36 @@ void DemoWriter::writeJournal(fb::Transaction& tr, JournalPlanner& plan)
 {
     const QString fixedColumns = shared_ ? QStringLiteral("DB") : QString();
     const QString fixedValues = shared_ ? QString::number(kDemoDb) : QString();
-    detail::BatchInserter journal(
-        tr, QStringLiteral("CONDIA_TCE"),
-        {{QStringLiteral("PK_CONDIA_TCE"), QStringLiteral("BIGINT")},
-         {QStringLiteral("NRLAN"), QStringLiteral("INTEGER")},
-         {QStringLiteral("DATAE"), QStringLiteral("DATE")},
-         {QStringLiteral("BALCO"), QStringLiteral("VARCHAR(20)")},
-         {QStringLiteral("IE"), QStringLiteral("INTEGER")},
-         {QStringLiteral("DEBIT"), QStringLiteral("NUMERIC(15,2)")},
-         {QStringLiteral("CREDI"), QStringLiteral("NUMERIC(15,2)")},
-         {QStringLiteral("CODRE"), QStringLiteral("VARCHAR(13)")},
-         {QStringLiteral("FONGRUPO"), QStringLiteral("VARCHAR(3)")},
-         {QStringLiteral("VINGRUPO"), QStringLiteral("VARCHAR(3)")},
-         {QStringLiteral("VINCODIGO"), QStringLiteral("VARCHAR(3)")},
-         {QStringLiteral("CDFUNCAO"), QStringLiteral("VARCHAR(2)")},
-         {QStringLiteral("CDSUBFUNCAO"), QStringLiteral("VARCHAR(3)")},
-         {QStringLiteral("CDCATEC"), QStringLiteral("VARCHAR(13)")},
-         {QStringLiteral("FICHA_DES"), QStringLiteral("INTEGER")},
-         {QStringLiteral("PKEMP"), QStringLiteral("BIGINT")}},
-        kJournalRowsPerCall, fixedColumns, fixedValues);
-    detail::BatchInserter commitments(
-        tr, QStringLiteral("DESPES"),
-        {{QStringLiteral("PKEMP"), QStringLiteral("BIGINT")},
-         {QStringLiteral("NEMP"), QStringLiteral("INTEGER")},
-         {QStringLiteral("DATAEMP"), QStringLiteral("DATE")},
-         {QStringLiteral("FICHA"), QStringLiteral("INTEGER")},
-         {QStringLiteral("CATEC"), QStringLiteral("VARCHAR(13)")},
-         {QStringLiteral("CATEC_ANT"), QStringLiteral("VARCHAR(13)")},
-         {QStringLiteral("CFPRO_ANT"), QStringLiteral("VARCHAR(20)")},
-         {QStringLiteral("MODALIDADE"), QStringLiteral("VARCHAR(3)")},
-         {QStringLiteral("VALOR"), QStringLiteral("NUMERIC(15,2)")},
-         {QStringLiteral("FORNECEDOR"), QStringLiteral("VARCHAR(80)")}},
-        kCommitmentRowsPerCall, fixedColumns, fixedValues);
+    detail::BatchInserter journal(tr, QStringLiteral("CONDIA_TCE"),
+                                  {{QStringLiteral("PK_CONDIA_TCE"), QStringLiteral("BIGINT")},
+                                   {QStringLiteral("NRLAN"), QStringLiteral("INTEGER")},
+                                   {QStringLiteral("DATAE"), QStringLiteral("DATE")},
+                                   {QStringLiteral("BALCO"), QStringLiteral("VARCHAR(20)")},
+                                   {QStringLiteral("IE"), QStringLiteral("INTEGER")},
+                                   {QStringLiteral("DEBIT"), QStringLiteral("NUMERIC(15,2)")},
+                                   {QStringLiteral("CREDI"), QStringLiteral("NUMERIC(15,2)")},
+                                   {QStringLiteral("CODRE"), QStringLiteral("VARCHAR(13)")},
+                                   {QStringLiteral("FONGRUPO"), QStringLiteral("VARCHAR(3)")},
+                                   {QStringLiteral("VINGRUPO"), QStringLiteral("VARCHAR(3)")},
+                                   {QStringLiteral("VINCODIGO"), QStringLiteral("VARCHAR(3)")},
+                                   {QStringLiteral("CDFUNCAO"), QStringLiteral("VARCHAR(2)")},
+                                   {QStringLiteral("CDSUBFUNCAO"), QStringLiteral("VARCHAR(3)")},
+                                   {QStringLiteral("CDCATEC"), QStringLiteral("VARCHAR(13)")},
+                                   {QStringLiteral("FICHA_DES"), QStringLiteral("INTEGER")},
+                                   {QStringLiteral("PKEMP"), QStringLiteral("BIGINT")}},
+                                  kJournalRowsPerCall, fixedColumns, fixedValues);
+    detail::BatchInserter commitments(tr, QStringLiteral("DESPES"),
+                                      {{QStringLiteral("PKEMP"), QStringLiteral("BIGINT")},
+                                       {QStringLiteral("NEMP"), QStringLiteral("INTEGER")},
+                                       {QStringLiteral("DATAEMP"), QStringLiteral("DATE")},
+                                       {QStringLiteral("FICHA"), QStringLiteral("INTEGER")},
+                                       {QStringLiteral("CATEC"), QStringLiteral("VARCHAR(13)")},
+                                       {QStringLiteral("CATEC_ANT"), QStringLiteral("VARCHAR(13)")},
+                                       {QStringLiteral("CFPRO_ANT"), QStringLiteral("VARCHAR(20)")},
+                                       {QStringLiteral("MODALIDADE"), QStringLiteral("VARCHAR(3)")},
+                                       {QStringLiteral("VALOR"), QStringLiteral("NUMERIC(15,2)")},
+                                       {QStringLiteral("FORNECEDOR"), QStringLiteral("VARCHAR(80)")}},
+                                      kCommitmentRowsPerCall, fixedColumns, fixedValues);
 
     const qint64 total = options_.journalRows;
     qint64 key = 0;
@@ -453,8 +481,7 @@ public:
     {
         try {
             reactivate();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     void reactivate()
     {
@@ -475,7 +502,8 @@ void DemoWriter::run()
 {
     const auto journalRows = att_.queryOne(QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE"));
     if (journalRows && fb::toInt64(journalRows->at(0)) > 0)
-        throw std::invalid_argument("A base de dados já tem lançamentos no diário; o gerador precisa de uma base nova.");
+        throw std::invalid_argument(
+            "A base de dados já tem lançamentos no diário; o gerador precisa de uma base nova.");
     shared_ = att_.queryOne(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CONDIA_TCE' "
                                            "AND RDB$FIELD_NAME = 'DB'"))
                   .has_value();
@@ -498,8 +526,9 @@ void DemoWriter::run()
 void validate(const DemoOptions& options)
 {
     if (options.year < 2000 || options.year > 2099)
-        throw std::invalid_argument(
-            QStringLiteral("Ano inválido: %1. Informe um exercício entre 2000 e 2099.").arg(options.year).toStdString());
+        throw std::invalid_argument(QStringLiteral("Ano inválido: %1. Informe um exercício entre 2000 e 2099.")
+                                        .arg(options.year)
+                                        .toStdString());
     if (options.journalRows < minimumJournalRows())
         throw std::invalid_argument(QStringLiteral("O diário precisa de pelo menos %1 linhas (pedidas: %2).")
                                         .arg(minimumJournalRows())
@@ -509,7 +538,8 @@ void validate(const DemoOptions& options)
         throw std::invalid_argument("O diário pode ter no máximo 100.000.000 linhas.");
     if (options.cipherKey.isEmpty() || options.cipherKey.toLatin1() != options.cipherKey.toLatin1().trimmed()
         || QString::fromLatin1(options.cipherKey.toLatin1()) != options.cipherKey)
-        throw std::invalid_argument("A chave de cifra deve ser um texto sem espaços nas pontas, em caracteres Latin-1.");
+        throw std::invalid_argument(
+            "A chave de cifra deve ser um texto sem espaços nas pontas, em caracteres Latin-1.");
     if (options.userLogin.trimmed().isEmpty() || QString::fromLatin1(options.userLogin.toLatin1()) != options.userLogin)
         throw std::invalid_argument("O usuário de demonstração deve ser um texto não vazio, em caracteres Latin-1.");
 }
@@ -579,8 +609,7 @@ QString createDemoDatabase(const QString& path, const DemoOptions& options, cons
         // A half-made database is of no use: remove it.
         try {
             att.dropDatabase();
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
     att.detach();
@@ -599,12 +628,11 @@ DatabaseSummary summarizeDatabase(fb::Attachment& attachment)
             s.entity = row->toString(QStringLiteral("CLNT1")).trimmed();
             s.fiscalYear = row->toString(QStringLiteral("MEXER")).trimmed().toInt();
         }
-    } catch (const fb::Error&) {
-    }
-    static const char* const tables[] = {"CADCLI",       "TABEMPRESA", "LOGO",      "SENHA",  "CONFIG_VORN",
-                                         "AUTORCAM",     "FONGRUPO",   "VINCODIGO", "TABSUBFUNCAO",
-                                         "TABCATEC",     "RECTAB",     "DESDIS",    "DESPES", "CONDIA_TCE",
-                                         "XMLFORFILES",  "TAB_TRANSP_WEB", "RB_RELATORIOS", "LOG_DB"};
+    } catch (const fb::Error&) {}
+    static const char* const tables[] = {"CADCLI",         "TABEMPRESA",    "LOGO",      "SENHA",        "CONFIG_VORN",
+                                         "AUTORCAM",       "FONGRUPO",      "VINCODIGO", "TABSUBFUNCAO", "TABCATEC",
+                                         "RECTAB",         "DESDIS",        "DESPES",    "CONDIA_TCE",   "XMLFORFILES",
+                                         "TAB_TRANSP_WEB", "RB_RELATORIOS", "LOG_DB"};
     for (const char* table : tables) {
         qint64 count = -1;
         try {
@@ -620,8 +648,7 @@ DatabaseSummary summarizeDatabase(fb::Attachment& attachment)
         journal = attachment.queryOne(QStringLiteral(
             "SELECT MIN(DATAE) AS PRIMEIRA, MAX(DATAE) AS ULTIMA, SUM(DEBIT) AS DEBITOS, SUM(CREDI) AS CREDITOS, "
             "COUNT(DISTINCT CODRE) AS RECEITAS, COUNT(DISTINCT FICHA_DES) AS FICHAS FROM CONDIA_TCE"));
-    } catch (const fb::Error&) {
-    }
+    } catch (const fb::Error&) {}
     if (const std::optional<fb::Row>& row = journal) {
         const fb::Value& first = (*row)[QStringLiteral("PRIMEIRA")];
         const fb::Value& last = (*row)[QStringLiteral("ULTIMA")];
@@ -642,8 +669,7 @@ DatabaseSummary summarizeDatabase(fb::Attachment& attachment)
     try {
         for (const fb::Row& row : attachment.query(QStringLiteral("SELECT LOGIN FROM SENHA ORDER BY PK_SENHA")))
             s.users << row.toString(QStringLiteral("LOGIN")).trimmed();
-    } catch (const fb::Error&) {
-    }
+    } catch (const fb::Error&) {}
     return s;
 }
 
@@ -660,11 +686,14 @@ QString formatSummary(const DatabaseSummary& s)
     lines << QString();
     if (s.firstEntry.isValid())
         lines << QStringLiteral("Lançamentos de %1 a %2")
-                     .arg(s.firstEntry.toString(QStringLiteral("dd/MM/yyyy")), s.lastEntry.toString(QStringLiteral("dd/MM/yyyy")));
+                     .arg(s.firstEntry.toString(QStringLiteral("dd/MM/yyyy")),
+                          s.lastEntry.toString(QStringLiteral("dd/MM/yyyy")));
     else
         lines << QStringLiteral("Diário sem lançamentos");
-    lines << QStringLiteral("Total a débito:  R$ %1").arg(formatAmount(s.totalDebit.isEmpty() ? QStringLiteral("0") : s.totalDebit));
-    lines << QStringLiteral("Total a crédito: R$ %1").arg(formatAmount(s.totalCredit.isEmpty() ? QStringLiteral("0") : s.totalCredit));
+    lines << QStringLiteral("Total a débito:  R$ %1")
+                 .arg(formatAmount(s.totalDebit.isEmpty() ? QStringLiteral("0") : s.totalDebit));
+    lines << QStringLiteral("Total a crédito: R$ %1")
+                 .arg(formatAmount(s.totalCredit.isEmpty() ? QStringLiteral("0") : s.totalCredit));
     lines << QStringLiteral("Receitas distintas no diário: %1").arg(formatInteger(s.revenueCodes));
     lines << QStringLiteral("Fichas de despesa no diário: %1").arg(formatInteger(s.expenditureLines));
     if (!s.users.isEmpty())

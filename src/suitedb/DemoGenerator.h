@@ -16,7 +16,7 @@
 namespace velmora::fb {
 class Attachment;
 struct ConnectParams;
-}
+}  // namespace velmora::fb
 
 namespace velmora::suitedb {
 
@@ -43,29 +43,27 @@ using DemoProgress = std::function<void(qint64 done, qint64 total)>;
 
 // Fills a database that already holds the schema. Throws fb::Error on a database
 // failure and std::invalid_argument on options out of range (year, rows).
-void generateDemo(fb::Attachment& attachment, const DemoOptions& options,
-                  const DemoProgress& progress = {});
+void generateDemo(fb::Attachment& attachment, const DemoOptions& options, const DemoProgress& progress = {});
 
 // Creates the database file at `path` (embedded; the file must not exist), applies the
 // schema and generates the content. Returns the path of the created file.
-QString createDemoDatabase(const QString& path, const DemoOptions& options,
-                           const DemoProgress& progress = {});
+QString createDemoDatabase(const QString& path, const DemoOptions& options, const DemoProgress& progress = {});
 
 // Default file name of a fiscal year's database: "VORN<year>.FDB".
 QString demoFileName(int year);
 
 // What a database holds, for a quick look from the command line.
 struct DatabaseSummary {
-    QString entity;                // CADCLI.EMPRESA
-    int fiscalYear = 0;            // CADCLI.MEXER
+    QString entity;                                     // CADCLI.EMPRESA
+    int fiscalYear = 0;                                 // CADCLI.MEXER
     std::vector<std::pair<QString, qint64>> rowCounts;  // table -> rows, in a fixed order
-    QDate firstEntry;              // journal date range
+    QDate firstEntry;                                   // journal date range
     QDate lastEntry;
-    QString totalDebit;            // sums of the journal, exact decimal text ("1234.50")
+    QString totalDebit;  // sums of the journal, exact decimal text ("1234.50")
     QString totalCredit;
-    qint64 revenueCodes = 0;       // distinct revenue codes in the journal
-    qint64 expenditureLines = 0;   // distinct appropriation lines (FICHA) in the journal
-    QStringList users;             // SENHA logins
+    qint64 revenueCodes = 0;      // distinct revenue codes in the journal
+    qint64 expenditureLines = 0;  // distinct appropriation lines (FICHA) in the journal
+    QStringList users;            // SENHA logins
 };
 
 DatabaseSummary summarizeDatabase(fb::Attachment& attachment);

@@ -11,18 +11,18 @@ namespace {
 
 // Budget accounts of the national chart (9 digits).
 const QString kForecastInitial = QStringLiteral("521110000");
-const QString kForecastFundeb = QStringLiteral("521120101");     // left out of the forecasts
+const QString kForecastFundeb = QStringLiteral("521120101");  // left out of the forecasts
 const QString kForecastOtherDeduction = QStringLiteral("521129900");
 const QString kForecastAdditional = QStringLiteral("521210100");
 const QString kForecastReestimate = QStringLiteral("521210301");  // left out of the updated forecast
 const QString kRevenueToCollect = QStringLiteral("621100000");
 const QString kRevenueCollected = QStringLiteral("621200000");
-const QString kDeductionFundeb = QStringLiteral("621310100");     // never reduces the collection
+const QString kDeductionFundeb = QStringLiteral("621310100");  // never reduces the collection
 const QString kDeductionRefund = QStringLiteral("621320000");
 const QString kDeductionOther = QStringLiteral("621390000");
 const QString kAppropriationInitial = QStringLiteral("522110100");
 const QString kAppropriationSupplement = QStringLiteral("522120101");
-const QString kAppropriationSpecial = QStringLiteral("522130100");   // left out of the updated appropriation
+const QString kAppropriationSpecial = QStringLiteral("522130100");  // left out of the updated appropriation
 const QString kAppropriationReduction = QStringLiteral("522190400");
 const QString kCreditAvailable = QStringLiteral("622110000");
 const QString kCommitted = QStringLiteral("622130100");
@@ -66,10 +66,10 @@ struct EventWeight {
 };
 
 constexpr EventWeight kEvents[] = {
-    {EventKind::Collection, 40},         {EventKind::CompoundCollection, 4}, {EventKind::Reversal, 1.5},
-    {EventKind::DeductionOther, 2},      {EventKind::DeductionFundeb, 3},    {EventKind::Commitment, 18},
-    {EventKind::Supplement, 0.8},        {EventKind::Reduction, 0.4},        {EventKind::AdditionalForecast, 0.4},
-    {EventKind::AdjustmentIe, 0.4},      {EventKind::Closing, 0.5},
+    {EventKind::Collection, 40},    {EventKind::CompoundCollection, 4}, {EventKind::Reversal, 1.5},
+    {EventKind::DeductionOther, 2}, {EventKind::DeductionFundeb, 3},    {EventKind::Commitment, 18},
+    {EventKind::Supplement, 0.8},   {EventKind::Reduction, 0.4},        {EventKind::AdditionalForecast, 0.4},
+    {EventKind::AdjustmentIe, 0.4}, {EventKind::Closing, 0.5},
 };
 
 double eventShare(EventKind kind)
@@ -238,7 +238,8 @@ void JournalPlanner::planAmounts()
     meanFundeb_.assign(revenues_.size(), 0);
     for (size_t k = 0; k < transferIndex_.size(); ++k) {
         const int i = transferIndex_[k];
-        const double expected = randomEvents * eventShare(EventKind::DeductionFundeb) * transferWeights[k] / transferTotal;
+        const double expected =
+            randomEvents * eventShare(EventKind::DeductionFundeb) * transferWeights[k] / transferTotal;
         meanFundeb_[i] = 0.2 * static_cast<double>(collectTarget_[i]) / (1 + expected);
     }
 
@@ -427,7 +428,8 @@ Commitment JournalPlanner::newCommitment(QDate date, const AppropriationSpec& li
         if (useFirstDetail)
             c.catec = line.subElements.front();
         else if (random_.chance(0.25))
-            c.catec = line.subElements.at(static_cast<int>(random_.below(static_cast<std::uint64_t>(line.subElements.size()))));
+            c.catec = line.subElements.at(
+                static_cast<int>(random_.below(static_cast<std::uint64_t>(line.subElements.size()))));
     }
     // Some commitments leave the modality to their appropriation line.
     if (!random_.chance(0.2))
@@ -437,8 +439,8 @@ Commitment JournalPlanner::newCommitment(QDate date, const AppropriationSpec& li
     return c;
 }
 
-std::vector<Entry> JournalPlanner::commitmentChain(const AppropriationSpec& line, const Commitment& c, QDate liquidation,
-                                                   QDate payment)
+std::vector<Entry> JournalPlanner::commitmentChain(const AppropriationSpec& line, const Commitment& c,
+                                                   QDate liquidation, QDate payment)
 {
     std::vector<Entry> chain;
     EntryStyle style = drawStyle();
@@ -572,8 +574,9 @@ void JournalPlanner::fixedDeductions()
         if (r.kind == RevenueKind::Transfer) {
             account = kDeductionFundeb;
             amount = std::llround(meanFundeb_[i]);
-        } else if (isOwnTaxPrincipal(r) && (r.code == QLatin1String("11125001") || r.code == QLatin1String("11145111")
-                                            || r.code == QLatin1String("11125301"))) {
+        } else if (isOwnTaxPrincipal(r)
+                   && (r.code == QLatin1String("11125001") || r.code == QLatin1String("11145111")
+                       || r.code == QLatin1String("11125301"))) {
             account = kDeductionOther;
             amount = std::llround(meanCollection_[i] * 0.05);
         } else if (r.code == QLatin1String("17135001") || r.code == QLatin1String("13210011")) {
@@ -702,8 +705,8 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         const size_t i = static_cast<size_t>(&r - revenues_.data());
         const Destination& d = pickDestination(r);
         const qint64 amount = std::max<qint64>(100, std::llround(meanCollection_[i] * random_.real(0.4, 1.6)));
-        const int ie = kind == EventKind::Collection ? kIeCollection
-                                                     : kIeAdjustments[random_.below(std::size(kIeAdjustments))];
+        const int ie =
+            kind == EventKind::Collection ? kIeCollection : kIeAdjustments[random_.below(std::size(kIeAdjustments))];
         out.push_back(collection(day, r, d, amount, ie));
         return;
     }
@@ -742,9 +745,8 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         const double mean = fundeb ? meanFundeb_[i] : meanCollection_[i] * random_.real(0.01, 0.08);
         const qint64 amount = std::max<qint64>(100, std::llround(mean * (fundeb ? random_.real(0.7, 1.3) : 1.0)));
         Entry e = makeEntry(day, kIeDeduction);
-        e.postings.push_back(revenuePosting(fundeb ? kDeductionFundeb
-                                                   : (random_.chance(0.5) ? kDeductionOther : kDeductionRefund),
-                                            r, d, amount, 0));
+        e.postings.push_back(revenuePosting(
+            fundeb ? kDeductionFundeb : (random_.chance(0.5) ? kDeductionOther : kDeductionRefund), r, d, amount, 0));
         e.postings.push_back(revenuePosting(kRevenueToCollect, r, d, 0, amount));
         out.push_back(std::move(e));
         return;
@@ -805,8 +807,8 @@ void JournalPlanner::newRandomEvent(int month, RowsAllowed allowed, std::vector<
         const Commitment c = newCommitment(day, line, amount, false);
         sink(c);
         const QDate liquidation = random_.chance(0.93) ? day.addDays(random_.between(0, 45)) : QDate();
-        const QDate payment = liquidation.isValid() && random_.chance(0.95) ? liquidation.addDays(random_.between(0, 30))
-                                                                            : QDate();
+        const QDate payment =
+            liquidation.isValid() && random_.chance(0.95) ? liquidation.addDays(random_.between(0, 30)) : QDate();
         std::vector<Entry> chain = commitmentChain(line, c, liquidation, payment);
         out.push_back(std::move(chain.front()));
         const qint64 id = nextChain_++;

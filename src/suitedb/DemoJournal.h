@@ -109,7 +109,8 @@ private:
     QDate randomDay(int month);
 
     // Postings.
-    Posting revenuePosting(const QString& balco, const RevenueItem& item, const Destination& d, qint64 debit, qint64 credit) const;
+    Posting revenuePosting(const QString& balco, const RevenueItem& item, const Destination& d, qint64 debit,
+                           qint64 credit) const;
     Posting appropriationPosting(const QString& balco, const AppropriationSpec& line, qint64 debit, qint64 credit,
                                  EntryStyle style) const;
     Posting executionPosting(const QString& balco, const AppropriationSpec& line, const Commitment& c, qint64 debit,
@@ -119,7 +120,8 @@ private:
     Entry collection(QDate date, const RevenueItem& item, const Destination& d, qint64 amount, int ie);
     Commitment newCommitment(QDate date, const AppropriationSpec& line, qint64 amount, bool useFirstDetail);
     // The commitment, liquidation and payment entries of one commitment.
-    std::vector<Entry> commitmentChain(const AppropriationSpec& line, const Commitment& c, QDate liquidation, QDate payment);
+    std::vector<Entry> commitmentChain(const AppropriationSpec& line, const Commitment& c, QDate liquidation,
+                                       QDate payment);
 
     const Destination& forecastDestination(const RevenueItem& item) const;
     const Destination& pickDestination(const RevenueItem& item);
@@ -135,16 +137,16 @@ private:
     const std::vector<RevenueItem>& revenues_;
     const std::vector<AppropriationSpec>& lines_;
 
-    std::vector<qint64> forecast_;        // per revenue item, cents
-    std::vector<qint64> collectTarget_;   // per revenue item, cents
-    std::vector<double> meanCollection_;  // per revenue item, cents per collection
-    std::vector<double> meanFundeb_;      // per revenue item (transfers), cents per deduction
-    std::vector<qint64> appropriation_;   // per line, cents
-    std::vector<double> meanCommitment_;  // per line, cents per commitment
-    std::vector<double> meanSupplement_;  // per line, cents per supplementary credit
-    std::vector<double> meanReduction_;   // per line, cents per reduction
-    std::vector<double> meanAdditional_;  // per revenue item, cents per additional forecast
-    std::vector<double> collectedCumulative_;   // pick weights of collected revenues
+    std::vector<qint64> forecast_;             // per revenue item, cents
+    std::vector<qint64> collectTarget_;        // per revenue item, cents
+    std::vector<double> meanCollection_;       // per revenue item, cents per collection
+    std::vector<double> meanFundeb_;           // per revenue item (transfers), cents per deduction
+    std::vector<qint64> appropriation_;        // per line, cents
+    std::vector<double> meanCommitment_;       // per line, cents per commitment
+    std::vector<double> meanSupplement_;       // per line, cents per supplementary credit
+    std::vector<double> meanReduction_;        // per line, cents per reduction
+    std::vector<double> meanAdditional_;       // per revenue item, cents per additional forecast
+    std::vector<double> collectedCumulative_;  // pick weights of collected revenues
     std::vector<int> collectedIndex_;
     std::vector<double> transferCumulative_;
     std::vector<int> transferIndex_;
@@ -155,9 +157,9 @@ private:
     std::vector<double> lineCumulative_;
     std::vector<double> eventCumulative_;
 
-    std::map<int, std::vector<Entry>> fixed_;          // month -> entries
-    std::vector<Commitment> fixedCommitments_;          // handed out before January's rows
-    std::multimap<qint64, Pending> pending_;            // julian day -> follow-up
+    std::map<int, std::vector<Entry>> fixed_;   // month -> entries
+    std::vector<Commitment> fixedCommitments_;  // handed out before January's rows
+    std::multimap<qint64, Pending> pending_;    // julian day -> follow-up
     std::set<qint64> droppedChains_;
     qint64 nextChain_ = 1;
     qint64 fixedRowCount_ = 0;

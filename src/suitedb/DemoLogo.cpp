@@ -1,4 +1,4 @@
-#include "suitedb/DemoLogo.h"
+#include "DemoLogo.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,10 +19,10 @@ QPainterPath shieldPath(const QRectF& r)
     path.moveTo(r.left(), r.top());
     path.lineTo(r.right(), r.top());
     path.lineTo(r.right(), r.top() + r.height() * 0.55);
-    path.cubicTo(r.right(), r.top() + r.height() * 0.85, r.center().x() + r.width() * 0.2, r.bottom() - r.height() * 0.05,
-                 r.center().x(), r.bottom());
-    path.cubicTo(r.center().x() - r.width() * 0.2, r.bottom() - r.height() * 0.05, r.left(), r.top() + r.height() * 0.85,
-                 r.left(), r.top() + r.height() * 0.55);
+    path.cubicTo(r.right(), r.top() + r.height() * 0.85, r.center().x() + r.width() * 0.2,
+                 r.bottom() - r.height() * 0.05, r.center().x(), r.bottom());
+    path.cubicTo(r.center().x() - r.width() * 0.2, r.bottom() - r.height() * 0.05, r.left(),
+                 r.top() + r.height() * 0.85, r.left(), r.top() + r.height() * 0.55);
     path.closeSubpath();
     return path;
 }
@@ -74,7 +74,8 @@ QByteArray demoLogoPng(int size)
         p.setBrush(QColor(40, 140, 70));
         p.drawRect(QRectF(shield.left(), shield.top() + shield.height() * 0.68, shield.width(), shield.height()));
         p.setBrush(QColor(235, 235, 240));
-        p.drawRect(QRectF(shield.left(), shield.top() + shield.height() * 0.60, shield.width(), shield.height() * 0.08));
+        p.drawRect(
+            QRectF(shield.left(), shield.top() + shield.height() * 0.60, shield.width(), shield.height() * 0.08));
         p.restore();
 
         // A white disc with the red cross of health.

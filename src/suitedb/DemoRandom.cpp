@@ -9,7 +9,8 @@ std::uint64_t DemoRandom::below(std::uint64_t n)
     if (n <= 1)
         return 0;
     // Largest multiple of n that fits, so every remainder is equally likely.
-    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
+    const std::uint64_t limit =
+        std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % n;
     std::uint64_t x;
     do {
         x = engine_();

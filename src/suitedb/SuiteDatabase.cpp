@@ -44,8 +44,8 @@ QString schemaScript(const SchemaOptions& options)
     QString script = selectVariant(QString::fromUtf8(embedded::kSchemaSql), options.sharedDatabase);
     if (options.logTrigger)
         script += QLatin1Char('\n') + QString::fromUtf8(embedded::kLogTriggerSql);
-    script += QStringLiteral("\nINSERT INTO VERSAO (NROSCRIPT) VALUES (%1);\nCOMMIT;\n")
-                  .arg(effectiveNroScript(options));
+    script +=
+        QStringLiteral("\nINSERT INTO VERSAO (NROSCRIPT) VALUES (%1);\nCOMMIT;\n").arg(effectiveNroScript(options));
     return script;
 }
 

@@ -76,7 +76,8 @@ HtmlMessageDialog::HtmlMessageDialog(const QString& corpo, TipoMensagem tipo, QW
     const QScreen* tela = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int areaTrabalho = tela ? tela->availableGeometry().height() : 768;
     // The title bar is not known before the window exists; a usual height stands in.
-    const int moldura = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int moldura =
+        style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     setFixedSize(tamanhoDialogoHtml(estimativaLinhas(corpo), areaTrabalho, moldura));
 }
 

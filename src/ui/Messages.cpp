@@ -59,8 +59,8 @@ QString textoParaTela(const QString& texto)
     return t;
 }
 
-QMessageBox::StandardButton ExibeMensagem(const QString& texto, TipoMensagem tipo,
-                                          QMessageBox::StandardButtons botoes, QWidget* parent)
+QMessageBox::StandardButton ExibeMensagem(const QString& texto, TipoMensagem tipo, QMessageBox::StandardButtons botoes,
+                                          QWidget* parent)
 {
     if (usaDialogoHtml(texto, botoes == QMessageBox::Ok)) {
         HtmlMessageDialog::show(texto, tipo, parent);

@@ -58,15 +58,9 @@ QIcon blankThumbnail(const QSizeF& mm)
 }  // namespace
 
 PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOptions, QWidget* parent)
-    : QDialog(parent, Qt::Window),
-      preview_(new report::ReportPreview(this)),
-      thumbs_(new QListWidget(this)),
-      search_(new QLineEdit(this)),
-      zoom_(new QComboBox(this)),
-      page_(new QSpinBox(this)),
-      pageCount_(new QLabel(this)),
-      status_(new QLabel(this)),
-      pdfOptions_(std::move(pdfOptions))
+    : QDialog(parent, Qt::Window), preview_(new report::ReportPreview(this)), thumbs_(new QListWidget(this)),
+      search_(new QLineEdit(this)), zoom_(new QComboBox(this)), page_(new QSpinBox(this)), pageCount_(new QLabel(this)),
+      status_(new QLabel(this)), pdfOptions_(std::move(pdfOptions))
 {
     setObjectName(QStringLiteral("visualizacao"));
     setWindowTitle(pdfOptions_.title.isEmpty() ? QStringLiteral("Visualização") : pdfOptions_.title);
@@ -89,25 +83,29 @@ PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOp
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStyle::SP_DialogOkButton, QStringLiteral("Imprimir"), QKeySequence::Print, [this] { printWithDialog(); })
-        ->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    add(QStyle::SP_DialogOkButton, QStringLiteral("Imprimir"), QKeySequence::Print, [this] {
+        printWithDialog();
+    })->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     add(QStyle::SP_DialogSaveButton, QStringLiteral("Salvar PDF"), QKeySequence::Save, [this] { saveAsPdf(); });
     bar->addSeparator();
-    add(QStyle::SP_MediaSkipBackward, QString(), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { preview_->setCurrentPage(1); })
-        ->setToolTip(QStringLiteral("Primeira página"));
-    add(QStyle::SP_MediaSeekBackward, QString(), QKeySequence(Qt::Key_PageUp), [this] { preview_->previousPage(); })
-        ->setToolTip(QStringLiteral("Página anterior (PgUp)"));
+    add(QStyle::SP_MediaSkipBackward, QString(), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] {
+        preview_->setCurrentPage(1);
+    })->setToolTip(QStringLiteral("Primeira página"));
+    add(QStyle::SP_MediaSeekBackward, QString(), QKeySequence(Qt::Key_PageUp), [this] {
+        preview_->previousPage();
+    })->setToolTip(QStringLiteral("Página anterior (PgUp)"));
     page_->setRange(pages > 0 ? 1 : 0, std::max(1, pages));
     page_->setValue(preview_->currentPage());
     page_->setAccelerated(true);
     bar->addWidget(page_);
     pageCount_->setText(QStringLiteral(" de %1 ").arg(pages));
     bar->addWidget(pageCount_);
-    add(QStyle::SP_MediaSeekForward, QString(), QKeySequence(Qt::Key_PageDown), [this] { preview_->nextPage(); })
-        ->setToolTip(QStringLiteral("Próxima página (PgDn)"));
-    add(QStyle::SP_MediaSkipForward, QString(), QKeySequence(Qt::CTRL | Qt::Key_End),
-        [this] { preview_->setCurrentPage(preview_->pageCount()); })
-        ->setToolTip(QStringLiteral("Última página"));
+    add(QStyle::SP_MediaSeekForward, QString(), QKeySequence(Qt::Key_PageDown), [this] {
+        preview_->nextPage();
+    })->setToolTip(QStringLiteral("Próxima página (PgDn)"));
+    add(QStyle::SP_MediaSkipForward, QString(), QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+        preview_->setCurrentPage(preview_->pageCount());
+    })->setToolTip(QStringLiteral("Última página"));
     bar->addSeparator();
     QAction* menos = bar->addAction(QStringLiteral("−"));
     menos->setShortcut(QKeySequence::ZoomOut);
@@ -137,8 +135,9 @@ PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOp
     search_->setMinimumWidth(150);
     search_->setMaximumWidth(220);
     bar->addWidget(search_);
-    add(QStyle::SP_FileDialogContentsView, QString(), QKeySequence(), [this] { findNext(); })
-        ->setToolTip(QStringLiteral("Localizar (Ctrl+F, F3: próximo)"));
+    add(QStyle::SP_FileDialogContentsView, QString(), QKeySequence(), [this] {
+        findNext();
+    })->setToolTip(QStringLiteral("Localizar (Ctrl+F, F3: próximo)"));
     auto* findAction = new QAction(this);
     findAction->setShortcut(QKeySequence::Find);
     connect(findAction, &QAction::triggered, this, [this] {
@@ -310,7 +309,8 @@ void PreviewWindow::saveAsPdf()
         QString name = pdfOptions_.title.isEmpty() ? QStringLiteral("relatorio") : pdfOptions_.title;
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"), folder + QLatin1Char('/') + name + QStringLiteral(".pdf"),
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"),
+                                            folder + QLatin1Char('/') + name + QStringLiteral(".pdf"),
                                             QStringLiteral("Documento PDF (*.pdf)"));
     }
     if (path.isEmpty())

@@ -13,10 +13,8 @@ namespace velmora::ui {
 
 WaitForm::WaitForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      lblCaption_(new QLabel(QStringLiteral("Aguarde..."), this)),
-      lmens1_(new QLabel(QStringLiteral("..."), this)),
-      image1_(new QLabel(this)),
-      progress_(new QProgressBar(this)),
+      lblCaption_(new QLabel(QStringLiteral("Aguarde..."), this)), lmens1_(new QLabel(QStringLiteral("..."), this)),
+      image1_(new QLabel(this)), progress_(new QProgressBar(this)),
       cancel_(new QPushButton(QStringLiteral("Cancelar"), this))
 {
     setObjectName(QStringLiteral("frmAguardeVista"));

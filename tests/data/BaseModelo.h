@@ -46,7 +46,7 @@ inline QString modeloSuite(const suitedb::SchemaOptions& o)
     if (it != modelos.arquivos.end())
         return it->second;
     const QString caminho = testTmpDir() + QStringLiteral("/modelo-")
-        + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb");
+                            + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb");
     {
         fb::Attachment att = fb::Attachment::create(parametrosTeste(caminho));
         suitedb::applySchema(att, o);
@@ -62,8 +62,8 @@ public:
     CopiaSuite(const suitedb::SchemaOptions& o, QString caminho = {}) : caminho_(std::move(caminho))
     {
         if (caminho_.isEmpty())
-            caminho_ = testTmpDir() + QStringLiteral("/suite-")
-                + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".fdb");
+            caminho_ = testTmpDir() + QStringLiteral("/suite-") + QUuid::createUuid().toString(QUuid::Id128).left(12)
+                       + QStringLiteral(".fdb");
         QDir().mkpath(QFileInfo(caminho_).absolutePath());
         QFile::remove(caminho_);
         if (!QFile::copy(modeloSuite(o), caminho_))
@@ -76,8 +76,7 @@ public:
         try {
             if (att_.isConnected())
                 att_.detach();
-        } catch (...) {
-        }
+        } catch (...) {}
         QFile::remove(caminho_);
     }
     CopiaSuite(const CopiaSuite&) = delete;

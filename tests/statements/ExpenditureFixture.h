@@ -59,8 +59,8 @@ inline fb::Value textoOuNulo(const char* text)
 
 inline void clearExpenditure(fb::Attachment& att)
 {
-    for (const char* table : {"CONDIA_TCE", "DESDIS", "DESPES", "TABCATEC", "TABSUBFUNCAO", "FONGRUPO",
-                              "VINCODIGO", "RECTAB"})
+    for (const char* table :
+         {"CONDIA_TCE", "DESDIS", "DESPES", "TABCATEC", "TABSUBFUNCAO", "FONGRUPO", "VINCODIGO", "RECTAB"})
         att.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
 }
 

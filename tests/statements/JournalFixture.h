@@ -2,9 +2,9 @@
 // Small journal fixtures for the builder tests: a fresh embedded database with the
 // suite schema, and named journal rows, each saying what it makes.
 
+#include "TempDatabase.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
-#include "TempDatabase.h"
 
 #include <QDate>
 #include <QString>

@@ -8,9 +8,9 @@
 //   EXPECT_EQ(watcher.messageTexts, ...);
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>

@@ -54,8 +54,7 @@ TempDatabase::~TempDatabase()
     try {
         if (att_.isConnected())
             att_.dropDatabase();
-    } catch (...) {
-    }
+    } catch (...) {}
     QFile::remove(path_);
 }
 

@@ -12,11 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QProgressBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>

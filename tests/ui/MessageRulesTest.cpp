@@ -15,14 +15,14 @@ TEST(MessageRules, RoutesToTheHtmlDialogOnlyForMarkupWithOkAlone)
         bool somenteOk;
         bool html;
     } casos[] = {
-        {"<b>Atenção</b> total", true, true},         // opening and closing tag, OK alone
-        {"<b>Atenção</b> total", false, false},       // the same with Yes and No
-        {"valor < 10 e > 2", true, false},            // a less-than sign, no closing tag
-        {"quebra<br/>de linha", true, true},          // self-closing tag
+        {"<b>Atenção</b> total", true, true},    // opening and closing tag, OK alone
+        {"<b>Atenção</b> total", false, false},  // the same with Yes and No
+        {"valor < 10 e > 2", true, false},       // a less-than sign, no closing tag
+        {"quebra<br/>de linha", true, true},     // self-closing tag
         {"sem marcação nenhuma", true, false},
         {"</b> sem abertura mas com <", true, true},  // the tests are substring tests
         {"<B>maiúsculas</B>", true, true},
-        {"texto /> sem menor", true, false},          // no "<" at all
+        {"texto /> sem menor", true, false},  // no "<" at all
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -37,19 +37,19 @@ TEST(MessageRules, LineEstimateWeighsEachMarkerAndRoundsHalvesToEven)
         int linhas;
     } casos[] = {
         {"", 0},
-        {"a<br>b<br>c<br>d</p>", 5},                       // 3 x 1 + 1 x 2
-        {"<ul><li>a</li></ul>", 2},                        // one </li>: 0.5 rounds to 0; </ul> 2
-        {"<li>a</li><li>b</li><li>c</li>", 2},             // 1.5 rounds to 2
+        {"a<br>b<br>c<br>d</p>", 5},                                // 3 x 1 + 1 x 2
+        {"<ul><li>a</li></ul>", 2},                                 // one </li>: 0.5 rounds to 0; </ul> 2
+        {"<li>a</li><li>b</li><li>c</li>", 2},                      // 1.5 rounds to 2
         {"<li>a</li><li>b</li><li>c</li><li>d</li><li>e</li>", 2},  // 2.5 rounds to 2
-        {"<h1>T</h1>", 5},                                 // 1 x 2 x 2.5
-        {"<h2>T</h2>", 3},                                 // 3.2 rounds to 3
-        {"<h3>T</h3>", 3},                                 // 3.0
-        {"<h4>T</h4><h4>U</h4>", 4},                       // 2 x 2 x 1.1 = 4.4
+        {"<h1>T</h1>", 5},                                          // 1 x 2 x 2.5
+        {"<h2>T</h2>", 3},                                          // 3.2 rounds to 3
+        {"<h3>T</h3>", 3},                                          // 3.0
+        {"<h4>T</h4><h4>U</h4>", 4},                                // 2 x 2 x 1.1 = 4.4
         {"<h5>T</h5>", 2},
         {"<div style=\"padding: 10px\">x</div>", 1},
         {"<br/><hr/><hr>", 5},
         {"<table><tr><td>1</td></tr><tr><td>2</td></tr></table>", 4},
-        {"<br><br>", 2},                                   // non-overlapping count
+        {"<br><br>", 2},  // non-overlapping count
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -65,15 +65,12 @@ TEST(MessageRules, DialogSizeFollowsTheEstimateAndTheWorkArea)
         int moldura;
         QSize cliente;
     } casos[] = {
-        {0, 1000, 0, {470, 150}},    // no markers
-        {3, 1000, 0, {470, 150}},    // 125 is below the minimum
-        {4, 1000, 0, {520, 150}},
-        {5, 1000, 0, {520, 175}},    // three <br> and one </p>
-        {6, 1000, 0, {570, 200}},
-        {9, 1000, 0, {570, 275}},
-        {10, 1000, 0, {700, 300}},
-        {40, 1000, 0, {900, 950}},   // 1050 would pass 1000 - 50
-        {30, 800, 30, {900, 720}},   // window 830 > 750: window height 750, client 720
+        {0, 1000, 0, {470, 150}},                             // no markers
+        {3, 1000, 0, {470, 150}},                             // 125 is below the minimum
+        {4, 1000, 0, {520, 150}},  {5, 1000, 0, {520, 175}},  // three <br> and one </p>
+        {6, 1000, 0, {570, 200}},  {9, 1000, 0, {570, 275}},
+        {10, 1000, 0, {700, 300}}, {40, 1000, 0, {900, 950}},  // 1050 would pass 1000 - 50
+        {30, 800, 30, {900, 720}},                             // window 830 > 750: window height 750, client 720
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.estimativa);

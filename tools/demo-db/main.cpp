@@ -106,8 +106,9 @@ int main(int argc, char** argv)
     cli.add_option("--saida", saida, "Arquivo a criar (padrão: VORN<ano>.FDB na pasta atual); não pode existir")
         ->type_name("ARQUIVO");
     cli.add_option("--ano", ano, "Exercício do diário (padrão: 2025)")->type_name("ANO");
-    cli.add_option("--linhas", linhas, "Linhas do diário CONDIA_TCE (padrão: 20000; mínimo: "
-                                           + std::to_string(velmora::suitedb::minimumJournalRows()) + ")")
+    cli.add_option("--linhas", linhas,
+                   "Linhas do diário CONDIA_TCE (padrão: 20000; mínimo: "
+                       + std::to_string(velmora::suitedb::minimumJournalRows()) + ")")
         ->type_name("N");
     cli.add_option("--semente", semente, "Semente dos números aleatórios (padrão: 20250101)")->type_name("N");
     cli.add_flag("--compartilhada", compartilhada,
@@ -148,7 +149,8 @@ int main(int argc, char** argv)
         if (!chave.empty())
             options.cipherKey = QString::fromStdString(chave);
         options.userLogin = QString::fromStdString(usuario);
-        const QString path = saida.empty() ? velmora::suitedb::demoFileName(options.year) : QString::fromStdString(saida);
+        const QString path =
+            saida.empty() ? velmora::suitedb::demoFileName(options.year) : QString::fromStdString(saida);
 
         ProgressLine progress;
         QElapsedTimer timer;

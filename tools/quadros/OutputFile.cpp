@@ -26,7 +26,8 @@ void makeFolder(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
 }
 
 // Writes into what is already there, without truncating a device.
@@ -93,7 +94,8 @@ void placeOutputFile(const QString& made, const QString& path)
 
 void writeStandardOutput(const QByteArray& bytes)
 {
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) != static_cast<size_t>(bytes.size())
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout)
+            != static_cast<size_t>(bytes.size())
         || std::fflush(stdout) != 0 || std::ferror(stdout))
         throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar na saída padrão: %1")
                                                .arg(QString::fromLocal8Bit(std::strerror(errno))));

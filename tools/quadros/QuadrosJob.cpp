@@ -102,8 +102,8 @@ Periodo parsePeriodo(const QString& code, int year)
 {
     static const QRegularExpression pattern(QStringLiteral("^([TQ])([1-4])$"));
     const auto match = pattern.match(code.trimmed().toUpper());
-    const int kind = match.hasMatch() && match.captured(1) == QLatin1String("Q") ? statements::Quadrimestre
-                                                                                  : statements::Trimestre;
+    const int kind =
+        match.hasMatch() && match.captured(1) == QLatin1String("Q") ? statements::Quadrimestre : statements::Trimestre;
     if (match.hasMatch()) {
         const QStringList items = statements::referencePeriodItems(kind);
         const int index = match.captured(2).toInt() - 1;
@@ -113,16 +113,18 @@ Periodo parsePeriodo(const QString& code, int year)
                 return {dates->start, dates->end, items.at(index), kind};
         }
     }
-    throw Error(ErrorCategory::InvalidInput,
-                   QStringLiteral("Período inválido: \"%1\". Use T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres).").arg(code));
+    throw Error(
+        ErrorCategory::InvalidInput,
+        QStringLiteral("Período inválido: \"%1\". Use T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres).").arg(code));
 }
 
 QDate parseDataBR(const QString& text, const char* option)
 {
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
     if (!date.isValid())
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Data inválida em %1: \"%2\". Use dd/mm/aaaa.")
-                                                .arg(QString::fromLatin1(option), text));
+        throw Error(
+            ErrorCategory::InvalidInput,
+            QStringLiteral("Data inválida em %1: \"%2\". Use dd/mm/aaaa.").arg(QString::fromLatin1(option), text));
     return date;
 }
 
@@ -145,7 +147,7 @@ BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDe
                               const QDate& fim, int divisor, const ClientInfo& client)
 {
     const auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
-    return {&def, statements::buildStatement(att, def, params), QStringList{client.nome} + def.titles, inicio, fim,
+    return {&def,   statements::buildStatement(att, def, params), QStringList{client.nome} + def.titles, inicio, fim,
             divisor};
 }
 

@@ -50,16 +50,21 @@ struct BuiltStatement {
 };
 
 struct ClientInfo {
-    QString nome;      // CLNT1
-    int exercicio = 0; // MEXER
-    int db = -1;       // entity number when the database is shared, else -1
+    QString nome;       // CLNT1
+    int exercicio = 0;  // MEXER
+    int db = -1;        // entity number when the database is shared, else -1
 };
 
 // The statements of "--quadro": a statement number or "todos".
 std::vector<const statements::StatementDef*> parseQuadros(const QString& text);
 
 // "T1".."T4" (quarters) and "Q1".."Q3" (four-month periods) of `year`.
-struct Periodo { QDate inicio; QDate fim; QString mesRef; int periodoSelc = 0; };
+struct Periodo {
+    QDate inicio;
+    QDate fim;
+    QString mesRef;
+    int periodoSelc = 0;
+};
 Periodo parsePeriodo(const QString& code, int year);
 
 // "dd/mm/aaaa"; throws Error (InvalidInput).

@@ -40,7 +40,7 @@ QStringList pdfPaths(const QString& saida, const std::vector<const statements::S
     } else if (several) {
         if (saida.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             throw Error(ErrorCategory::InvalidInput,
-                           QStringLiteral("Com mais de um quadro em PDF, --saida deve ser uma pasta: %1").arg(saida));
+                        QStringLiteral("Com mais de um quadro em PDF, --saida deve ser uma pasta: %1").arg(saida));
         folder = saida;
     } else {
         return {saida};
@@ -56,7 +56,8 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
     // The PDFs are made in a private folder, removed with whatever is left in it.
     QTemporaryDir work;
     if (!work.isValid())
-        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
     QStringList temporary;
     for (std::size_t i = 0; i < job.quadros.size(); ++i) {
         const QString path = paths.at(qsizetype(i));
@@ -72,7 +73,8 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
             try {
                 file(doc, options);
             } catch (const report::ReportError& e) {
-                throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar %1: %2").arg(path, e.message()));
+                throw Error(ErrorCategory::Output,
+                            QStringLiteral("Não foi possível gravar %1: %2").arg(path, e.message()));
             }
         };
         const QString ini = job.inicio.toString(QStringLiteral("dd/MM/yyyy"));

@@ -19,11 +19,11 @@ struct PdfJob {
     std::vector<const statements::StatementDef*> quadros;
     QDate inicio;
     QDate fim;
-    QString mesRef;        // reference-period item; empty with explicit dates
+    QString mesRef;  // reference-period item; empty with explicit dates
     int periodoSelc = 0;
-    int divisor = 1;       // 1 or 1000
-    QString exercicio;     // the client's fiscal year, for the footer's version suffix
-    int db = -1;           // entity number of a shared database (-1: not shared)
+    int divisor = 1;    // 1 or 1000
+    QString exercicio;  // the client's fiscal year, for the footer's version suffix
+    int db = -1;        // entity number of a shared database (-1: not shared)
 };
 
 // Where each statement's PDF goes: with no --saida "quadroN.pdf" here; with a folder

@@ -59,7 +59,8 @@ QString ensureDemoDatabase()
     });
     std::cerr << std::endl;
     if (!QFile::rename(partial, path))
-        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
     return path;
 }
 
@@ -94,7 +95,8 @@ fb::ConnectParams connectParams(const Options& o)
         params.database = fb::displayPath(params.databaseBytes);
         const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
         if (!remote && ::access(params.databaseBytes.constData(), F_OK) != 0)
-            throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
+            throw Error(ErrorCategory::Connection,
+                        QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
     } else {
         return databaseFromSettings();
     }
@@ -145,10 +147,13 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
     } else if (formato == QLatin1String("texto") || formato == QLatin1String("csv")) {
         QByteArray all;
         for (const auto& out : outputs) {
-            const QByteArray bytes = formato == QLatin1String("csv") ? exporting::toCsv(out)
-                                                                     : exporting::toText(out).toUtf8();
+            const QByteArray bytes =
+                formato == QLatin1String("csv") ? exporting::toCsv(out) : exporting::toText(out).toUtf8();
             if (!toStdout && outputs.size() > 1 && QFileInfo(QString::fromStdString(o.saida)).isDir()) {
-                writeOutputFile(outputPath(o, QStringLiteral("quadro%1.%2").arg(out.quadro).arg(formato == QLatin1String("csv") ? "csv" : "txt")), bytes);
+                writeOutputFile(outputPath(o, QStringLiteral("quadro%1.%2")
+                                                  .arg(out.quadro)
+                                                  .arg(formato == QLatin1String("csv") ? "csv" : "txt")),
+                                bytes);
                 continue;
             }
             all += bytes + (formato == QLatin1String("csv") ? QByteArray("\r\n") : QByteArray("\n"));
@@ -157,13 +162,16 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
             if (toStdout)
                 writeStandardOutput(all);
             else
-                writeOutputFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv") : QStringLiteral("quadros.txt")), all);
+                writeOutputFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv")
+                                                                              : QStringLiteral("quadros.txt")),
+                                all);
         }
     } else if (formato == QLatin1String("xlsx")) {
         const QString path = outputPath(o, QStringLiteral("quadros.xlsx"));
         QTemporaryDir work;
         if (!work.isValid())
-            throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
+            throw Error(ErrorCategory::Output,
+                        QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
         const QString made = work.filePath(QStringLiteral("quadros.xlsx"));
         try {
             exporting::writeXlsx(outputs, made);
@@ -177,9 +185,11 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
 int run(const Options& o)
 {
     const QString formato = QString::fromStdString(o.formato);
-    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx"), QStringLiteral("pdf")};
+    static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
+                                      QStringLiteral("xlsx"), QStringLiteral("pdf")};
     if (!formatos.contains(formato))
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
     if (o.unidade != 1 && o.unidade != 1000)
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
     const auto quadros = parseQuadros(QString::fromStdString(o.quadro));
@@ -201,7 +211,8 @@ int run(const Options& o)
 
     const bool pdf = formato == QLatin1String("pdf");
     if (pdf && o.saida == "-")
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
     const int db = acceptSession(o);

@@ -15,8 +15,7 @@ bool isConnectionLoss(std::exception_ptr error)
             std::rethrow_exception(error);
     } catch (const velmora::Error& e) {
         return e.category() == ErrorCategory::Connection;
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 

@@ -63,7 +63,10 @@ QPixmap bannerPixmap()
     return pix;
 }
 
-QString designCaption() { return QStringLiteral("Módulo de Saúde - {PCASP}"); }
+QString designCaption()
+{
+    return QStringLiteral("Módulo de Saúde - {PCASP}");
+}
 
 }  // namespace
 
@@ -78,8 +81,8 @@ QString captionFor(const QDateTime& programModified, const QString& versao)
 }
 
 MainWindow::MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent)
-    : QMainWindow(parent), tdm_(tdm), errors_(errors), mdi_(new QMdiArea(this)),
-      demonstrativos_(new QToolButton(this)), fechar_(new QToolButton(this))
+    : QMainWindow(parent), tdm_(tdm), errors_(errors), mdi_(new QMdiArea(this)), demonstrativos_(new QToolButton(this)),
+      fechar_(new QToolButton(this))
 {
     setObjectName(QStringLiteral("FrmPrincipalVelmora"));
     setWindowTitle(designCaption());

@@ -15,8 +15,12 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
 
-namespace velmora::data { class Tdm; }
-namespace velmora::statements { class StatementMenu; }
+namespace velmora::data {
+class Tdm;
+}
+namespace velmora::statements {
+class StatementMenu;
+}
 
 namespace velmora::desktop {
 

@@ -51,25 +51,24 @@ DesktopOptions parseOptions(const QStringList& arguments)
 
 QString helpText()
 {
-    return QStringLiteral(
-        "Uso: velmora [opções]\n"
-        "\n"
-        "Módulo Saúde (Plano de Contas Audesp): monta, visualiza, imprime e salva em PDF os\n"
-        "quadros 1, 2, 3 e 5 da saúde a partir da base do exercício.\n"
-        "\n"
-        "Opções:\n"
-        "  --demo              usa a base de demonstração (criada no primeiro uso em\n"
-        "                      ~/.local/share/velmora/demo ou em $VELMORA_DEMO_DIR)\n"
-        "                      com uma sessão de demonstração\n"
-        "  --banco CAMINHO     base de dados: /caminho/VORN2025.FDB, servidor:/caminho\n"
-        "                      ou servidor/porta:/caminho (no lugar do VORN.INI)\n"
-        "  --sessao ARQUIVO    arquivo de sessão entregue pelo módulo principal\n"
-        "  -h, --help, --ajuda mostra esta ajuda e sai\n"
-        "  --version           mostra a versão e sai\n"
-        "\n"
-        "Sem --banco nem --demo a base é a do VORN.INI da pasta do programa (ou de\n"
-        "$VELMORA_HOME): o ano em Ano e a pasta do código B. Sem --sessao (e sem --demo)\n"
-        "o programa não abre: a sessão é entregue pelo módulo principal.\n");
+    return QStringLiteral("Uso: velmora [opções]\n"
+                          "\n"
+                          "Módulo Saúde (Plano de Contas Audesp): monta, visualiza, imprime e salva em PDF os\n"
+                          "quadros 1, 2, 3 e 5 da saúde a partir da base do exercício.\n"
+                          "\n"
+                          "Opções:\n"
+                          "  --demo              usa a base de demonstração (criada no primeiro uso em\n"
+                          "                      ~/.local/share/velmora/demo ou em $VELMORA_DEMO_DIR)\n"
+                          "                      com uma sessão de demonstração\n"
+                          "  --banco CAMINHO     base de dados: /caminho/VORN2025.FDB, servidor:/caminho\n"
+                          "                      ou servidor/porta:/caminho (no lugar do VORN.INI)\n"
+                          "  --sessao ARQUIVO    arquivo de sessão entregue pelo módulo principal\n"
+                          "  -h, --help, --ajuda mostra esta ajuda e sai\n"
+                          "  --version           mostra a versão e sai\n"
+                          "\n"
+                          "Sem --banco nem --demo a base é a do VORN.INI da pasta do programa (ou de\n"
+                          "$VELMORA_HOME): o ano em Ano e a pasta do código B. Sem --sessao (e sem --demo)\n"
+                          "o programa não abre: a sessão é entregue pelo módulo principal.\n");
 }
 
 }  // namespace velmora::desktop

@@ -7,13 +7,13 @@
 namespace velmora::desktop {
 
 struct DesktopOptions {
-    bool demo = false;       // the demo database with a demo session
-    QString banco;           // a database path instead of the settings file's
-    QString sessao;          // the session file handed over by the suite
+    bool demo = false;  // the demo database with a demo session
+    QString banco;      // a database path instead of the settings file's
+    QString sessao;     // the session file handed over by the suite
     bool help = false;
     bool version = false;
-    QString capturas;        // folder for the screenshot tour (scripts/screenshots.sh)
-    QString error;           // why the command line was refused; empty when it was not
+    QString capturas;  // folder for the screenshot tour (scripts/screenshots.sh)
+    QString error;     // why the command line was refused; empty when it was not
 };
 
 DesktopOptions parseOptions(const QStringList& arguments);

@@ -12,7 +12,9 @@
 
 class QWidget;
 
-namespace velmora::statements { class RequestForm; }
+namespace velmora::statements {
+class RequestForm;
+}
 
 namespace velmora::desktop {
 

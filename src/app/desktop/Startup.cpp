@@ -36,8 +36,7 @@ data::ContextoErro errorContext()
     try {
         const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
         c.contatoSuporte = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Contato_Suporte"));
-    } catch (...) {
-    }
+    } catch (...) {}
     return c;
 }
 
@@ -60,11 +59,18 @@ QString makeDemoDatabase()
 // Qt's own options, which QApplication takes for itself.
 QStringList withoutQtOptions(const QStringList& arguments)
 {
-    static const QStringList comValor{QStringLiteral("-platform"), QStringLiteral("-style"), QStringLiteral("-display"),
-                                      QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowtitle"),
-                                      QStringLiteral("-qwindowicon"), QStringLiteral("-platformpluginpath"),
-                                      QStringLiteral("-platformtheme"), QStringLiteral("-plugin"), QStringLiteral("-session")};
-    static const QStringList semValor{QStringLiteral("-reverse"), QStringLiteral("-widgetcount"), QStringLiteral("-nograb")};
+    static const QStringList comValor{QStringLiteral("-platform"),
+                                      QStringLiteral("-style"),
+                                      QStringLiteral("-display"),
+                                      QStringLiteral("-qwindowgeometry"),
+                                      QStringLiteral("-qwindowtitle"),
+                                      QStringLiteral("-qwindowicon"),
+                                      QStringLiteral("-platformpluginpath"),
+                                      QStringLiteral("-platformtheme"),
+                                      QStringLiteral("-plugin"),
+                                      QStringLiteral("-session")};
+    static const QStringList semValor{QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb")};
     QStringList out;
     for (int i = 0; i < arguments.size(); ++i) {
         if (i > 0 && comValor.contains(arguments[i])) {
@@ -86,7 +92,8 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
     // 1. The client library.
     const app::VerificacaoBiblioteca biblioteca = app::verificaBibliotecaCliente();
     if (!biblioteca.disponivel) {
-        QMessageBox box(QMessageBox::Critical, biblioteca.titulo, ui::textoParaTela(biblioteca.mensagem), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, biblioteca.titulo, ui::textoParaTela(biblioteca.mensagem),
+                        QMessageBox::Ok);
         box.exec();
         r.status = SaidaInicio;
         return r;
@@ -150,7 +157,8 @@ int runDesktop(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(app::VersaoExe());
     QGuiApplication::setApplicationDisplayName(app::tituloAplicacao());
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
 
     ErrorReporter& errors = app.errors();
     errors.context = errorContext;

@@ -2,7 +2,8 @@
 
 namespace velmora::desktop {
 
-VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(argc, argv)
+{}
 
 VelmoraApplication* VelmoraApplication::instance()
 {

@@ -52,16 +52,26 @@ struct TypeName {
 TypeName typeName(const FieldDef& def)
 {
     switch (def.type) {
-    case FieldType::String: return {"string", nullptr};
-    case FieldType::Int32: return {"i4", nullptr};
-    case FieldType::Int64: return {"i8", nullptr};
-    case FieldType::Double: return {"r8", nullptr};
-    case FieldType::Boolean: return {"boolean", nullptr};
-    case FieldType::Date: return {"date", nullptr};
-    case FieldType::DateTime: return {"dateTime", nullptr};
-    case FieldType::Blob: return {"bin.hex", "Binary"};
-    case FieldType::Memo: return {"bin.hex", "Text"};
-    case FieldType::Decimal: return {def.fmtBcd ? "fixedFMT" : "fixed", nullptr};
+    case FieldType::String:
+        return {"string", nullptr};
+    case FieldType::Int32:
+        return {"i4", nullptr};
+    case FieldType::Int64:
+        return {"i8", nullptr};
+    case FieldType::Double:
+        return {"r8", nullptr};
+    case FieldType::Boolean:
+        return {"boolean", nullptr};
+    case FieldType::Date:
+        return {"date", nullptr};
+    case FieldType::DateTime:
+        return {"dateTime", nullptr};
+    case FieldType::Blob:
+        return {"bin.hex", "Binary"};
+    case FieldType::Memo:
+        return {"bin.hex", "Text"};
+    case FieldType::Decimal:
+        return {def.fmtBcd ? "fixedFMT" : "fixed", nullptr};
     }
     return {"string", nullptr};
 }
@@ -119,10 +129,18 @@ void appendEscaped(QByteArray& out, const QString& text)
     const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
                 out += "&#" + QByteArray::number(static_cast<int>(c)) + ';';
@@ -204,7 +222,7 @@ QByteArray toUtf8Packet(const QByteArray& xml)
     const bool byteOrderMark = xml.startsWith("\xEF\xBB\xBF");
     const QByteArray body = byteOrderMark ? xml.mid(3) : xml;
     const QByteArray declared = declaredEncoding(body);
-    const QByteArray encoding = byteOrderMark       ? QByteArray("utf-8")
+    const QByteArray encoding = byteOrderMark        ? QByteArray("utf-8")
                                 : declared.isEmpty() ? QByteArray("windows-1252")
                                                      : canonicalEncoding(declared);
     const QString shownName = declared.isEmpty() ? QString::fromLatin1(encoding) : QString::fromLatin1(declared);
@@ -281,8 +299,7 @@ FieldDef readField(const pugi::xml_node& node, int position)
         const QString sub = subtype.toLower();
         def.type = (sub == u"text" || sub == u"widetext") ? FieldType::Memo : FieldType::Blob;
     } else {
-        fail(QStringLiteral("O campo %1 do pacote de dados tem um tipo desconhecido: \"%2\".")
-                 .arg(def.name, type));
+        fail(QStringLiteral("O campo %1 do pacote de dados tem um tipo desconhecido: \"%2\".").arg(def.name, type));
     }
     const QString required = fromXml(node.attribute("required").value()).toLower();
     def.required = required == u"true";
@@ -298,8 +315,8 @@ QDate packetDate(const QString& text)
 // milliseconds, and ISO text.
 QDateTime packetDateTime(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^(\\d{4})(\\d{2})(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]?(\\d{1,3}))?)?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:T(\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]?(\\d{1,3}))?)?)?$"));
     const auto m = re.match(text);
     if (m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());

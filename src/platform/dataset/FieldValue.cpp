@@ -45,8 +45,8 @@ bool isFloating(int typeId)
 
 [[noreturn]] void invalid(const FieldDef& field, const QVariant& value, const QString& what)
 {
-    throw DataSetError(QStringLiteral("\"%1\" não é um valor válido (%2) para o campo %3.")
-                           .arg(value.toString(), what, field.name));
+    throw DataSetError(
+        QStringLiteral("\"%1\" não é um valor válido (%2) para o campo %3.").arg(value.toString(), what, field.name));
 }
 
 qlonglong toInteger(const FieldDef& field, const QVariant& value, qlonglong min, qlonglong max)
@@ -261,8 +261,7 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
     switch (field.type) {
     case FieldType::String:
     case FieldType::Memo: {
-        QString text = typeId == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
-                                                       : value.toString();
+        QString text = typeId == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : value.toString();
         // A short text field cannot tell empty from null, as in the client dataset;
         // a memo can, and the packets keep the difference.
         if (text.isEmpty())
@@ -279,13 +278,12 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
     case FieldType::Int32:
         if (typeId == QMetaType::QString && value.toString().trimmed().isEmpty())
             return {};
-        return static_cast<int>(toInteger(field, value, std::numeric_limits<int>::min(),
-                                          std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            toInteger(field, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     case FieldType::Int64:
         if (typeId == QMetaType::QString && value.toString().trimmed().isEmpty())
             return {};
-        return toInteger(field, value, std::numeric_limits<qlonglong>::min(),
-                         std::numeric_limits<qlonglong>::max());
+        return toInteger(field, value, std::numeric_limits<qlonglong>::min(), std::numeric_limits<qlonglong>::max());
     case FieldType::Double:
         if (typeId == QMetaType::QString && value.toString().trimmed().isEmpty())
             return {};
@@ -325,8 +323,7 @@ QVariant toFieldValue(const FieldDef& field, const QVariant& value)
             return {};
         return toDecimal(field, value);
     case FieldType::Blob: {
-        const QByteArray bytes = typeId == QMetaType::QString ? value.toString().toUtf8()
-                                                              : value.toByteArray();
+        const QByteArray bytes = typeId == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
         if (bytes.isEmpty())
             return {};
         return bytes;

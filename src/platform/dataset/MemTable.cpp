@@ -10,17 +10,17 @@ namespace velmora::ds {
 namespace {
 
 struct RowRec {
-    quint64 id = 0;            // insertion order; unique within the storage
+    quint64 id = 0;  // insertion order; unique within the storage
     QVariantList values;
     RowState state = RowState::Unchanged;  // Unchanged, Inserted or Modified
-    QVariantList original;     // values at the last merge, for Modified rows
-    quint64 changeSeq = 0;     // order of the change in the log
+    QVariantList original;                 // values at the last merge, for Modified rows
+    quint64 changeSeq = 0;                 // order of the change in the log
 };
 
 using RowPtr = std::shared_ptr<RowRec>;
 
 struct DeletedRec {
-    RowPtr row;                // holds the values the row had at the last merge
+    RowPtr row;  // holds the values the row had at the last merge
     quint64 changeSeq = 0;
 };
 
@@ -29,12 +29,12 @@ struct DeletedRec {
 // Rows and change log shared by a table and its clones.
 struct MemTable::Storage {
     std::vector<FieldDef> fields;
-    std::vector<RowPtr> rows;          // ascending id
+    std::vector<RowPtr> rows;  // ascending id
     std::vector<DeletedRec> deleted;
     bool logChanges = true;
     quint64 nextId = 1;
     quint64 nextSeq = 1;
-    quint64 version = 1;               // bumped on every change of rows or fields
+    quint64 version = 1;  // bumped on every change of rows or fields
 
     int fieldIndex(const QString& name) const
     {
@@ -56,15 +56,14 @@ struct MemTable::Storage {
     // Position of the row with this id in `rows`, or -1.
     int rowPos(quint64 id) const
     {
-        auto it = std::lower_bound(rows.begin(), rows.end(), id,
-                                   [](const RowPtr& r, quint64 v) { return r->id < v; });
+        auto it = std::lower_bound(rows.begin(), rows.end(), id, [](const RowPtr& r, quint64 v) { return r->id < v; });
         return it != rows.end() && (*it)->id == id ? static_cast<int>(it - rows.begin()) : -1;
     }
 
     void insertById(RowPtr row)
     {
-        auto it = std::lower_bound(rows.begin(), rows.end(), row->id,
-                                   [](const RowPtr& r, quint64 v) { return r->id < v; });
+        auto it =
+            std::lower_bound(rows.begin(), rows.end(), row->id, [](const RowPtr& r, quint64 v) { return r->id < v; });
         rows.insert(it, std::move(row));
     }
 
@@ -75,13 +74,9 @@ namespace {
 
 class RowView final : public RecordView {
 public:
-    RowView(const MemTable::Storage& storage, const QVariantList& values)
-        : storage_(storage), values_(values) {}
+    RowView(const MemTable::Storage& storage, const QVariantList& values) : storage_(storage), values_(values) {}
 
-    QVariant value(const QString& field) const override
-    {
-        return values_.at(storage_.requireField(field));
-    }
+    QVariant value(const QString& field) const override { return values_.at(storage_.requireField(field)); }
 
     QVariant value(int fieldIndex) const override
     {
@@ -119,13 +114,13 @@ struct MemTable::Impl {
 
     // The cursor's view: rows passing the filter, in index order (then insertion order).
     mutable std::vector<RowRec*> view;
-    mutable quint64 viewVersion = 0;   // 0 forces a rebuild
-    mutable quint64 currentId = 0;     // 0: no current row
+    mutable quint64 viewVersion = 0;  // 0 forces a rebuild
+    mutable quint64 currentId = 0;    // 0: no current row
     mutable int pos = -1;
     mutable bool eof = true;
     mutable bool bof = true;
 
-    QVariantList buffer;               // edit buffer in Insert/Edit
+    QVariantList buffer;  // edit buffer in Insert/Edit
     quint64 editId = 0;
 
     std::function<void(MemTable&)> afterAppend;
@@ -154,8 +149,8 @@ struct MemTable::Impl {
     {
         return [fieldsIdx = indexFields(), this](const RowRec* a, const RowRec* b) {
             for (int f : fieldsIdx) {
-                const int c = compareFieldValues(st->fields[static_cast<size_t>(f)].type,
-                                                 a->values.at(f), b->values.at(f));
+                const int c =
+                    compareFieldValues(st->fields[static_cast<size_t>(f)].type, a->values.at(f), b->values.at(f));
                 if (c != 0)
                     return c < 0;
             }
@@ -279,7 +274,8 @@ struct MemTable::Impl {
     }
 };
 
-MemTable::MemTable() : impl_(std::make_unique<Impl>()) {}
+MemTable::MemTable() : impl_(std::make_unique<Impl>())
+{}
 MemTable::~MemTable() = default;
 MemTable::MemTable(MemTable&&) noexcept = default;
 MemTable& MemTable::operator=(MemTable&&) noexcept = default;
@@ -290,8 +286,8 @@ void MemTable::addField(const FieldDef& def)
 {
     Storage& st = *impl_->st;
     if (!st.rows.empty() || !st.deleted.empty())
-        throw DataSetError(QStringLiteral("Não é possível definir o campo %1: a tabela já tem registros.")
-                               .arg(def.name));
+        throw DataSetError(
+            QStringLiteral("Não é possível definir o campo %1: a tabela já tem registros.").arg(def.name));
     if (def.name.trimmed().isEmpty())
         throw DataSetError(QStringLiteral("Um campo precisa de nome."));
     if (st.fieldIndex(def.name) >= 0)
@@ -315,9 +311,18 @@ void MemTable::clearFields()
     impl_->resetCursor();
 }
 
-const std::vector<FieldDef>& MemTable::fields() const { return impl_->st->fields; }
-int MemTable::fieldCount() const { return static_cast<int>(impl_->st->fields.size()); }
-int MemTable::fieldIndex(const QString& name) const { return impl_->st->fieldIndex(name); }
+const std::vector<FieldDef>& MemTable::fields() const
+{
+    return impl_->st->fields;
+}
+int MemTable::fieldCount() const
+{
+    return static_cast<int>(impl_->st->fields.size());
+}
+int MemTable::fieldIndex(const QString& name) const
+{
+    return impl_->st->fieldIndex(name);
+}
 
 const FieldDef& MemTable::fieldDef(const QString& name) const
 {
@@ -329,8 +334,14 @@ void MemTable::setRequired(const QString& field, bool required)
     impl_->st->fields[static_cast<size_t>(impl_->st->requireField(field))].required = required;
 }
 
-QString MemTable::name() const { return impl_->name; }
-void MemTable::setName(const QString& name) { impl_->name = name; }
+QString MemTable::name() const
+{
+    return impl_->name;
+}
+void MemTable::setName(const QString& name)
+{
+    impl_->name = name;
+}
 
 void MemTable::createDataSet()
 {
@@ -366,7 +377,10 @@ void MemTable::close()
     impl_->resetCursor();
 }
 
-bool MemTable::isActive() const { return impl_->active; }
+bool MemTable::isActive() const
+{
+    return impl_->active;
+}
 
 MemTable::State MemTable::state() const
 {
@@ -519,8 +533,8 @@ void MemTable::setValue(int fieldIndex, const QVariant& value)
     impl_->requireActive();
     const FieldDef& def = impl_->st->fields[static_cast<size_t>(fieldIndex)];
     if (impl_->editState != State::Insert && impl_->editState != State::Edit)
-        throw DataSetError(QStringLiteral("A tabela não está em edição: não é possível alterar o campo %1.")
-                               .arg(def.name));
+        throw DataSetError(
+            QStringLiteral("A tabela não está em edição: não é possível alterar o campo %1.").arg(def.name));
     impl_->buffer[fieldIndex] = toFieldValue(def, value);
 }
 
@@ -726,8 +740,14 @@ QVariantList MemTable::recordValues() const
     return result;
 }
 
-void MemTable::setAfterAppend(std::function<void(MemTable&)> hook) { impl_->afterAppend = std::move(hook); }
-void MemTable::setBeforePost(std::function<void(MemTable&)> hook) { impl_->beforePost = std::move(hook); }
+void MemTable::setAfterAppend(std::function<void(MemTable&)> hook)
+{
+    impl_->afterAppend = std::move(hook);
+}
+void MemTable::setBeforePost(std::function<void(MemTable&)> hook)
+{
+    impl_->beforePost = std::move(hook);
+}
 
 // --- search and order ---
 
@@ -781,7 +801,10 @@ void MemTable::setIndexFieldNames(const QString& fieldsSemicolonList)
     impl_->invalidateView();
 }
 
-QString MemTable::indexFieldNames() const { return impl_->indexNames.join(QLatin1Char(';')); }
+QString MemTable::indexFieldNames() const
+{
+    return impl_->indexNames.join(QLatin1Char(';'));
+}
 
 // --- filter ---
 
@@ -792,9 +815,15 @@ void MemTable::setFilter(std::function<bool(const RecordView&)> predicate)
     impl_->resetCursor();
 }
 
-void MemTable::clearFilter() { setFilter({}); }
+void MemTable::clearFilter()
+{
+    setFilter({});
+}
 
-bool MemTable::isFiltered() const { return static_cast<bool>(impl_->filter); }
+bool MemTable::isFiltered() const
+{
+    return static_cast<bool>(impl_->filter);
+}
 
 double MemTable::sum(const QString& field) const
 {
@@ -832,8 +861,14 @@ std::unique_ptr<MemTable> MemTable::cloneCursor() const
 
 // --- change log ---
 
-bool MemTable::logChanges() const { return impl_->st->logChanges; }
-void MemTable::setLogChanges(bool on) { impl_->st->logChanges = on; }
+bool MemTable::logChanges() const
+{
+    return impl_->st->logChanges;
+}
+void MemTable::setLogChanges(bool on)
+{
+    impl_->st->logChanges = on;
+}
 
 std::vector<Change> MemTable::changes() const
 {
@@ -1017,25 +1052,34 @@ QVariant MemTable::valueAt(int zeroBasedIndex, const QString& field) const
     const int f = impl_->st->requireField(field);
     const int count = recordCount();
     if (zeroBasedIndex < 0 || zeroBasedIndex >= count)
-        throw DataSetError(QStringLiteral("Registro %1 fora da tabela (%2 registros).")
-                               .arg(zeroBasedIndex + 1)
-                               .arg(count));
+        throw DataSetError(
+            QStringLiteral("Registro %1 fora da tabela (%2 registros).").arg(zeroBasedIndex + 1).arg(count));
     return impl_->view[static_cast<size_t>(zeroBasedIndex)]->values.at(f);
 }
 
 QString fieldTypeName(FieldType type)
 {
     switch (type) {
-    case FieldType::String: return QStringLiteral("String");
-    case FieldType::Int32: return QStringLiteral("Int32");
-    case FieldType::Int64: return QStringLiteral("Int64");
-    case FieldType::Double: return QStringLiteral("Double");
-    case FieldType::Boolean: return QStringLiteral("Boolean");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::DateTime: return QStringLiteral("DateTime");
-    case FieldType::Blob: return QStringLiteral("Blob");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::Decimal: return QStringLiteral("Decimal");
+    case FieldType::String:
+        return QStringLiteral("String");
+    case FieldType::Int32:
+        return QStringLiteral("Int32");
+    case FieldType::Int64:
+        return QStringLiteral("Int64");
+    case FieldType::Double:
+        return QStringLiteral("Double");
+    case FieldType::Boolean:
+        return QStringLiteral("Boolean");
+    case FieldType::Date:
+        return QStringLiteral("Date");
+    case FieldType::DateTime:
+        return QStringLiteral("DateTime");
+    case FieldType::Blob:
+        return QStringLiteral("Blob");
+    case FieldType::Memo:
+        return QStringLiteral("Memo");
+    case FieldType::Decimal:
+        return QStringLiteral("Decimal");
     }
     return {};
 }

@@ -16,7 +16,10 @@
 #include <stdexcept>
 #include <vector>
 
-namespace velmora::fb { struct Row; class Attachment; }
+namespace velmora::fb {
+struct Row;
+class Attachment;
+}  // namespace velmora::fb
 
 namespace velmora::ds {
 
@@ -27,16 +30,17 @@ enum class FieldType { String, Int32, Int64, Double, Boolean, Date, DateTime, Bl
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;           // characters, for String; digits in all (precision), for Decimal
+    int size = 0;  // characters, for String; digits in all (precision), for Decimal
     bool required = false;
-    int decimals = 0;       // digits after the point, for Decimal
-    bool fmtBcd = false;    // a Decimal that packets name "fixedFMT" rather than "fixed"
+    int decimals = 0;     // digits after the point, for Decimal
+    bool fmtBcd = false;  // a Decimal that packets name "fixedFMT" rather than "fixed"
 };
 
 class DataSetError : public velmora::Error {
 public:
     explicit DataSetError(const QString& message, ErrorCategory category = ErrorCategory::Internal)
-        : velmora::Error(category, message) {}
+        : velmora::Error(category, message)
+    {}
 };
 
 // Read-only view of one record, handed to filter predicates and sort keys.
@@ -51,8 +55,8 @@ enum class RowState { Unchanged, Inserted, Modified, Deleted };
 
 struct Change {
     RowState state;
-    QVariantList oldValues;   // empty for Inserted
-    QVariantList newValues;   // empty for Deleted
+    QVariantList oldValues;  // empty for Inserted
+    QVariantList newValues;  // empty for Deleted
 };
 
 class MemTable {
@@ -67,13 +71,13 @@ public:
     MemTable& operator=(MemTable&&) noexcept;
 
     // --- structure ---
-    void addField(const FieldDef& def);          // only while there are no rows
-    void clearFields();                          // drops rows too
+    void addField(const FieldDef& def);  // only while there are no rows
+    void clearFields();                  // drops rows too
     const std::vector<FieldDef>& fields() const;
     int fieldCount() const;
-    int fieldIndex(const QString& name) const;   // case-insensitive; -1 when absent
+    int fieldIndex(const QString& name) const;  // case-insensitive; -1 when absent
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
-    void createDataSet();                        // activates an empty table with the defined fields
+    void createDataSet();                                 // activates an empty table with the defined fields
     const FieldDef& fieldDef(const QString& name) const;  // throws DataSetError when absent
     void setRequired(const QString& field, bool required);
     // Name shown in messages about this table (the component name of the forms).
@@ -82,10 +86,10 @@ public:
 
     // --- activity ---
     void open();
-    void close();                                // rows stay; cursor becomes inactive
+    void close();  // rows stay; cursor becomes inactive
     bool isActive() const;
     State state() const;
-    void emptyDataSet();                         // removes every row (and the change log)
+    void emptyDataSet();  // removes every row (and the change log)
 
     // --- cursor (over the rows that pass the filter, in index order) ---
     int recordCount() const;
@@ -96,7 +100,7 @@ public:
     void prior();
     bool eof() const;
     bool bof() const;
-    int recNo() const;                           // 1-based; 0 when empty
+    int recNo() const;  // 1-based; 0 when empty
     void setRecNo(int recNo);
 
     // --- values of the current record (the edit buffer while inserting/editing) ---
@@ -107,21 +111,21 @@ public:
     QVariant value(int fieldIndex) const;
     void setValue(const QString& field, const QVariant& value);
     void setValue(int fieldIndex, const QVariant& value);
-    QString asString(const QString& field) const;   // null -> ""
-    double asDouble(const QString& field) const;    // null -> 0
-    int asInt(const QString& field) const;          // null -> 0
+    QString asString(const QString& field) const;  // null -> ""
+    double asDouble(const QString& field) const;   // null -> 0
+    int asInt(const QString& field) const;         // null -> 0
     bool isNull(const QString& field) const;
 
     // --- editing ---
-    void append();                               // new record at the end, state Insert
+    void append();  // new record at the end, state Insert
     void insert() { append(); }
     void edit();
-    void post();                                 // checks required fields; throws DataSetError
+    void post();  // checks required fields; throws DataSetError
     void cancel();
-    void remove();                               // deletes the current record
+    void remove();  // deletes the current record
     // append(), the values in field order (missing ones stay null), post().
     void appendRecord(const QVariantList& values);
-    QVariantList recordValues() const;           // current record (or edit buffer), field order
+    QVariantList recordValues() const;  // current record (or edit buffer), field order
 
     // Hooks of this cursor (not copied to clones): after append() has opened the new
     // record, and before post() checks the required fields. A hook may set values.
@@ -138,7 +142,7 @@ public:
     void setFilter(std::function<bool(const RecordView&)> predicate);
     void clearFilter();
     bool isFiltered() const;
-    double sum(const QString& field) const;      // over the rows that pass the filter; null counts 0
+    double sum(const QString& field) const;  // over the rows that pass the filter; null counts 0
 
     // --- clones: another cursor (own position, filter and order) over the same rows ---
     // The clone starts with this cursor's order, filter and record; hooks are not copied.
@@ -147,11 +151,11 @@ public:
     // --- change log ---
     bool logChanges() const;
     void setLogChanges(bool on);
-    std::vector<Change> changes() const;         // net changes since the last merge
+    std::vector<Change> changes() const;  // net changes since the last merge
     int changeCount() const;
-    void mergeChangeLog();                       // accept the current rows as unchanged
-    void cancelUpdates();                        // undo every logged change
-    RowState rowState() const;                   // of the current record
+    void mergeChangeLog();      // accept the current rows as unchanged
+    void cancelUpdates();       // undo every logged change
+    RowState rowState() const;  // of the current record
 
     // --- loading ---
     // Defines the fields from the row's columns when the table has none, then appends every row.

@@ -29,7 +29,8 @@ QString categoryName(ErrorCategory category);
 class Error : public std::runtime_error {
 public:
     Error(ErrorCategory category, const QString& message)
-        : std::runtime_error(message.toStdString()), category_(category), message_(message) {}
+        : std::runtime_error(message.toStdString()), category_(category), message_(message)
+    {}
 
     ErrorCategory category() const { return category_; }
     // Portuguese text meant to be shown to the user as it is.

@@ -10,10 +10,9 @@ namespace {
 
 // WIN1252 differs from Latin-1 only in 0x80..0x9F; 0 marks the five unassigned codes.
 constexpr std::array<char16_t, 32> kWin1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 QString decodeWin1252(const char* data, qsizetype size)
@@ -64,9 +63,7 @@ QByteArray encodeSingleByte(const QString& text, unsigned charset)
             if (found)
                 continue;
         }
-        unrepresentable(qc, charset == kCharsetWin1252 ? "WIN1252"
-                            : charset == kCharsetAscii ? "ASCII"
-                                                       : "ISO8859_1");
+        unrepresentable(qc, charset == kCharsetWin1252 ? "WIN1252" : charset == kCharsetAscii ? "ASCII" : "ISO8859_1");
     }
     return out;
 }

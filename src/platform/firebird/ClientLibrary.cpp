@@ -26,8 +26,8 @@ ClientLibrary openClientLibrary(const QString& file)
     using MasterFn = Firebird::IMaster* (*)();
     auto getMaster = reinterpret_cast<MasterFn>(::dlsym(handle, "fb_get_master_interface"));
     if (!getMaster) {
-        lib.failure = QStringLiteral("%1 não tem a função fb_get_master_interface (versão anterior ao Firebird 3?)")
-                          .arg(file);
+        lib.failure =
+            QStringLiteral("%1 não tem a função fb_get_master_interface (versão anterior ao Firebird 3?)").arg(file);
         return lib;
     }
     // Before the master interface is asked for: the library reads its root then.
@@ -59,9 +59,9 @@ Firebird::IMaster* master()
 {
     const ClientLibrary& lib = clientLibrary();
     if (!lib.usable())
-        throw Error(QStringLiteral("A biblioteca cliente do Firebird (%1) não está disponível: %2")
-                        .arg(lib.file, lib.failure),
-                    {});
+        throw Error(
+            QStringLiteral("A biblioteca cliente do Firebird (%1) não está disponível: %2").arg(lib.file, lib.failure),
+            {});
     return lib.master;
 }
 
@@ -71,7 +71,8 @@ Firebird::IUtil* util()
     return clientLibrary().util;
 }
 
-Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}
+Status::Status() : status_(master()->getStatus()), wrapper_(status_)
+{}
 
 Status::~Status()
 {
@@ -141,7 +142,7 @@ Error errorFromStatus(Firebird::IStatus* status)
         if (code == isc_transliteration_failed) {
             text = QStringLiteral("O texto tem um caractere que o conjunto de caracteres do banco de dados "
                                   "não representa.\n")
-                + text;
+                   + text;
             break;
         }
     }

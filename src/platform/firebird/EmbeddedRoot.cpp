@@ -108,10 +108,9 @@ bool prepareSharedRoot(const QString& folder, const QString& installation, QStri
         return fail(why, QStringLiteral("a pasta %1 não pertence a este usuário").arg(folder));
 
     // The first value of a setting wins, so ours comes before the installation's file.
-    QByteArray conf =
-        "# Written by Velmora. The embedded engine shares database files with other\n"
-        "# programs (SuperClassic); everything else is the installation's.\n"
-        "ServerMode = SuperClassic\n";
+    QByteArray conf = "# Written by Velmora. The embedded engine shares database files with other\n"
+                      "# programs (SuperClassic); everything else is the installation's.\n"
+                      "ServerMode = SuperClassic\n";
     if (QFileInfo::exists(installation + QStringLiteral("/firebird.conf")))
         conf += "include " + QFile::encodeName(installation) + "/firebird.conf\n";
     if (!writeIfChanged(folder + QStringLiteral("/firebird.conf"), conf))
@@ -167,7 +166,7 @@ off_t markSlot(const QString& lockFolder)
     struct stat parent {};
     ::stat(QFile::encodeName(folder.absolutePath()).constData(), &parent);
     const QByteArray key = QByteArray::number(quint64(parent.st_dev)) + ':' + QByteArray::number(quint64(parent.st_ino))
-        + ':' + QFile::encodeName(folder.fileName());
+                           + ':' + QFile::encodeName(folder.fileName());
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
     quint32 slot = 0;
     for (int i = 0; i < 4; ++i)

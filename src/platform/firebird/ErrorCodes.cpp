@@ -39,9 +39,8 @@ ErrorCategory errorCategory(const std::vector<std::intptr_t>& codes)
 
 bool isWriteRefusal(const std::vector<std::intptr_t>& codes)
 {
-    static constexpr std::intptr_t refusals[] = {codes::deadlock,       codes::lockConflict,
-                                                 codes::updateConflict, codes::lockTimeout,
-                                                 codes::noPrivilege,    codes::readOnlyDatabase};
+    static constexpr std::intptr_t refusals[] = {codes::deadlock,    codes::lockConflict, codes::updateConflict,
+                                                 codes::lockTimeout, codes::noPrivilege,  codes::readOnlyDatabase};
     return std::any_of(codes.begin(), codes.end(), [](std::intptr_t code) {
         return std::find(std::begin(refusals), std::end(refusals), code) != std::end(refusals);
     });

@@ -9,23 +9,23 @@
 
 namespace velmora::fb::codes {
 
-inline constexpr std::intptr_t badDbFormat = 335544323;      // not a database file
-inline constexpr std::intptr_t deadlock = 335544336;         // update conflicts with a concurrent update
-inline constexpr std::intptr_t ioError = 335544344;          // file missing or unreadable
-inline constexpr std::intptr_t lockConflict = 335544345;     // lock conflict on no wait transaction
-inline constexpr std::intptr_t noPrivilege = 335544352;      // no permission for an operation
-inline constexpr std::intptr_t unavailable = 335544375;      // unavailable database
-inline constexpr std::intptr_t updateConflict = 335544451;   // update conflicts with concurrent update
-inline constexpr std::intptr_t login = 335544472;            // user name and password are not defined
-inline constexpr std::intptr_t lockTimeout = 335544510;      // lock time-out on wait transaction
-inline constexpr std::intptr_t fieldUnknown = 335544578;     // column unknown
-inline constexpr std::intptr_t relationUnknown = 335544580;  // table unknown
-inline constexpr std::intptr_t procedureUnknown = 335544581; // procedure unknown
-inline constexpr std::intptr_t networkError = 335544721;     // unable to complete network request
-inline constexpr std::intptr_t netConnectError = 335544722;  // failed to establish a connection
-inline constexpr std::intptr_t readOnlyDatabase = 335544765; // attempted update on a read-only database
-inline constexpr std::intptr_t badConnString = 335544972;    // a file name Firebird cannot take
-inline constexpr std::intptr_t alreadyOpened = 335545107;    // the file is held by an engine of another mode
+inline constexpr std::intptr_t badDbFormat = 335544323;       // not a database file
+inline constexpr std::intptr_t deadlock = 335544336;          // update conflicts with a concurrent update
+inline constexpr std::intptr_t ioError = 335544344;           // file missing or unreadable
+inline constexpr std::intptr_t lockConflict = 335544345;      // lock conflict on no wait transaction
+inline constexpr std::intptr_t noPrivilege = 335544352;       // no permission for an operation
+inline constexpr std::intptr_t unavailable = 335544375;       // unavailable database
+inline constexpr std::intptr_t updateConflict = 335544451;    // update conflicts with concurrent update
+inline constexpr std::intptr_t login = 335544472;             // user name and password are not defined
+inline constexpr std::intptr_t lockTimeout = 335544510;       // lock time-out on wait transaction
+inline constexpr std::intptr_t fieldUnknown = 335544578;      // column unknown
+inline constexpr std::intptr_t relationUnknown = 335544580;   // table unknown
+inline constexpr std::intptr_t procedureUnknown = 335544581;  // procedure unknown
+inline constexpr std::intptr_t networkError = 335544721;      // unable to complete network request
+inline constexpr std::intptr_t netConnectError = 335544722;   // failed to establish a connection
+inline constexpr std::intptr_t readOnlyDatabase = 335544765;  // attempted update on a read-only database
+inline constexpr std::intptr_t badConnString = 335544972;     // a file name Firebird cannot take
+inline constexpr std::intptr_t alreadyOpened = 335545107;     // the file is held by an engine of another mode
 
 }  // namespace velmora::fb::codes
 

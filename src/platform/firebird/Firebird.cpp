@@ -81,14 +81,22 @@ void releaseQuietly(I*& iface)
 Statement::Type statementType(unsigned raw)
 {
     switch (raw) {
-    case isc_info_sql_stmt_select: return Statement::Type::Select;
-    case isc_info_sql_stmt_select_for_upd: return Statement::Type::SelectForUpdate;
-    case isc_info_sql_stmt_insert: return Statement::Type::Insert;
-    case isc_info_sql_stmt_update: return Statement::Type::Update;
-    case isc_info_sql_stmt_delete: return Statement::Type::Delete;
-    case isc_info_sql_stmt_exec_procedure: return Statement::Type::ExecProcedure;
-    case isc_info_sql_stmt_ddl: return Statement::Type::Ddl;
-    default: return Statement::Type::Other;
+    case isc_info_sql_stmt_select:
+        return Statement::Type::Select;
+    case isc_info_sql_stmt_select_for_upd:
+        return Statement::Type::SelectForUpdate;
+    case isc_info_sql_stmt_insert:
+        return Statement::Type::Insert;
+    case isc_info_sql_stmt_update:
+        return Statement::Type::Update;
+    case isc_info_sql_stmt_delete:
+        return Statement::Type::Delete;
+    case isc_info_sql_stmt_exec_procedure:
+        return Statement::Type::ExecProcedure;
+    case isc_info_sql_stmt_ddl:
+        return Statement::Type::Ddl;
+    default:
+        return Statement::Type::Other;
     }
 }
 
@@ -132,8 +140,7 @@ struct Attachment::Impl {
             att->detach(st.get());
             if (!st.failed())
                 att = nullptr;
-        } catch (...) {
-        }
+        } catch (...) {}
         releaseQuietly(att);
     }
 };
@@ -160,9 +167,10 @@ Error openFailure(const Error& e, const ConnectParams& params)
                          .arg(shownPath(params)),
                      e.codes(), e.sqlCode(), e.sqlState());
     if (e.hasCode(isc_bad_conn_str) && e.hasCode(isc_transliteration_failed)) {
-        const QString why = QByteArrayView(params.databaseFile()).isValidUtf8()
-            ? QStringLiteral("o nome tem caracteres que o Firebird não converte para o conjunto de caracteres do sistema")
-            : QStringLiteral("o nome do arquivo não está em UTF-8");
+        const QString why =
+            QByteArrayView(params.databaseFile()).isValidUtf8() ? QStringLiteral(
+                "o nome tem caracteres que o Firebird não converte para o conjunto de caracteres do sistema")
+                                                                : QStringLiteral("o nome do arquivo não está em UTF-8");
         return Error(QStringLiteral("O Firebird não abre o banco de dados %1: %2. Renomeie o arquivo para um nome "
                                     "em UTF-8 (por exemplo, com convmv -f latin1 -t utf8 --notest).")
                          .arg(shownPath(params), why),
@@ -247,11 +255,12 @@ std::unique_ptr<Attachment::Impl> openDatabase(const ConnectParams& params, bool
     // Before the attach, which already writes to the file; a new file has no other users.
     const bool local = !path.contains(':');
     if (local && !create && !impl->mark.mark(path, detail::engineLockFolder()))
-        throw Error(QStringLiteral("O banco de dados %1 está aberto por outro programa que usa outra pasta de travas "
-                                   "do Firebird (FIREBIRD_LOCK, ou uma pasta /tmp só dele); os dois juntos danificariam "
-                                   "o banco. Use a mesma pasta de travas nos dois programas.")
-                        .arg(shownPath(params)),
-                    {isc_io_error, isc_already_opened});
+        throw Error(
+            QStringLiteral("O banco de dados %1 está aberto por outro programa que usa outra pasta de travas "
+                           "do Firebird (FIREBIRD_LOCK, ou uma pasta /tmp só dele); os dois juntos danificariam "
+                           "o banco. Use a mesma pasta de travas nos dois programas.")
+                .arg(shownPath(params)),
+            {isc_io_error, isc_already_opened});
     const Utf8FileNames utf8FileNames;
     impl->att = create ? provider.p->createDatabase(st.get(), path.constData(), length, buffer)
                        : provider.p->attachDatabase(st.get(), path.constData(), length, buffer);
@@ -322,8 +331,7 @@ void Attachment::cancel() noexcept
     try {
         Status st;
         impl_->att->cancelOperation(st.get(), fb_cancel_raise);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Attachment::dropDatabase()
@@ -377,8 +385,7 @@ struct Transaction::Impl {
                 tra->rollback(st.get());
                 if (!st.failed())
                     tra = nullptr;
-            } catch (...) {
-            }
+            } catch (...) {}
             releaseQuietly(tra);
         }
         releaseQuietly(att);
@@ -416,10 +423,8 @@ Transaction::Transaction(Attachment& attachment, Mode mode) : attachment_(&attac
     impl_ = std::move(impl);
 }
 
-Transaction::Transaction(Transaction&& other) noexcept
-    : attachment_(other.attachment_), impl_(std::move(other.impl_))
-{
-}
+Transaction::Transaction(Transaction&& other) noexcept : attachment_(other.attachment_), impl_(std::move(other.impl_))
+{}
 
 Transaction::~Transaction() = default;
 
@@ -580,8 +585,7 @@ struct Statement::Impl {
                 stmt->free(st.get());
                 if (!st.failed())
                     stmt = nullptr;
-            } catch (...) {
-            }
+            } catch (...) {}
             releaseQuietly(stmt);
         }
         releaseQuietly(tra);
@@ -597,8 +601,7 @@ struct Statement::Impl {
             cursor->close(st.get());
             if (!st.failed())
                 cursor = nullptr;
-        } catch (...) {
-        }
+        } catch (...) {}
         releaseQuietly(cursor);
     }
 
@@ -749,12 +752,12 @@ struct Statement::Impl {
             *data = std::get<bool>(v) ? 1 : 0;
             break;
         case SQL_LONG:
-            store<ISC_LONG>(data, std::holds_alternative<bool>(v) ? (std::get<bool>(v) ? 1 : 0)
-                                                                    : std::get<std::int32_t>(v));
+            store<ISC_LONG>(data,
+                            std::holds_alternative<bool>(v) ? (std::get<bool>(v) ? 1 : 0) : std::get<std::int32_t>(v));
             break;
         case SQL_INT64:
             store<ISC_INT64>(data, std::holds_alternative<Decimal>(v) ? normalized(std::get<Decimal>(v))
-                                                                       : std::get<std::int64_t>(v));
+                                                                      : std::get<std::int64_t>(v));
             break;
         case SQL_DOUBLE:
             store<double>(data, std::get<double>(v));
@@ -851,10 +854,7 @@ struct Statement::Impl {
         return bytes;
     }
 
-    unsigned textCharset(unsigned cs) const
-    {
-        return (cs == detail::kCharsetNone || cs == 127) ? charset : cs;
-    }
+    unsigned textCharset(unsigned cs) const { return (cs == detail::kCharsetNone || cs == 127) ? charset : cs; }
 
     Value decodeColumn(const Column& c)
     {
@@ -948,7 +948,8 @@ Value normalizedForBinding(const Value& v)
 
 }  // namespace
 
-Statement::Statement(Transaction& tr, const QString& sql) : Statement(tr, sql, Markers::Named) {}
+Statement::Statement(Transaction& tr, const QString& sql) : Statement(tr, sql, Markers::Named)
+{}
 
 Statement::Statement(Transaction& tr, const QString& sql, Markers markers) : impl_(std::make_unique<Impl>())
 {

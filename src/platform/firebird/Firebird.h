@@ -32,7 +32,7 @@ struct Decimal {
     int scale = 0;
 
     double toDouble() const;
-    QString toString() const;  // "1234.50" for {123450, -2}
+    QString toString() const;                        // "1234.50" for {123450, -2}
     static Decimal fromString(const QString& text);  // "-12.345" -> {-12345, -3}; throws std::invalid_argument
     friend bool operator==(const Decimal&, const Decimal&) = default;
 };
@@ -49,13 +49,16 @@ struct Binary {
 // BLOB -> QString, OCTETS text and other BLOBs -> Binary, TIME -> QString
 // "HH:mm:ss", TIMESTAMP -> QDateTime (local time).
 // Binding: an invalid QDate/QDateTime is NULL; an empty QString is empty text.
-using Value = std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, Decimal,
-                           QString, QDate, QDateTime, Binary>;
+using Value =
+    std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, Decimal, QString, QDate, QDateTime, Binary>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
-double toDouble(const Value& v);          // NULL -> 0; numbers and numeric text
-std::int64_t toInt64(const Value& v);     // NULL -> 0; doubles are rounded
-QString toString(const Value& v);         // NULL -> ""; dates as ISO text
+inline bool isNull(const Value& v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
+double toDouble(const Value& v);       // NULL -> 0; numbers and numeric text
+std::int64_t toInt64(const Value& v);  // NULL -> 0; doubles are rounded
+QString toString(const Value& v);      // NULL -> ""; dates as ISO text
 std::optional<double> toOptionalDouble(const Value& v);
 
 // One failing status vector. `codes()` are the ISC error numbers in the order the
@@ -82,7 +85,7 @@ private:
 bool clientLibraryAvailable(QString* why = nullptr);
 
 struct ConnectParams {
-    QString database;   // "/path/VORN2025.FDB" (embedded), "host:/path", "host/port:/path"
+    QString database;  // "/path/VORN2025.FDB" (embedded), "host:/path", "host/port:/path"
     QString user;
     QString password;
     QString charset = QStringLiteral("UTF8");
@@ -112,8 +115,16 @@ class Params {
 public:
     Params() = default;
     Params(std::initializer_list<Value> positional) : positional_(positional) {}
-    Params& add(Value v) { positional_.push_back(std::move(v)); return *this; }
-    Params& set(const QString& name, Value v) { named_[name.toUpper()] = std::move(v); return *this; }
+    Params& add(Value v)
+    {
+        positional_.push_back(std::move(v));
+        return *this;
+    }
+    Params& set(const QString& name, Value v)
+    {
+        named_[name.toUpper()] = std::move(v);
+        return *this;
+    }
     const std::vector<Value>& positional() const { return positional_; }
     const std::map<QString, Value>& named() const { return named_; }
 
@@ -226,7 +237,7 @@ public:
     int inputCount() const;
     QStringList parameterNames() const;  // in order of appearance, with repeats removed
 
-    void bind(int index, const Value& value);          // 0-based position
+    void bind(int index, const Value& value);            // 0-based position
     void bind(const QString& name, const Value& value);  // every occurrence of :NAME
     void bind(const Params& params);
     void clearBindings();
@@ -235,10 +246,10 @@ public:
     std::optional<Row> execute();
     // Opens a cursor for a select (or a selectable procedure / EXECUTE BLOCK with SUSPEND).
     void open();
-    bool next();                       // fetches the next row; false at the end (the cursor closes)
+    bool next();  // fetches the next row; false at the end (the cursor closes)
     const Row& row() const;
     void close();
-    std::vector<Row> fetchAll();       // open + next until the end
+    std::vector<Row> fetchAll();  // open + next until the end
 
     QStringList columnNames() const;
     std::int64_t affectedRows() const;

@@ -9,7 +9,7 @@ namespace {
 bool isIdentStart(QChar c)
 {
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-        || c == QLatin1Char('_');
+           || c == QLatin1Char('_');
 }
 
 bool isIdentChar(QChar c)
@@ -20,11 +20,16 @@ bool isIdentChar(QChar c)
 QChar closingQuote(QChar open)
 {
     switch (open.unicode()) {
-    case u'(': return QLatin1Char(')');
-    case u'[': return QLatin1Char(']');
-    case u'{': return QLatin1Char('}');
-    case u'<': return QLatin1Char('>');
-    default: return open;
+    case u'(':
+        return QLatin1Char(')');
+    case u'[':
+        return QLatin1Char(']');
+    case u'{':
+        return QLatin1Char('}');
+    case u'<':
+        return QLatin1Char('>');
+    default:
+        return open;
     }
 }
 

@@ -9,8 +9,8 @@
 namespace velmora::fb::detail {
 
 struct TranslatedSql {
-    QString sql;                    // the text with every marker as "?"
-    std::vector<QString> markers;   // per "?" in order: its upper-case name, or "" for a plain "?"
+    QString sql;                   // the text with every marker as "?"
+    std::vector<QString> markers;  // per "?" in order: its upper-case name, or "" for a plain "?"
 };
 
 // Turns ":NAME" markers into "?" and records their names. Quoted strings

@@ -55,8 +55,8 @@ QString Decimal::toString() const
 {
     const bool negative = value < 0;
     // Magnitude as unsigned so INT64_MIN has one too.
-    const std::uint64_t magnitude = negative ? (~static_cast<std::uint64_t>(value) + 1u)
-                                             : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        negative ? (~static_cast<std::uint64_t>(value) + 1u) : static_cast<std::uint64_t>(value);
     QString digits = QString::number(magnitude);
     if (scale > 0) {
         digits += QString(scale, QLatin1Char('0'));
@@ -196,12 +196,9 @@ std::optional<double> toOptionalDouble(const Value& v)
 }
 
 Error::Error(QString message, std::vector<std::intptr_t> codes, int sqlCode, QString sqlState)
-    : velmora::Error(errorCategory(codes), message),
-      codes_(std::move(codes)),
-      sqlCode_(sqlCode),
+    : velmora::Error(errorCategory(codes), message), codes_(std::move(codes)), sqlCode_(sqlCode),
       sqlState_(std::move(sqlState))
-{
-}
+{}
 
 bool Error::hasCode(std::intptr_t code) const
 {

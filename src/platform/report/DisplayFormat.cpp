@@ -1,10 +1,9 @@
 #include "platform/report/DisplayFormat.h"
 
+#include "platform/format/NumberFormat.h"
+
 #include <QDate>
 #include <QDateTime>
-
-#include <cmath>
-#include <cstdio>
 
 namespace velmora::report {
 
@@ -12,224 +11,27 @@ QLocale reportLocale()
 {
     const QLocale system = QLocale::system();
     if (system.language() == QLocale::C)
-        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+        return format::brazilianLocale();
     return system;
 }
 
-namespace {
-
-// One section of a format, reduced to what the layouts use.
-struct Section {
-    QString prefix;           // literal text before the first digit placeholder
-    QString suffix;           // literal text after the last one
-    int minIntDigits = 0;     // '0' before the point
-    int minDecimals = 0;      // '0' after the point
-    int maxDecimals = 0;      // '0' and '#' after the point
-    bool grouping = false;
-};
-
-QStringList splitSections(const QString& format)
-{
-    QStringList out;
-    QString current;
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            current += c;
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-            current += c;
-        } else if (c == QLatin1Char(';')) {
-            out << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    out << current;
-    return out;
-}
-
-Section parseSection(const QString& text)
-{
-    Section s;
-    bool seenDigit = false;
-    bool afterPoint = false;
-    QString pendingLiteral;   // literals after a digit: suffix unless another digit follows
-    QChar quote;
-    for (QChar c : text) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            else
-                (seenDigit ? pendingLiteral : s.prefix) += c;
-            continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-            seenDigit = true;
-            pendingLiteral.clear();
-            if (afterPoint) {
-                ++s.maxDecimals;
-                if (c == QLatin1Char('0'))
-                    s.minDecimals = s.maxDecimals;
-            } else if (c == QLatin1Char('0')) {
-                ++s.minIntDigits;
-            }
-        } else if (c == QLatin1Char('.') && !afterPoint) {
-            afterPoint = true;
-        } else if (c == QLatin1Char(',')) {
-            s.grouping = true;
-        } else {
-            (seenDigit ? pendingLiteral : s.prefix) += c;
-        }
-    }
-    s.suffix = pendingLiteral;
-    return s;
-}
-
-// Decimal digits of |value| rounded half away from zero to `decimals` places, read from
-// its 15 significant digits (so 1.005 stored as 1.00499999... still rounds to 1.01).
-void roundedDigits(double value, int decimals, QString& intDigits, QString& fracDigits)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    QString mantissa;
-    int exponent = 0;
-    {
-        const QString s = QString::fromLatin1(buf);
-        const int e = s.indexOf(QLatin1Char('e'));
-        mantissa = s.left(e).remove(QLatin1Char('.'));
-        exponent = s.mid(e + 1).toInt();
-    }
-    // value = 0.<mantissa> * 10^(exponent + 1)
-    int pointPos = exponent + 1;
-    const int keep = pointPos + decimals;
-    if (keep < 0) {
-        mantissa.clear();
-    } else if (keep < mantissa.size()) {
-        const bool roundUp = mantissa[keep].unicode() >= '5';
-        mantissa.truncate(keep);
-        if (roundUp) {
-            int i = keep - 1;
-            for (; i >= 0; --i) {
-                if (mantissa[i] == QLatin1Char('9')) {
-                    mantissa[i] = QLatin1Char('0');
-                } else {
-                    mantissa[i] = QChar(mantissa[i].unicode() + 1);
-                    break;
-                }
-            }
-            if (i < 0) {
-                mantissa.prepend(QLatin1Char('1'));
-                ++pointPos;
-            }
-        }
-    }
-    // Place the point: pad with zeros on either side as needed.
-    if (pointPos <= 0) {
-        intDigits = QString();
-        fracDigits = QString(-pointPos, QLatin1Char('0')) + mantissa;
-    } else {
-        if (mantissa.size() < pointPos)
-            mantissa += QString(pointPos - mantissa.size(), QLatin1Char('0'));
-        intDigits = mantissa.left(pointPos);
-        fracDigits = mantissa.mid(pointPos);
-    }
-    if (fracDigits.size() < decimals)
-        fracDigits += QString(decimals - fracDigits.size(), QLatin1Char('0'));
-    fracDigits.truncate(decimals);
-    while (intDigits.size() > 1 && intDigits.front() == QLatin1Char('0'))
-        intDigits.remove(0, 1);
-    if (intDigits == QLatin1String("0"))
-        intDigits.clear();
-}
-
-bool allZero(const QString& intDigits, const QString& fracDigits)
-{
-    for (QChar c : QString(intDigits + fracDigits))
-        if (c != QLatin1Char('0'))
-            return false;
-    return true;
-}
-
-QString render(const Section& s, const QString& intDigitsIn, const QString& fracDigitsIn,
-               const QLocale& locale)
-{
-    QString intDigits = intDigitsIn;
-    if (intDigits.size() < s.minIntDigits)
-        intDigits.prepend(QString(s.minIntDigits - intDigits.size(), QLatin1Char('0')));
-    QString frac = fracDigitsIn;
-    while (frac.size() > s.minDecimals && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    if (s.grouping && intDigits.size() > 3) {
-        const QString sep = locale.groupSeparator();
-        QString grouped;
-        const int n = int(intDigits.size());
-        for (int i = 0; i < n; ++i) {
-            if (i > 0 && (n - i) % 3 == 0)
-                grouped += sep;
-            grouped += intDigits[i];
-        }
-        intDigits = grouped;
-    }
-    QString out = s.prefix + intDigits;
-    if (!frac.isEmpty())
-        out += locale.decimalPoint() + frac;
-    return out + s.suffix;
-}
-
-}  // namespace
-
-QString formatNumber(double value, const QString& format, const QLocale& locale)
-{
-    if (!std::isfinite(value))
-        return {};
-    if (format.isEmpty())
-        return locale.toString(value, 'g', QLocale::FloatingPointShortest);
-
-    const QStringList sections = splitSections(format);
-    const Section positive = parseSection(sections[0]);
-
-    QString intDigits, fracDigits;
-    roundedDigits(value, positive.maxDecimals, intDigits, fracDigits);
-    if (allZero(intDigits, fracDigits)) {
-        // A value that rounds to zero prints as zero, never as "-0,00".
-        if (sections.size() > 2 && !sections[2].isEmpty())
-            return render(parseSection(sections[2]), {}, {}, locale);
-        return render(positive, intDigits, fracDigits, locale);
-    }
-    if (value < 0) {
-        if (sections.size() > 1 && !sections[1].isEmpty()) {
-            const Section negative = parseSection(sections[1]);
-            roundedDigits(value, negative.maxDecimals, intDigits, fracDigits);
-            return render(negative, intDigits, fracDigits, locale);
-        }
-        return QLatin1Char('-') + render(positive, intDigits, fracDigits, locale);
-    }
-    return render(positive, intDigits, fracDigits, locale);
-}
-
-QString formatValue(const QVariant& value, const QString& format, const QLocale& locale)
+QString formatValue(const QVariant& value, const QString& mask, const QLocale& locale)
 {
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return formatNumber(value.toDouble(), format, locale);
+        return format::formatNumber(value.toDouble(), mask, locale);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        if (format.isEmpty())
+        if (mask.isEmpty())
             return QString::number(value.toLongLong());
-        return formatNumber(value.toDouble(), format, locale);
+        return format::formatNumber(value.toDouble(), mask, locale);
     case QMetaType::QDate:
         return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case QMetaType::QDateTime:

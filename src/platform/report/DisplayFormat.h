@@ -1,10 +1,7 @@
 #pragma once
-// Display formats of printed numbers, in the notation the layouts use:
-//   "#,0.00;-#,0.00"  sections for positive;negative[;zero], '0' a digit always shown,
-//                     '#' a digit shown when needed, ',' thousands grouping, '.' decimals;
-//   "0.00 %"          other characters print as they are (no scaling by 100).
-// Separators are the regional ones; a system locale of C/POSIX means Brazilian Portuguese.
-// Rounding is half away from zero on the decimal value (0.125 -> 0.13).
+// Printed field values. Numbers go through the one display-mask formatter
+// (platform/format/NumberFormat.h); the report adds its regional settings, where a
+// system locale of C/POSIX means Brazilian Portuguese.
 
 #include <QLocale>
 #include <QString>
@@ -14,11 +11,8 @@ namespace velmora::report {
 
 QLocale reportLocale();
 
-QString formatNumber(double value, const QString& format, const QLocale& locale = reportLocale());
-
-// A field's printed text: null prints nothing; numbers go through the format (or print
+// A field's printed text: null prints nothing; numbers go through the mask (or print
 // plainly without one); dates print as dd/MM/yyyy; anything else as its text.
-QString formatValue(const QVariant& value, const QString& format,
-                    const QLocale& locale = reportLocale());
+QString formatValue(const QVariant& value, const QString& mask, const QLocale& locale = reportLocale());
 
 }  // namespace velmora::report

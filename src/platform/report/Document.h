@@ -14,7 +14,7 @@ namespace velmora::report {
 struct Primitive {
     enum class Kind { Text, Line, Rect, Image };
     Kind kind = Kind::Text;
-    QRectF rect;              // mm on the sheet; a line runs from topLeft() to bottomRight()
+    QRectF rect;  // mm on the sheet; a line runs from topLeft() to bottomRight()
 
     QString text;
     FontSpec font;
@@ -22,22 +22,22 @@ struct Primitive {
     bool wordWrap = false;
     QColor color = Qt::black;
 
-    double penWidthPt = 0;    // Line, Rect
+    double penWidthPt = 0;  // Line, Rect
     QColor penColor;
-    QColor fill;              // Rect: invalid = none
-    bool border = false;      // Rect
+    QColor fill;          // Rect: invalid = none
+    bool border = false;  // Rect
 
-    QImage image;             // Image: already fitted to rect
+    QImage image;  // Image: already fitted to rect
 
-    QString element;          // name of the element that made it
-    QString band;             // band name; sub-report bands as "<sub-report>.<band>"
-    int row = -1;             // 0-based row of the band's table; -1 when none
+    QString element;  // name of the element that made it
+    QString band;     // band name; sub-report bands as "<sub-report>.<band>"
+    int row = -1;     // 0-based row of the band's table; -1 when none
 };
 
 struct Page {
-    int number = 0;           // 1-based
+    int number = 0;  // 1-based
     QSizeF sizeMm;
-    std::vector<Primitive> items;   // in painting order
+    std::vector<Primitive> items;  // in painting order
 
     // Primitives made by the element with this name (case-insensitive).
     std::vector<const Primitive*> byElement(const QString& elementName) const;
@@ -49,7 +49,7 @@ struct Page {
 
 struct Document {
     std::vector<Page> pages;
-    bool noData = false;      // the rows were empty: the pages carry the no-data message
+    bool noData = false;  // the rows were empty: the pages carry the no-data message
 
     int pageCount() const { return int(pages.size()); }
 };

@@ -1,4 +1,4 @@
-#include "platform/report/Fonts.h"
+#include "Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -43,7 +43,7 @@ QString resolveFontFamily(const QString& family)
     if (const auto it = cache.constFind(family); it != cache.constEnd())
         return *it;
     if (!qGuiApp)
-        return family;   // no font database yet: do not remember a guess
+        return family;  // no font database yet: do not remember a guess
     QString chosen = family;
     if (!QFontDatabase::hasFamily(family)) {
         for (const QString& c : candidatesFor(family))
@@ -73,8 +73,7 @@ double lineHeightMm(const FontSpec& fontSpec)
     return fontSpec.sizePt * 1.2 * kMmPerPt;
 }
 
-double wrappedHeightMm(const QString& text, const FontSpec& fontSpec, double widthMm,
-                       Qt::Alignment alignment)
+double wrappedHeightMm(const QString& text, const FontSpec& fontSpec, double widthMm, Qt::Alignment alignment)
 {
     if (text.isEmpty() || widthMm <= 0)
         return lineHeightMm(fontSpec);
@@ -93,8 +92,7 @@ double wrappedHeightMm(const QString& text, const FontSpec& fontSpec, double wid
     }();
     const QFontMetricsF metrics(toQFont(fontSpec), &device);
     const double widthPx = widthMm / 25.4 * kMeasureDpi;
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, widthPx, 1e7),
-                                               int(alignment) | Qt::TextWordWrap, text);
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, widthPx, 1e7), int(alignment) | Qt::TextWordWrap, text);
     return std::max(bounds.height() / kMeasureDpi * 25.4, lineHeightMm(fontSpec));
 }
 

@@ -16,7 +16,6 @@ double lineHeightMm(const FontSpec& fontSpec);
 
 // Height that text needs when wrapped inside widthMm. Uses the real font metrics when
 // a QGuiApplication exists, an estimate otherwise.
-double wrappedHeightMm(const QString& text, const FontSpec& fontSpec, double widthMm,
-                       Qt::Alignment alignment);
+double wrappedHeightMm(const QString& text, const FontSpec& fontSpec, double widthMm, Qt::Alignment alignment);
 
 }  // namespace velmora::report

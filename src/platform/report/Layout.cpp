@@ -2,11 +2,12 @@
 // then each band instance becomes a block of primitives, the blocks are broken into
 // pages, and last the page headers and footers are added now that the page count is known.
 
-#include "platform/report/Fonts.h"
 #include "platform/report/Paginator.h"
 #include "platform/report/Report.h"
 
 #include "platform/dataset/MemTable.h"
+
+#include "Fonts.h"
 
 #include <QByteArray>
 
@@ -33,8 +34,8 @@ struct SumSpec {
 
 struct RowsInfo {
     int count = 0;
-    std::vector<int> breakLevel;                 // per row: first group that starts here
-    std::vector<std::vector<int>> instance;      // [group][row]
+    std::vector<int> breakLevel;             // per row: first group that starts here
+    std::vector<std::vector<int>> instance;  // [group][row]
     std::vector<SumSpec> specs;
     std::vector<std::vector<long double>> sums;  // [sum][instance]
 
@@ -47,8 +48,7 @@ struct RowsInfo {
     }
 };
 
-void collectSums(const std::vector<Element>& elements, const Template& tpl,
-                 std::vector<SumSpec>& out)
+void collectSums(const std::vector<Element>& elements, const Template& tpl, std::vector<SumSpec>& out)
 {
     for (const Element& e : elements) {
         if (e.kind == ElementKind::Sum) {
@@ -72,12 +72,11 @@ void collectSums(const std::vector<Element>& elements, const Template& tpl,
 }
 
 // `owner` says who uses the field: "do elemento \"x\"", "do grupo \"y\"".
-void requireField(const ds::MemTable* table, const QString& field, const QString& owner,
-                  const QString& tableName)
+void requireField(const ds::MemTable* table, const QString& field, const QString& owner, const QString& tableName)
 {
     if (table->fieldIndex(field) < 0)
-        throw ReportError(QStringLiteral("O campo \"%1\" %2 não existe na tabela \"%3\".")
-                              .arg(field, owner, tableName));
+        throw ReportError(
+            QStringLiteral("O campo \"%1\" %2 não existe na tabela \"%3\".").arg(field, owner, tableName));
 }
 
 QString ofElement(const QString& name)
@@ -145,7 +144,7 @@ struct StreamItem {
     double height = 0;
     bool newPageBefore = false;
     int row = -1;
-    std::vector<Primitive> prims;   // x on the sheet, y from the item's top
+    std::vector<Primitive> prims;  // x on the sheet, y from the item's top
 };
 
 struct Stream {
@@ -186,15 +185,14 @@ private:
 
 class RunState {
 public:
-    RunState(const Template& tpl, const QHash<QString, ds::MemTable*>& sources,
-             const QHash<QString, Hook>& hooks)
+    RunState(const Template& tpl, const QHash<QString, ds::MemTable*>& sources, const QHash<QString, Hook>& hooks)
         : work(tpl), locale(reportLocale()), sources_(sources), hooks_(hooks)
     {
         for (Band* band : work.bands())
             index(band->elements);
     }
 
-    Template work;          // the hooks change this copy, never the caller's template
+    Template work;  // the hooks change this copy, never the caller's template
     int pageCount = 0;
 
     Element* find(const QString& name) const { return index_.value(key(name), nullptr); }
@@ -203,8 +201,8 @@ public:
     {
         ds::MemTable* t = sources_.value(key(name), nullptr);
         if (!t)
-            throw ReportError(QStringLiteral("A tabela \"%1\" usada em \"%2\" não foi associada ao relatório.")
-                                  .arg(name, user));
+            throw ReportError(
+                QStringLiteral("A tabela \"%1\" usada em \"%2\" não foi associada ao relatório.").arg(name, user));
         return t;
     }
 
@@ -247,8 +245,7 @@ private:
 
 HookContext::HookContext(RunState& run, Band* band, ds::MemTable* rows, int row, int page)
     : run_(run), band_(band), rows_(rows), row_(row), page_(page)
-{
-}
+{}
 
 Element* HookContext::findElement(const QString& name)
 {
@@ -280,13 +277,13 @@ struct Eval {
     ds::MemTable* rows;
     const RowsInfo* info;
     int row;
-    int page;         // 0 outside page headers and footers
-    QString prefix;   // "" for the main report, "<sub-report>." inside one
-    QString band;     // full band label for the primitives
+    int page;        // 0 outside page headers and footers
+    QString prefix;  // "" for the main report, "<sub-report>." inside one
+    QString band;    // full band label for the primitives
 };
 
 struct Piece {
-    QRectF rect;      // nominal box on the sheet (y from the band's top)
+    QRectF rect;  // nominal box on the sheet (y from the band's top)
     double growth = 0;
     double shift = 0;
     std::vector<Primitive> prims;
@@ -294,12 +291,12 @@ struct Piece {
 
 struct Built {
     std::vector<Primitive> prims;
-    double bottom = 0;          // lowest edge of the content, from the band's top
-    double nominalBottom = 0;   // the same before anything grew
+    double bottom = 0;         // lowest edge of the content, from the band's top
+    double nominalBottom = 0;  // the same before anything grew
 };
 
-Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QString& prefix,
-                   const QString& tableName, double originX);
+Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QString& prefix, const QString& tableName,
+                   double originX);
 Built buildElements(Eval& ev, std::vector<Element>& elements, double ox, double oy);
 
 QVariant fieldValue(Eval& ev, const Element& e)
@@ -324,8 +321,9 @@ QVariant sumValue(Eval& ev, const Element& e)
     const int group = e.sumGroup.isEmpty() ? -1 : ev.tpl.groupIndex(e.sumGroup);
     const int sumIndex = ev.info->specIndex(e.field, group);
     if (sumIndex < 0)
-        throw ReportError(QStringLiteral("A soma \"%1\" foi mudada durante a impressão para um campo ou grupo sem total.")
-                              .arg(e.name));
+        throw ReportError(
+            QStringLiteral("A soma \"%1\" foi mudada durante a impressão para um campo ou grupo sem total.")
+                .arg(e.name));
     const std::size_t inst = group < 0 ? 0 : std::size_t(ev.info->instance[std::size_t(group)][std::size_t(ev.row)]);
     const auto& acc = ev.info->sums[std::size_t(sumIndex)];
     return inst < acc.size() ? double(acc[inst]) : 0.0;
@@ -387,8 +385,7 @@ Piece buildElement(Eval& ev, Element& e, double ox, double oy)
         }
         if (text.isEmpty())
             break;
-        Primitive p = basePrimitive(ev, e, Primitive::Kind::Text,
-                                    piece.rect.adjusted(0, 0, 0, piece.growth));
+        Primitive p = basePrimitive(ev, e, Primitive::Kind::Text, piece.rect.adjusted(0, 0, 0, piece.growth));
         p.text = text;
         p.font = e.font;
         p.alignment = e.alignment;
@@ -423,8 +420,8 @@ Piece buildElement(Eval& ev, Element& e, double ox, double oy)
         const QRectF box = piece.rect;
         const double scale = std::min(box.width() / img.width(), box.height() / img.height());
         const QSizeF size(img.width() * scale, img.height() * scale);
-        const QRectF fitted(box.x() + (box.width() - size.width()) / 2,
-                            box.y() + (box.height() - size.height()) / 2, size.width(), size.height());
+        const QRectF fitted(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
+                            size.width(), size.height());
         Primitive p = basePrimitive(ev, e, Primitive::Kind::Image, fitted);
         p.image = img;
         piece.prims.push_back(std::move(p));
@@ -452,8 +449,8 @@ Piece buildElement(Eval& ev, Element& e, double ox, double oy)
         if (!sub)
             break;
         ds::MemTable* table = ev.run.source(e.dataSource, e.name);
-        Stream stream = buildStream(ev.run, *sub, table, ev.prefix + e.name + QLatin1Char('.'),
-                                    e.dataSource, piece.rect.x());
+        Stream stream =
+            buildStream(ev.run, *sub, table, ev.prefix + e.name + QLatin1Char('.'), e.dataSource, piece.rect.x());
         double y = piece.rect.y();
         for (StreamItem& item : stream.items) {
             translate(item.prims, 0, y);
@@ -487,21 +484,20 @@ Built buildElements(Eval& ev, std::vector<Element>& elements, double ox, double 
         if (e.visible)
             pieces.push_back(buildElement(ev, e, ox, oy));
 
-    const bool anyGrowth = std::any_of(pieces.begin(), pieces.end(),
-                                       [](const Piece& p) { return p.growth > kEpsilon; });
+    const bool anyGrowth =
+        std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.growth > kEpsilon; });
     if (anyGrowth) {
         std::vector<std::size_t> order(pieces.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return pieces[a].rect.top() < pieces[b].rect.top();
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return pieces[a].rect.top() < pieces[b].rect.top(); });
         for (std::size_t oi = 0; oi < order.size(); ++oi) {
             Piece& p = pieces[order[oi]];
             for (std::size_t oj = 0; oj < oi; ++oj) {
                 const Piece& q = pieces[order[oj]];
-                if (q.growth > kEpsilon && q.rect.bottom() <= p.rect.top() + kEpsilon &&
-                    overlapsHorizontally(q.rect, p.rect))
+                if (q.growth > kEpsilon && q.rect.bottom() <= p.rect.top() + kEpsilon
+                    && overlapsHorizontally(q.rect, p.rect))
                     p.shift = std::max(p.shift, q.shift + q.growth);
             }
         }
@@ -542,8 +538,8 @@ bool buildBand(Eval& ev, Band& band, double originX, StreamItem& item)
     return true;
 }
 
-Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QString& prefix,
-                   const QString& tableName, double originX)
+Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QString& prefix, const QString& tableName,
+                   double originX)
 {
     Stream stream;
     CursorGuard guard(table);
@@ -586,7 +582,7 @@ Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QStr
             stream.items[std::size_t(firstHeader)].newPageBefore = true;
         const int detail = emit(tpl.detail, row);
         if (firstHeader >= 0)
-            stream.blocks.push_back({firstHeader, detail});   // headers stay with their first row
+            stream.blocks.push_back({firstHeader, detail});  // headers stay with their first row
 
         const int nextLevel = row + 1 < info.count ? info.breakLevel[std::size_t(row) + 1] : 0;
         for (int g = groups - 1; g >= nextLevel; --g) {
@@ -616,8 +612,9 @@ double staticHeight(const Band& band)
         if (!e.visible)
             continue;
         double eh = e.rect.height();
-        if (eh <= 0 && (e.kind == ElementKind::Text || e.kind == ElementKind::Field ||
-                        e.kind == ElementKind::Sum || e.kind == ElementKind::System))
+        if (eh <= 0
+            && (e.kind == ElementKind::Text || e.kind == ElementKind::Field || e.kind == ElementKind::Sum
+                || e.kind == ElementKind::System))
             eh = lineHeightMm(e.font);
         h = std::max(h, e.rect.y() + eh);
     }
@@ -629,7 +626,8 @@ double staticHeight(const Band& band)
 // ---- Report -----------------------------------------------------------------------
 
 Report::Report() = default;
-Report::Report(Template layoutTemplate) : template_(std::move(layoutTemplate)) {}
+Report::Report(Template layoutTemplate) : template_(std::move(layoutTemplate))
+{}
 Report::~Report() = default;
 
 void Report::setDataSource(const QString& name, ds::MemTable* table)
@@ -654,8 +652,8 @@ void Report::clearHooks()
 Document Report::layout()
 {
     if (!rows_)
-        throw ReportError(QStringLiteral("O relatório \"%1\" não tem a tabela das linhas associada.")
-                              .arg(template_.name));
+        throw ReportError(
+            QStringLiteral("O relatório \"%1\" não tem a tabela das linhas associada.").arg(template_.name));
     RunState run(template_, sources_, bandHooks_);
     Template& t = run.work;
     CursorGuard guard(rows_);
@@ -673,8 +671,8 @@ Document Report::layout()
     const double bodyHeight = printable.height() - headerHeight - footerHeight;
     const double footerTop = printable.bottom() - footerHeight;
     if (bodyHeight <= 0)
-        throw ReportError(QStringLiteral("O cabeçalho e o rodapé do relatório \"%1\" não deixam espaço na página.")
-                              .arg(t.name));
+        throw ReportError(
+            QStringLiteral("O cabeçalho e o rodapé do relatório \"%1\" não deixam espaço na página.").arg(t.name));
 
     Document doc;
     Stream stream;

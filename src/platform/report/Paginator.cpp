@@ -7,10 +7,10 @@ namespace velmora::report {
 namespace {
 // Heights are sums of millimetre figures; forgive rounding noise at the page end.
 constexpr double kEpsilon = 1e-6;
-}
+}  // namespace
 
-std::vector<Placement> paginate(const std::vector<FlowItem>& items,
-                                const std::vector<KeepBlock>& blocks, double bodyHeight)
+std::vector<Placement> paginate(const std::vector<FlowItem>& items, const std::vector<KeepBlock>& blocks,
+                                double bodyHeight)
 {
     const int n = int(items.size());
     std::vector<double> prefix(std::size_t(n) + 1, 0.0);
@@ -26,8 +26,7 @@ std::vector<Placement> paginate(const std::vector<FlowItem>& items,
         if (b.first >= 0 && b.first < n && b.last > b.first)
             startingAt[std::size_t(b.first)].push_back(b);
     for (auto& list : startingAt)
-        std::sort(list.begin(), list.end(),
-                  [](const KeepBlock& a, const KeepBlock& b) { return a.last > b.last; });
+        std::sort(list.begin(), list.end(), [](const KeepBlock& a, const KeepBlock& b) { return a.last > b.last; });
 
     std::vector<Placement> out(static_cast<std::size_t>(n));
     int page = 0;
@@ -47,9 +46,9 @@ std::vector<Placement> paginate(const std::vector<FlowItem>& items,
             for (const KeepBlock& b : startingAt[std::size_t(i)]) {
                 const double h = span(b.first, b.last);
                 if (y + h <= bodyHeight + kEpsilon)
-                    break;                 // fits here: nothing inside needs moving
+                    break;  // fits here: nothing inside needs moving
                 if (h <= bodyHeight + kEpsilon) {
-                    breakPage();           // a fresh page holds it
+                    breakPage();  // a fresh page holds it
                     break;
                 }
                 // Too tall even for a fresh page: let an inner block decide.

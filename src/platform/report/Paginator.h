@@ -7,8 +7,8 @@
 namespace velmora::report {
 
 struct FlowItem {
-    double height = 0;          // mm
-    bool newPageBefore = false; // start on a fresh page (unless the page is still empty)
+    double height = 0;           // mm
+    bool newPageBefore = false;  // start on a fresh page (unless the page is still empty)
 };
 
 // Items first..last should share a page. When they do not fit in what is left of the
@@ -20,13 +20,13 @@ struct KeepBlock {
 };
 
 struct Placement {
-    int page = 0;               // 0-based
-    double y = 0;               // mm from the top of the page body
+    int page = 0;  // 0-based
+    double y = 0;  // mm from the top of the page body
 };
 
 // bodyHeight: the height that each page gives to the stream. An item taller than a page
 // is placed alone on a page and runs past its end.
-std::vector<Placement> paginate(const std::vector<FlowItem>& items,
-                                const std::vector<KeepBlock>& blocks, double bodyHeight);
+std::vector<Placement> paginate(const std::vector<FlowItem>& items, const std::vector<KeepBlock>& blocks,
+                                double bodyHeight);
 
 }  // namespace velmora::report

@@ -1,7 +1,8 @@
 // One drawing routine for every output: preview, printer, PDF and pictures.
 
-#include "platform/report/Fonts.h"
 #include "platform/report/Report.h"
+
+#include "Fonts.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -17,9 +18,7 @@ void paintPage(const Page& page, QPainter& painter)
     const double sx = device->logicalDpiX() / 25.4;
     const double sy = device->logicalDpiY() / 25.4;
     const double pxPerPt = device->logicalDpiY() / 72.0;
-    auto toPx = [&](const QRectF& r) {
-        return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
-    };
+    auto toPx = [&](const QRectF& r) { return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy); };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -39,8 +39,7 @@ QByteArray xmpMetadata(const PdfOptions& o)
          "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
          "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
          " xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n";
-    x += "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + esc(o.title) +
-         "</rdf:li></rdf:Alt></dc:title>\n";
+    x += "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + esc(o.title) + "</rdf:li></rdf:Alt></dc:title>\n";
     if (!o.author.isEmpty())
         x += "<dc:creator><rdf:Seq><rdf:li>" + esc(o.author) + "</rdf:li></rdf:Seq></dc:creator>\n";
     x += "<xmp:CreatorTool>" + esc(o.creator) + "</xmp:CreatorTool>\n";
@@ -97,21 +96,18 @@ QByteArray authorUpdate(const QByteArray& tail, qint64 fileSize, const PdfOption
     if (!tail.endsWith('\n'))
         out += '\n';
     const qint64 objectAt = fileSize + out.size();
-    out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfTextString(o.title) +
-           "\n/Author " + pdfTextString(o.author) + "\n/Creator " + pdfTextString(o.creator) +
-           "\n/Producer " + pdfTextString(QStringLiteral("Qt " QT_VERSION_STR)) +
-           "\n/CreationDate (D:" +
-           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-           "Z)\n>>\nendobj\n";
+    out += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfTextString(o.title) + "\n/Author "
+           + pdfTextString(o.author) + "\n/Creator " + pdfTextString(o.creator) + "\n/Producer "
+           + pdfTextString(QStringLiteral("Qt " QT_VERSION_STR)) + "\n/CreationDate (D:"
+           + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)\n>>\nendobj\n";
     const qint64 xrefAt = fileSize + out.size();
-    out += "xref\n" + QByteArray::number(object) + " 1\n" +
-           QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " +
-           root.captured(1).toLatin1() + "\n/Info " + QByteArray::number(object) + " 0 R\n";
+    out += "xref\n" + QByteArray::number(object) + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0')
+           + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1()
+           + "\n/Info " + QByteArray::number(object) + " 0 R\n";
     if (id.hasMatch())
         out += "/ID " + id.captured(1).toLatin1() + "\n";
-    out += "/Prev " + prev.captured(1).toLatin1() + "\n>>\nstartxref\n" +
-           QByteArray::number(xrefAt) + "\n%%EOF\n";
+    out += "/Prev " + prev.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return out;
 }
 
@@ -120,9 +116,9 @@ QPageLayout layoutFor(const Page& page)
     const QSizeF mm = page.sizeMm;
     const bool landscape = mm.width() > mm.height();
     const QSizeF portrait = landscape ? mm.transposed() : mm;
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape
-                                                                             : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
 }  // namespace
@@ -153,14 +149,15 @@ void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
     if (!options.author.isEmpty()) {
         const QByteArray update = authorUpdate(keeper.tail(), keeper.written(), options);
         if (out.write(update) != update.size())
-            throw ReportError(QStringLiteral("Não foi possível gravar o PDF: %1").arg(out.errorString()), ErrorCategory::Output);
+            throw ReportError(QStringLiteral("Não foi possível gravar o PDF: %1").arg(out.errorString()),
+                              ErrorCategory::Output);
     }
 }
 
 QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
 {
     QByteArray bytes;
-    bytes.reserve(qsizetype(doc.pages.size()) * 8192 + 65536);   // growing a buffer by copies is slow
+    bytes.reserve(qsizetype(doc.pages.size()) * 8192 + 65536);  // growing a buffer by copies is slow
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     writePdf(doc, buffer, options);
@@ -172,14 +169,14 @@ void writePdf(const Document& doc, const QString& path, const PdfOptions& option
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                              .arg(path, file.errorString()),
-                          ErrorCategory::Output);
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(path, file.errorString()),
+            ErrorCategory::Output);
     writePdf(doc, file, options);
     if (!file.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2")
-                              .arg(path, file.errorString()),
-                          ErrorCategory::Output);
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(path, file.errorString()),
+            ErrorCategory::Output);
 }
 
 }  // namespace velmora::report

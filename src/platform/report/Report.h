@@ -88,7 +88,9 @@
 class QIODevice;
 class QPainter;
 
-namespace velmora::ds { class MemTable; }
+namespace velmora::ds {
+class MemTable;
+}
 
 namespace velmora::report {
 
@@ -99,13 +101,13 @@ class HookContext {
 public:
     HookContext(RunState& run, Band* band, ds::MemTable* rows, int row, int page);
 
-    Element& element(const QString& name);        // throws ReportError when absent
+    Element& element(const QString& name);  // throws ReportError when absent
     Element* findElement(const QString& name);
-    Band* band() const { return band_; }           // null in the before-run hook
-    ds::MemTable* rows() const { return rows_; }   // the band's table (cursor on row())
-    int row() const { return row_; }               // 0-based; -1 when none
-    int pageNumber() const { return page_; }       // page headers/footers only; else 0
-    QVariant value(const QString& field) const;    // current row; null when none
+    Band* band() const { return band_; }          // null in the before-run hook
+    ds::MemTable* rows() const { return rows_; }  // the band's table (cursor on row())
+    int row() const { return row_; }              // 0-based; -1 when none
+    int pageNumber() const { return page_; }      // page headers/footers only; else 0
+    QVariant value(const QString& field) const;   // current row; null when none
 
 private:
     RunState& run_;
@@ -145,9 +147,9 @@ public:
 private:
     Template template_;
     ds::MemTable* rows_ = nullptr;
-    QHash<QString, ds::MemTable*> sources_;   // keys in lower case
+    QHash<QString, ds::MemTable*> sources_;  // keys in lower case
     Hook beforeRun_;
-    QHash<QString, Hook> bandHooks_;          // keys in lower case
+    QHash<QString, Hook> bandHooks_;  // keys in lower case
 };
 
 // ---- drawing ----

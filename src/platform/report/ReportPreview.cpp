@@ -15,10 +15,10 @@
 namespace velmora::report {
 
 namespace {
-constexpr int kMarginPx = 12;   // grey border round the sheet
+constexpr int kMarginPx = 12;  // grey border round the sheet
 constexpr double kMinPercent = 10;
 constexpr double kMaxPercent = 800;
-}
+}  // namespace
 
 ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -129,8 +129,8 @@ void ReportPreview::paintEvent(QPaintEvent*)
         return;
     const double factor = scale();
     const QSizeF size = pageSizePx(factor);
-    const double x = std::max<double>(kMarginPx, (viewport()->width() - size.width()) / 2) -
-                     horizontalScrollBar()->value();
+    const double x =
+        std::max<double>(kMarginPx, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
     const double y = kMarginPx - verticalScrollBar()->value();
     QPainter painter(viewport());
     painter.fillRect(QRectF(x + 3, y + 3, size.width(), size.height()), QColor(0, 0, 0, 60));

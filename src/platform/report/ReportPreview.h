@@ -27,15 +27,15 @@ public:
     const Document& document() const { return document_; }
     int pageCount() const { return document_.pageCount(); }
 
-    int currentPage() const { return current_; }   // 1-based; 0 without pages
+    int currentPage() const { return current_; }  // 1-based; 0 without pages
     void setCurrentPage(int page);
     void nextPage() { setCurrentPage(current_ + 1); }
     void previousPage() { setCurrentPage(current_ - 1); }
 
     ZoomMode zoomMode() const { return mode_; }
     void setZoomMode(ZoomMode mode);
-    int zoomPercent() const;                       // the zoom in effect, whatever the mode
-    void setZoomPercent(int percent);              // 10 .. 800; switches to Percent
+    int zoomPercent() const;           // the zoom in effect, whatever the mode
+    void setZoomPercent(int percent);  // 10 .. 800; switches to Percent
     void zoomIn(int step = 5) { setZoomPercent(zoomPercent() + step); }
     void zoomOut(int step = 5) { setZoomPercent(zoomPercent() - step); }
 
@@ -43,7 +43,7 @@ public:
     // after the current one and wrapping round; shows it. 0 when there is none.
     int findText(const QString& text);
 
-    QString statusText() const;                    // "Página 2 de 5 - 100%"
+    QString statusText() const;  // "Página 2 de 5 - 100%"
 
 Q_SIGNALS:
     void currentPageChanged(int page);
@@ -55,7 +55,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    double scale() const;          // zoom as a factor of the real size
+    double scale() const;  // zoom as a factor of the real size
     QSizeF pageSizePx(double factor) const;
     void updateScrollBars();
 

@@ -31,16 +31,16 @@ Element textLike(ElementKind kind, const QString& name, const QRectF& rect, cons
 
 }  // namespace
 
-Element Element::makeText(const QString& name, const QRectF& rect, const QString& text,
-                          const FontSpec& font, Qt::Alignment alignment)
+Element Element::makeText(const QString& name, const QRectF& rect, const QString& text, const FontSpec& font,
+                          Qt::Alignment alignment)
 {
     Element e = textLike(ElementKind::Text, name, rect, font, alignment);
     e.text = text;
     return e;
 }
 
-Element Element::makeField(const QString& name, const QRectF& rect, const QString& field,
-                           const FontSpec& font, Qt::Alignment alignment, const QString& format)
+Element Element::makeField(const QString& name, const QRectF& rect, const QString& field, const FontSpec& font,
+                           Qt::Alignment alignment, const QString& format)
 {
     Element e = textLike(ElementKind::Field, name, rect, font, alignment);
     e.field = field;
@@ -48,9 +48,8 @@ Element Element::makeField(const QString& name, const QRectF& rect, const QStrin
     return e;
 }
 
-Element Element::makeSum(const QString& name, const QRectF& rect, const QString& field,
-                         const QString& sumGroup, const FontSpec& font, Qt::Alignment alignment,
-                         const QString& format)
+Element Element::makeSum(const QString& name, const QRectF& rect, const QString& field, const QString& sumGroup,
+                         const FontSpec& font, Qt::Alignment alignment, const QString& format)
 {
     Element e = textLike(ElementKind::Sum, name, rect, font, alignment);
     e.field = field;
@@ -59,8 +58,8 @@ Element Element::makeSum(const QString& name, const QRectF& rect, const QString&
     return e;
 }
 
-Element Element::makeSystem(const QString& name, const QRectF& rect, SystemValue value,
-                            const FontSpec& font, Qt::Alignment alignment)
+Element Element::makeSystem(const QString& name, const QRectF& rect, SystemValue value, const FontSpec& font,
+                            Qt::Alignment alignment)
 {
     Element e = textLike(ElementKind::System, name, rect, font, alignment);
     e.system = value;
@@ -98,8 +97,7 @@ Element Element::makeRect(const QString& name, const QRectF& rect, const QColor&
     return e;
 }
 
-Element Element::makeImage(const QString& name, const QRectF& rect, const QString& dataSource,
-                           const QString& field)
+Element Element::makeImage(const QString& name, const QRectF& rect, const QString& dataSource, const QString& field)
 {
     Element e;
     e.kind = ElementKind::Image;
@@ -110,8 +108,7 @@ Element Element::makeImage(const QString& name, const QRectF& rect, const QStrin
     return e;
 }
 
-Element Element::makeRegion(const QString& name, const QRectF& rect, std::vector<Element> children,
-                            bool border)
+Element Element::makeRegion(const QString& name, const QRectF& rect, std::vector<Element> children, bool border)
 {
     Element e;
     e.kind = ElementKind::Region;
@@ -122,8 +119,7 @@ Element Element::makeRegion(const QString& name, const QRectF& rect, std::vector
     return e;
 }
 
-Element Element::makeSubReport(const QString& name, const QRectF& rect, const QString& dataSource,
-                               Template report)
+Element Element::makeSubReport(const QString& name, const QRectF& rect, const QString& dataSource, Template report)
 {
     Element e;
     e.kind = ElementKind::SubReport;

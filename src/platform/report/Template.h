@@ -24,7 +24,8 @@ namespace velmora::report {
 class ReportError : public velmora::Error {
 public:
     explicit ReportError(const QString& message, ErrorCategory category = ErrorCategory::Internal)
-        : velmora::Error(category, message) {}
+        : velmora::Error(category, message)
+    {}
 };
 
 struct FontSpec {
@@ -56,86 +57,92 @@ struct Template;
 
 struct Element {
     ElementKind kind = ElementKind::Text;
-    QString name;             // found by Template::findElement (case-insensitive)
-    QRectF rect;              // mm; a text with height 0 takes one line of its font
+    QString name;  // found by Template::findElement (case-insensitive)
+    QRectF rect;   // mm; a text with height 0 takes one line of its font
     bool visible = true;
 
     // Text, Field, Sum, System
-    QString text;             // Text: what it prints
-    QString dataSource;       // Field/Image: a named table; empty = the rows of its report
-    QString field;            // Field, Sum, Image
-    QString format;           // display format for numbers ("#,0.00;-#,0.00", "0.00 %")
-    QString sumGroup;         // Sum: group whose rows add up; empty = every row
+    QString text;        // Text: what it prints
+    QString dataSource;  // Field/Image: a named table; empty = the rows of its report
+    QString field;       // Field, Sum, Image
+    QString format;      // display format for numbers ("#,0.00;-#,0.00", "0.00 %")
+    QString sumGroup;    // Sum: group whose rows add up; empty = every row
     SystemValue system = SystemValue::PageNofM;
     FontSpec font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-    bool wordWrap = false;    // wraps inside rect's width and grows downwards
+    bool wordWrap = false;  // wraps inside rect's width and grows downwards
     QColor color = Qt::black;
 
     // Line, Rect, Region
     double penWidthPt = 0.75;
     QColor penColor = Qt::black;
-    QColor fill;              // invalid = no fill
-    bool border = true;       // Rect and Region: draw the outline
+    QColor fill;         // invalid = no fill
+    bool border = true;  // Rect and Region: draw the outline
 
     std::vector<Element> children;    // Region
     std::vector<Template> subReport;  // SubReport: exactly one template
 
-    static Element makeText(const QString& name, const QRectF& rect, const QString& text,
-                            const FontSpec& font = {}, Qt::Alignment alignment = Qt::AlignLeft);
-    static Element makeField(const QString& name, const QRectF& rect, const QString& field,
-                             const FontSpec& font = {}, Qt::Alignment alignment = Qt::AlignLeft,
-                             const QString& format = {});
-    static Element makeSum(const QString& name, const QRectF& rect, const QString& field,
-                           const QString& sumGroup, const FontSpec& font = {},
-                           Qt::Alignment alignment = Qt::AlignRight, const QString& format = {});
-    static Element makeSystem(const QString& name, const QRectF& rect, SystemValue value,
-                              const FontSpec& font = {}, Qt::Alignment alignment = Qt::AlignRight);
-    static Element makeHLine(const QString& name, double x, double y, double length,
-                             double penWidthPt = 0.75);
-    static Element makeVLine(const QString& name, double x, double y, double length,
-                             double penWidthPt = 0.75);
-    static Element makeRect(const QString& name, const QRectF& rect, const QColor& fill = {},
-                            bool border = true);
-    static Element makeImage(const QString& name, const QRectF& rect, const QString& dataSource,
-                             const QString& field);
-    static Element makeRegion(const QString& name, const QRectF& rect,
-                              std::vector<Element> children = {}, bool border = false);
-    static Element makeSubReport(const QString& name, const QRectF& rect,
-                                 const QString& dataSource, Template report);
+    static Element makeText(const QString& name, const QRectF& rect, const QString& text, const FontSpec& font = {},
+                            Qt::Alignment alignment = Qt::AlignLeft);
+    static Element makeField(const QString& name, const QRectF& rect, const QString& field, const FontSpec& font = {},
+                             Qt::Alignment alignment = Qt::AlignLeft, const QString& format = {});
+    static Element makeSum(const QString& name, const QRectF& rect, const QString& field, const QString& sumGroup,
+                           const FontSpec& font = {}, Qt::Alignment alignment = Qt::AlignRight,
+                           const QString& format = {});
+    static Element makeSystem(const QString& name, const QRectF& rect, SystemValue value, const FontSpec& font = {},
+                              Qt::Alignment alignment = Qt::AlignRight);
+    static Element makeHLine(const QString& name, double x, double y, double length, double penWidthPt = 0.75);
+    static Element makeVLine(const QString& name, double x, double y, double length, double penWidthPt = 0.75);
+    static Element makeRect(const QString& name, const QRectF& rect, const QColor& fill = {}, bool border = true);
+    static Element makeImage(const QString& name, const QRectF& rect, const QString& dataSource, const QString& field);
+    static Element makeRegion(const QString& name, const QRectF& rect, std::vector<Element> children = {},
+                              bool border = false);
+    static Element makeSubReport(const QString& name, const QRectF& rect, const QString& dataSource, Template report);
 
     // Fluent helpers for the common tweaks.
-    Element& from(const QString& source) { dataSource = source; return *this; }
-    Element& hidden() { visible = false; return *this; }
-    Element& wrapped() { wordWrap = true; return *this; }
+    Element& from(const QString& source)
+    {
+        dataSource = source;
+        return *this;
+    }
+    Element& hidden()
+    {
+        visible = false;
+        return *this;
+    }
+    Element& wrapped()
+    {
+        wordWrap = true;
+        return *this;
+    }
 
-    Element& add(Element child);                   // Region: appends a child
-    Template* subTemplate();                       // SubReport: its template, else null
+    Element& add(Element child);  // Region: appends a child
+    Template* subTemplate();      // SubReport: its template, else null
     const Template* subTemplate() const;
-    Element* find(const QString& elementName);     // itself or any descendant
+    Element* find(const QString& elementName);  // itself or any descendant
 };
 
 struct Band {
-    QString name;             // hooks attach by this name
-    double height = 0;        // mm; grows to fit its content
+    QString name;       // hooks attach by this name
+    double height = 0;  // mm; grows to fit its content
     bool visible = true;
-    std::vector<Element> elements;   // painted in this order (put shading first)
+    std::vector<Element> elements;  // painted in this order (put shading first)
 
     Element& add(Element element);
     bool isEmpty() const { return height <= 0 && elements.empty(); }
 };
 
 struct Group {
-    QString name;             // sums name their group by this
-    QString field;            // a new group starts when this field's value changes
-    bool newPage = false;     // every group starts on a new page
+    QString name;               // sums name their group by this
+    QString field;              // a new group starts when this field's value changes
+    bool newPage = false;       // every group starts on a new page
     bool keepTogether = false;  // moved to the next page when it does not fit and a page would hold it
-    Band header;              // printed once per group, not repeated on following pages
+    Band header;                // printed once per group, not repeated on following pages
     Band footer;
 };
 
 struct PageSetup {
-    double paperWidthMm = 210.0;   // portrait size of the sheet
+    double paperWidthMm = 210.0;  // portrait size of the sheet
     double paperHeightMm = 297.0;
     bool landscape = false;
     double marginLeftMm = 6.35;
@@ -144,8 +151,8 @@ struct PageSetup {
     double marginBottomMm = 6.35;
 
     static PageSetup a4(bool landscape, double marginMm = 6.35);
-    QSizeF pageSizeMm() const;     // oriented
-    QRectF printableMm() const;    // inside the margins
+    QSizeF pageSizeMm() const;   // oriented
+    QRectF printableMm() const;  // inside the margins
     bool operator==(const PageSetup&) const = default;
 };
 
@@ -154,20 +161,20 @@ struct Template {
     PageSetup page;
     QString noDataText = QStringLiteral("Não há dados para imprimir.");
     Band pageHeader{QStringLiteral("pageHeader"), 0, true, {}};
-    std::vector<Group> groups;     // outermost first; an outer break also breaks the inner groups
+    std::vector<Group> groups;  // outermost first; an outer break also breaks the inner groups
     Band detail{QStringLiteral("detail"), 0, true, {}};
-    Band summary{QStringLiteral("summary"), 0, true, {}};   // once, after the last row
+    Band summary{QStringLiteral("summary"), 0, true, {}};  // once, after the last row
     Band pageFooter{QStringLiteral("pageFooter"), 0, true, {}};
 
     // Adds an innermost group; its bands are named <name>Header and <name>Footer.
     Group& addGroup(const QString& groupName, const QString& field);
 
-    Element* findElement(const QString& elementName);   // every band, region and sub-report
+    Element* findElement(const QString& elementName);  // every band, region and sub-report
     const Element* findElement(const QString& elementName) const;
-    Band* findBand(const QString& bandName);            // this template's own bands
+    Band* findBand(const QString& bandName);  // this template's own bands
     Group* findGroup(const QString& groupName);
-    int groupIndex(const QString& groupName) const;     // -1 when absent
-    std::vector<Band*> bands();                         // in print order
+    int groupIndex(const QString& groupName) const;  // -1 when absent
+    std::vector<Band*> bands();                      // in print order
     std::vector<const Band*> bands() const;
 
     // JSON bytes; load throws ReportError with a Portuguese message on bad input.

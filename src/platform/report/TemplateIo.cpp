@@ -18,11 +18,9 @@ struct KindName {
     const char* name;
 };
 constexpr KindName kKinds[] = {
-    {ElementKind::Text, "text"},       {ElementKind::Field, "field"},
-    {ElementKind::Sum, "sum"},         {ElementKind::System, "system"},
-    {ElementKind::Line, "line"},       {ElementKind::Rect, "rect"},
-    {ElementKind::Image, "image"},     {ElementKind::Region, "region"},
-    {ElementKind::SubReport, "subreport"},
+    {ElementKind::Text, "text"},     {ElementKind::Field, "field"},   {ElementKind::Sum, "sum"},
+    {ElementKind::System, "system"}, {ElementKind::Line, "line"},     {ElementKind::Rect, "rect"},
+    {ElementKind::Image, "image"},   {ElementKind::Region, "region"}, {ElementKind::SubReport, "subreport"},
 };
 
 struct SystemName {
@@ -40,9 +38,8 @@ struct AlignName {
     const char* name;
 };
 constexpr AlignName kAligns[] = {
-    {Qt::AlignLeft, "left"},     {Qt::AlignRight, "right"},     {Qt::AlignHCenter, "hcenter"},
-    {Qt::AlignJustify, "justify"}, {Qt::AlignTop, "top"},       {Qt::AlignBottom, "bottom"},
-    {Qt::AlignVCenter, "vcenter"},
+    {Qt::AlignLeft, "left"}, {Qt::AlignRight, "right"},   {Qt::AlignHCenter, "hcenter"}, {Qt::AlignJustify, "justify"},
+    {Qt::AlignTop, "top"},   {Qt::AlignBottom, "bottom"}, {Qt::AlignVCenter, "vcenter"},
 };
 
 [[noreturn]] void corrupt(const QString& detail)
@@ -271,7 +268,7 @@ QJsonObject bandToJson(const Band& b)
 void bandFromJson(const QJsonValue& v, Band& b)
 {
     if (v.isUndefined())
-        return;   // an absent band stays as the default one
+        return;  // an absent band stays as the default one
     if (!v.isObject())
         corrupt(QStringLiteral("faixa que não é um objeto"));
     const QJsonObject o = v.toObject();
@@ -286,9 +283,9 @@ void bandFromJson(const QJsonValue& v, Band& b)
 QJsonObject templateToJson(const Template& t)
 {
     QJsonObject page{
-        {"paperWidth", t.page.paperWidthMm},   {"paperHeight", t.page.paperHeightMm},
-        {"landscape", t.page.landscape},       {"marginLeft", t.page.marginLeftMm},
-        {"marginTop", t.page.marginTopMm},     {"marginRight", t.page.marginRightMm},
+        {"paperWidth", t.page.paperWidthMm},     {"paperHeight", t.page.paperHeightMm},
+        {"landscape", t.page.landscape},         {"marginLeft", t.page.marginLeftMm},
+        {"marginTop", t.page.marginTopMm},       {"marginRight", t.page.marginRightMm},
         {"marginBottom", t.page.marginBottomMm},
     };
     QJsonArray groups;
@@ -367,8 +364,7 @@ Template Template::load(const QByteArray& bytes)
     const int version = root.value("version").toInt(0);
     if (version < 1 || version > kVersion)
         throw ReportError(
-            QStringLiteral("O modelo de relatório está na versão %1, que este programa não lê.")
-                .arg(version));
+            QStringLiteral("O modelo de relatório está na versão %1, que este programa não lê.").arg(version));
     return templateFromJson(root);
 }
 

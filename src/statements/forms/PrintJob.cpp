@@ -99,7 +99,8 @@ bool PrintJob::start(const StatementRequest& request)
         return false;
     busy_ = true;
     cancelRequested_ = false;
-    QMetaObject::invokeMethod(worker_, [this, request] { run(request); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this, request] { run(request); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -47,8 +47,8 @@ public:
 
     // `setup` runs once on the worker thread after the module is made (footer label,
     // header scope, signature hook).
-    PrintJob(const StatementDef& def, fb::ConnectParams params,
-             const std::function<void(QuadroReport&)>& setup = {}, QObject* parent = nullptr);
+    PrintJob(const StatementDef& def, fb::ConnectParams params, const std::function<void(QuadroReport&)>& setup = {},
+             QObject* parent = nullptr);
     ~PrintJob() override;
 
     const StatementDef& def() const { return *def_; }
@@ -85,16 +85,16 @@ private:
 
     const StatementDef* def_;
     QThread thread_;
-    QObject* worker_ = nullptr;  // lives on thread_
+    QObject* worker_ = nullptr;             // lives on thread_
     std::unique_ptr<QuadroReport> report_;  // touched on thread_ only
 
     std::mutex mutex_;
     fb::Attachment* attachment_ = nullptr;  // under mutex_
     bool building_ = false;                 // under mutex_
     std::atomic<bool> cancelRequested_{false};
-    std::atomic<bool> running_{false};      // set by the worker while a print runs
-    bool busy_ = false;  // user-interface thread
-    QTimer cancelAgain_;  // user-interface thread
+    std::atomic<bool> running_{false};  // set by the worker while a print runs
+    bool busy_ = false;                 // user-interface thread
+    QTimer cancelAgain_;                // user-interface thread
     int prints_ = 0;
 };
 

@@ -11,8 +11,7 @@
 namespace velmora::statements {
 
 Quadro2OptionDialog::Quadro2OptionDialog(QString iniPath, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      iniPath_(std::move(iniPath)),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), iniPath_(std::move(iniPath)),
       orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
       cronograma_(new QRadioButton(QStringLiteral("por Cronograma de Arrecadação"), this))
 {
@@ -51,7 +50,8 @@ Quadro2OptionDialog::Quadro2OptionDialog(QString iniPath, QWidget* parent)
 
 void Quadro2OptionDialog::sair()
 {
-    saveQuadro2Option(iniPath_, cronograma_->isChecked() ? Quadro2Forecast::PorCronograma : Quadro2Forecast::PorOrcamento);
+    saveQuadro2Option(iniPath_,
+                      cronograma_->isChecked() ? Quadro2Forecast::PorCronograma : Quadro2Forecast::PorOrcamento);
     accept();
 }
 

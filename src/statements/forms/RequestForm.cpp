@@ -12,8 +12,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,22 +26,16 @@ namespace velmora::statements {
 
 QString invalidDateMessage(const QString& text)
 {
-    return QStringLiteral("A data %1 não existe.\rInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa).").arg(text);
+    return QStringLiteral("A data %1 não existe.\rInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa).")
+        .arg(text);
 }
 
 RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidget* parent)
-    : QDialog(parent),
-      def_(&def),
-      context_(std::move(context)),
-      titulo_(new QLabel(this)),
+    : QDialog(parent), def_(&def), context_(std::move(context)), titulo_(new QLabel(this)),
       trimestre_(new QRadioButton(QStringLiteral("Trimestre"), this)),
-      quadrimestre_(new QRadioButton(QStringLiteral("Quadrimestre"), this)),
-      periodo_(new QButtonGroup(this)),
-      panelPeriodo_(new QLabel(QStringLiteral("Trimestre de Referência"), this)),
-      cbMesRef_(new QComboBox(this)),
-      dataIni_(new DateField(this)),
-      dataFim_(new DateField(this)),
-      unid_(new QButtonGroup(this)),
+      quadrimestre_(new QRadioButton(QStringLiteral("Quadrimestre"), this)), periodo_(new QButtonGroup(this)),
+      panelPeriodo_(new QLabel(QStringLiteral("Trimestre de Referência"), this)), cbMesRef_(new QComboBox(this)),
+      dataIni_(new DateField(this)), dataFim_(new DateField(this)), unid_(new QButtonGroup(this)),
       imprimir_(new QPushButton(QStringLiteral("&Imprimir"), this)),
       sair_(new QPushButton(QStringLiteral("Sair"), this))
 {

@@ -57,7 +57,7 @@ public:
 
     const StatementDef& def() const { return *def_; }
     int ClienteExercicio() const { return exercicio_; }
-    PrintJob* job() const { return job_.get(); }   // the report module; null until shown
+    PrintJob* job() const { return job_.get(); }  // the report module; null until shown
     const StatementRequest& lastRequest() const { return lastRequest_; }
     ui::WaitForm* waitForm() const { return wait_; }
 

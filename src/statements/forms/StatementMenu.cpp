@@ -54,14 +54,13 @@ StatementMenu::StatementMenu(QUrl downloadAddress, int anoProduto, QWidget* pare
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, Qt::UserRole, def.numero);
     }
-    connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        chooseRow(list_->indexOfTopLevelItem(item));
-    });
-    connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        chooseRow(list_->indexOfTopLevelItem(item));
-    });
+    connect(list_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { chooseRow(list_->indexOfTopLevelItem(item)); });
+    connect(list_, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { chooseRow(list_->indexOfTopLevelItem(item)); });
 
-    help_->setIcon(QIcon::fromTheme(QStringLiteral("help-browser"), style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
+    help_->setIcon(
+        QIcon::fromTheme(QStringLiteral("help-browser"), style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
     help_->setToolTip(QStringLiteral("Ajuda"));
     connect(help_, &QToolButton::clicked, this, &StatementMenu::openDownloadPage);
 

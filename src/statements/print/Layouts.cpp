@@ -38,28 +38,27 @@ struct Span {
 void addFrameHeader(Band& header, Span span, const QString& annexLabel)
 {
     const double colLeft = span.right - kRightColumnWidth;
-    header.add(Element::makeImage(QStringLiteral("imgLogo"), {18.5, 2.9, 18.0, 17.5}, kLogotipo,
-                                  QStringLiteral("LOGO")));
-    header.add(Element::makeField(QStringLiteral("dbCLNT1"), {42.1, 3.7, span.right - 42.1, 0},
-                                  QStringLiteral("CLNT1"), FontSpec::of(kDraft, 12, true))
+    header.add(
+        Element::makeImage(QStringLiteral("imgLogo"), {18.5, 2.9, 18.0, 17.5}, kLogotipo, QStringLiteral("LOGO")));
+    header.add(Element::makeField(QStringLiteral("dbCLNT1"), {42.1, 3.7, span.right - 42.1, 0}, QStringLiteral("CLNT1"),
+                                  FontSpec::of(kDraft, 12, true))
                    .from(kCliente));
     header.add(Element::makeField(QStringLiteral("dbENDERE"), {42.1, 9.8, colLeft - 42.1 - 2.0, 0},
                                   QStringLiteral("ENDERE"), roman(8))
                    .from(kCliente));
-    header.add(Element::makeField(QStringLiteral("dbCGC"), {42.1, 15.6, 83.3 - 42.1, 0}, QStringLiteral("CGC"),
-                                  roman(8))
-                   .from(kCliente));
+    header.add(
+        Element::makeField(QStringLiteral("dbCGC"), {42.1, 15.6, 83.3 - 42.1, 0}, QStringLiteral("CGC"), roman(8))
+            .from(kCliente));
     header.add(Element::makeText(QStringLiteral("lblExercicio"), {83.3, 15.6, 107.2 - 83.3, 0},
                                  QStringLiteral("Saúde Exercício:"), roman(8)));
-    header.add(Element::makeField(QStringLiteral("dbMEXER"), {107.2, 15.6, 20.0, 0}, QStringLiteral("MEXER"),
-                                  roman(8))
+    header.add(Element::makeField(QStringLiteral("dbMEXER"), {107.2, 15.6, 20.0, 0}, QStringLiteral("MEXER"), roman(8))
                    .from(kCliente));
     header.add(Element::makeText(QStringLiteral("lblAnexo"), {colLeft, 9.8, kRightColumnWidth, 0}, annexLabel,
                                  FontSpec::of(QStringLiteral("Courier New"), 8), Qt::AlignRight));
     header.add(Element::makeText(QStringLiteral("ppPeriodo"), {colLeft, 15.9, kRightColumnWidth, 0},
                                  QStringLiteral("Período:"), roman(9), Qt::AlignRight));
-    header.add(Element::makeText(QStringLiteral("ppUnidade"), {colLeft, 23.5, kRightColumnWidth, 0},
-                                 unitLabel(0), roman(8), Qt::AlignRight));
+    header.add(Element::makeText(QStringLiteral("ppUnidade"), {colLeft, 23.5, kRightColumnWidth, 0}, unitLabel(0),
+                                 roman(8), Qt::AlignRight));
 }
 
 // A rule, then each title line followed by a rule. Returns the position below the last rule.
@@ -70,8 +69,8 @@ double addTitles(Band& header, Span span, const std::vector<std::pair<QString, F
     int n = 0;
     for (const auto& [text, font] : lines) {
         ++n;
-        header.add(Element::makeText(QStringLiteral("lblTitulo%1").arg(n), {span.left, y + 0.4, span.width(), 0},
-                                     text, font, Qt::AlignHCenter));
+        header.add(Element::makeText(QStringLiteral("lblTitulo%1").arg(n), {span.left, y + 0.4, span.width(), 0}, text,
+                                     font, Qt::AlignHCenter));
         y += 0.4 + font.sizePt * 1.2 * 25.4 / 72.0 + 0.4;
         header.add(Element::makeHLine(QStringLiteral("linTitulo%1").arg(n), span.left, y, span.width()));
     }
@@ -82,8 +81,8 @@ void addFooter(Template& t, Span span, const QString& note)
 {
     t.pageFooter.height = 6.0;
     t.pageFooter.add(Element::makeHLine(QStringLiteral("linRodape"), span.left, 0.6, span.width()));
-    t.pageFooter.add(Element::makeText(QStringLiteral("ppLabelVersao"), {span.left, 1.3, span.width() - 45.0, 0},
-                                       note, roman(8)));
+    t.pageFooter.add(
+        Element::makeText(QStringLiteral("ppLabelVersao"), {span.left, 1.3, span.width() - 45.0, 0}, note, roman(8)));
     t.pageFooter.add(Element::makeSystem(QStringLiteral("ppPagina"), {span.right - 45.0, 1.3, 45.0, 0},
                                          report::SystemValue::PageNofM, roman(8), Qt::AlignRight));
 }
@@ -104,12 +103,12 @@ Element signatureRegion(Span span, double top)
         const QString p = QString::fromLatin1(side.prefix);
         const double x = side.centre - kLine / 2.0;
         region.add(Element::makeHLine(p + QStringLiteral("_LINHA"), x, 13.0, kLine));
-        region.add(Element::makeText(p + QStringLiteral("_NOME"), {x, 13.6, kLine, 0}, QString(), font,
-                                     Qt::AlignHCenter));
-        region.add(Element::makeText(p + QStringLiteral("_CPF"), {x, 16.6, kLine, 0}, QString(), font,
-                                     Qt::AlignHCenter));
-        region.add(Element::makeText(p + QStringLiteral("_CARGO"), {x, 19.6, kLine, 0}, QString(), font,
-                                     Qt::AlignHCenter));
+        region.add(
+            Element::makeText(p + QStringLiteral("_NOME"), {x, 13.6, kLine, 0}, QString(), font, Qt::AlignHCenter));
+        region.add(
+            Element::makeText(p + QStringLiteral("_CPF"), {x, 16.6, kLine, 0}, QString(), font, Qt::AlignHCenter));
+        region.add(
+            Element::makeText(p + QStringLiteral("_CARGO"), {x, 19.6, kLine, 0}, QString(), font, Qt::AlignHCenter));
     }
     return region;
 }
@@ -132,8 +131,8 @@ void addAmounts(Band& band, const QString& prefix, const std::vector<AmountColum
                 const FontSpec& font, Qt::Alignment alignment = Qt::AlignRight)
 {
     for (const AmountColumn& c : columns)
-        band.add(Element::makeField(prefix + QLatin1String(c.field), {c.left, y, c.width, 0},
-                                    QLatin1String(c.field), font, alignment, kAmountFormat));
+        band.add(Element::makeField(prefix + QLatin1String(c.field), {c.left, y, c.width, 0}, QLatin1String(c.field),
+                                    font, alignment, kAmountFormat));
 }
 
 void addSums(Band& band, const QString& prefix, const QString& group, const std::vector<AmountColumn>& columns,
@@ -213,8 +212,8 @@ Template quadro1(const StatementDef& f)
     g.header.add(Element::makeHLine(QStringLiteral("linColunas"), span.left, 11.5, span.width()));
 
     t.detail.height = 4.0;
-    t.detail.add(Element::makeField(QStringLiteral("dbTITULO"), {19.1, 0.3, 137.8, 0}, QStringLiteral("TITULO"),
-                                    roman(8)));
+    t.detail.add(
+        Element::makeField(QStringLiteral("dbTITULO"), {19.1, 0.3, 137.8, 0}, QStringLiteral("TITULO"), roman(8)));
     addAmounts(t.detail, QStringLiteral("db"), amounts, 0.3, roman(8));
 
     t.summary.height = 26.0;
@@ -270,14 +269,14 @@ Template quadro2(const StatementDef& f)
 
     Group& titulo = t.addGroup(QStringLiteral("TITULO"), QStringLiteral("TITULO"));
     titulo.header.height = 5.0;
-    titulo.header.add(Element::makeField(QStringLiteral("grTITULO"), {21.2, 0.8, 158.0, 0},
-                                         QStringLiteral("TITULO"), bold));
+    titulo.header.add(
+        Element::makeField(QStringLiteral("grTITULO"), {21.2, 0.8, 158.0, 0}, QStringLiteral("TITULO"), bold));
 
     Group& fonte = t.addGroup(QStringLiteral("FONGRUPO"), QStringLiteral("FONGRUPO"));
     fonte.keepTogether = true;
     fonte.header.height = 4.4;
-    fonte.header.add(Element::makeField(QStringLiteral("grFONGRUPO"), {21.2, 0.5, 7.0, 0},
-                                        QStringLiteral("FONGRUPO"), bold));
+    fonte.header.add(
+        Element::makeField(QStringLiteral("grFONGRUPO"), {21.2, 0.5, 7.0, 0}, QStringLiteral("FONGRUPO"), bold));
     fonte.header.add(Element::makeField(QStringLiteral("grFONGRUPODESC"), {28.3, 0.5, 150.0, 0},
                                         QStringLiteral("FONGRUPODESC"), bold));
     addSums(fonte.header, QStringLiteral("sumFonte"), QStringLiteral("FONGRUPO"), amounts, 0.5, bold);
@@ -287,32 +286,30 @@ Template quadro2(const StatementDef& f)
 
     Group& codigo = t.addGroup(QStringLiteral("VINCODIGO"), QStringLiteral("VINCODIGO"));
     codigo.header.height = 4.4;
-    codigo.header.add(Element::makeField(QStringLiteral("grVINGRUPO"), {28.3, 0.5, 8.5, 0},
-                                         QStringLiteral("VINGRUPO"), bold));
-    codigo.header.add(Element::makeField(QStringLiteral("grVINCODIGO"), {36.8, 0.5, 9.2, 0},
-                                         QStringLiteral("VINCODIGO"), bold));
+    codigo.header.add(
+        Element::makeField(QStringLiteral("grVINGRUPO"), {28.3, 0.5, 8.5, 0}, QStringLiteral("VINGRUPO"), bold));
+    codigo.header.add(
+        Element::makeField(QStringLiteral("grVINCODIGO"), {36.8, 0.5, 9.2, 0}, QStringLiteral("VINCODIGO"), bold));
     codigo.header.add(Element::makeField(QStringLiteral("grVINCODIGONOME"), {46.0, 0.5, 134.0, 0},
                                          QStringLiteral("VINCODIGONOME"), bold));
     addSums(codigo.header, QStringLiteral("sumCodigo"), QStringLiteral("VINCODIGO"), amounts, 0.5, bold);
 
     t.detail.height = 4.2;
-    t.detail.add(Element::makeField(QStringLiteral("dbFONGRUPO"), {21.2, 0.4, 7.0, 0}, QStringLiteral("FONGRUPO"),
-                                    regular));
-    t.detail.add(Element::makeField(QStringLiteral("dbVINGRUPO"), {28.3, 0.4, 8.5, 0}, QStringLiteral("VINGRUPO"),
-                                    regular));
-    t.detail.add(Element::makeField(QStringLiteral("dbVINCODIGO"), {36.8, 0.4, 9.2, 0},
-                                    QStringLiteral("VINCODIGO"), regular));
-    t.detail.add(Element::makeField(QStringLiteral("dbCODRE"), {46.0, 0.4, 15.9, 0}, QStringLiteral("CODRE"),
-                                    regular));
+    t.detail.add(
+        Element::makeField(QStringLiteral("dbFONGRUPO"), {21.2, 0.4, 7.0, 0}, QStringLiteral("FONGRUPO"), regular));
+    t.detail.add(
+        Element::makeField(QStringLiteral("dbVINGRUPO"), {28.3, 0.4, 8.5, 0}, QStringLiteral("VINGRUPO"), regular));
+    t.detail.add(
+        Element::makeField(QStringLiteral("dbVINCODIGO"), {36.8, 0.4, 9.2, 0}, QStringLiteral("VINCODIGO"), regular));
+    t.detail.add(Element::makeField(QStringLiteral("dbCODRE"), {46.0, 0.4, 15.9, 0}, QStringLiteral("CODRE"), regular));
     t.detail.add(Element::makeText(QStringLiteral("lblTraco"), {61.9, 0.4, 1.6, 0}, QStringLiteral("-"), regular));
-    t.detail.add(Element::makeField(QStringLiteral("dbNOMRE"), {63.5, 0.4, 116.7, 0}, QStringLiteral("NOMRE"),
-                                    regular));
+    t.detail.add(
+        Element::makeField(QStringLiteral("dbNOMRE"), {63.5, 0.4, 116.7, 0}, QStringLiteral("NOMRE"), regular));
     addAmounts(t.detail, QStringLiteral("db"), amounts, 0.4, regular);
 
     t.summary.height = 34.0;
     t.summary.add(Element::makeHLine(QStringLiteral("linTotal"), span.left, 0.6, span.width()));
-    t.summary.add(Element::makeText(QStringLiteral("lblTotal"), {21.2, 1.4, 40.0, 0}, QStringLiteral("TOTAL:"),
-                                    bold));
+    t.summary.add(Element::makeText(QStringLiteral("lblTotal"), {21.2, 1.4, 40.0, 0}, QStringLiteral("TOTAL:"), bold));
     addSums(t.summary, QStringLiteral("sumTotal"), QString(), amounts, 1.4, bold);
     t.summary.add(signatureRegion(span, 8.0));
 
@@ -386,22 +383,22 @@ Template quadro3(const StatementDef& f)
     Group& quadro = t.addGroup(QStringLiteral("QUADRO"), QStringLiteral("QUADRO"));
     quadro.newPage = true;
     quadro.header.height = 4.8;
-    quadro.header.add(Element::makeField(QStringLiteral("grTITULO"), {5.3, 0.7, 160.0, 0}, QStringLiteral("TITULO"),
-                                         bold));
+    quadro.header.add(
+        Element::makeField(QStringLiteral("grTITULO"), {5.3, 0.7, 160.0, 0}, QStringLiteral("TITULO"), bold));
     addSums(quadro.header, QStringLiteral("sumQuadro"), QStringLiteral("QUADRO"), amounts, 0.7, bold);
 
     Group& sub = t.addGroup(QStringLiteral("SUBFUNCAO"), QStringLiteral("SUBFUNCAO"));
     sub.header.height = 4.4;
-    sub.header.add(Element::makeField(QStringLiteral("grSUBFUNCAO"), {12.4, 0.5, 8.2, 0},
-                                      QStringLiteral("SUBFUNCAO"), bold));
-    sub.header.add(Element::makeField(QStringLiteral("grFUNCAONOME"), {20.6, 0.5, 148.0, 0},
-                                      QStringLiteral("FUNCAONOME"), bold));
+    sub.header.add(
+        Element::makeField(QStringLiteral("grSUBFUNCAO"), {12.4, 0.5, 8.2, 0}, QStringLiteral("SUBFUNCAO"), bold));
+    sub.header.add(
+        Element::makeField(QStringLiteral("grFUNCAONOME"), {20.6, 0.5, 148.0, 0}, QStringLiteral("FUNCAONOME"), bold));
     addSums(sub.header, QStringLiteral("sumSubfuncao"), QStringLiteral("SUBFUNCAO"), amounts, 0.5, bold);
 
     Group& fonte = t.addGroup(QStringLiteral("FONGRUPO"), QStringLiteral("FONGRUPO"));
     fonte.header.height = 4.4;
-    fonte.header.add(Element::makeField(QStringLiteral("grFONGRUPO"), {20.6, 0.5, 7.7, 0},
-                                        QStringLiteral("FONGRUPO"), bold));
+    fonte.header.add(
+        Element::makeField(QStringLiteral("grFONGRUPO"), {20.6, 0.5, 7.7, 0}, QStringLiteral("FONGRUPO"), bold));
     fonte.header.add(Element::makeField(QStringLiteral("grFONGRUPODESC"), {28.3, 0.5, 140.0, 0},
                                         QStringLiteral("FONGRUPODESC"), bold));
     addSums(fonte.header, QStringLiteral("sumFonte"), QStringLiteral("FONGRUPO"), amounts, 0.5, bold);
@@ -411,24 +408,24 @@ Template quadro3(const StatementDef& f)
 
     Group& codigo = t.addGroup(QStringLiteral("VINCODIGO"), QStringLiteral("VINCODIGO"));
     codigo.header.height = 4.4;
-    codigo.header.add(Element::makeField(QStringLiteral("grVINGRUPO"), {28.3, 0.5, 8.5, 0},
-                                         QStringLiteral("VINGRUPO"), bold));
-    codigo.header.add(Element::makeField(QStringLiteral("grVINCODIGO"), {36.8, 0.5, 9.2, 0},
-                                         QStringLiteral("VINCODIGO"), bold));
+    codigo.header.add(
+        Element::makeField(QStringLiteral("grVINGRUPO"), {28.3, 0.5, 8.5, 0}, QStringLiteral("VINGRUPO"), bold));
+    codigo.header.add(
+        Element::makeField(QStringLiteral("grVINCODIGO"), {36.8, 0.5, 9.2, 0}, QStringLiteral("VINCODIGO"), bold));
     codigo.header.add(Element::makeField(QStringLiteral("grVINCODIGONOME"), {46.0, 0.5, 122.0, 0},
                                          QStringLiteral("VINCODIGONOME"), bold));
     addSums(codigo.header, QStringLiteral("sumCodigo"), QStringLiteral("VINCODIGO"), amounts, 0.5, bold);
 
     t.detail.height = 4.0;
     // Painted first, behind the texts; the detail hook flips it on every line.
-    t.detail.add(Element::makeRect(QStringLiteral("shpZebra"), {span.left, 0, span.width(), 4.0},
-                                   QColor(233, 233, 233), false));
+    t.detail.add(
+        Element::makeRect(QStringLiteral("shpZebra"), {span.left, 0, span.width(), 4.0}, QColor(233, 233, 233), false));
     const struct {
         const char* field;
         double left;
         double width;
-    } texts[] = {{"FUNCAO", 5.3, 7.1},   {"SUBFUNCAO", 12.4, 8.2}, {"FONGRUPO", 20.6, 7.7}, {"VINGRUPO", 28.3, 8.5},
-                 {"VINCODIGO", 36.8, 9.2}, {"CATEC", 46.0, 18.3},  {"NOME", 65.9, 104.0}};
+    } texts[] = {{"FUNCAO", 5.3, 7.1},     {"SUBFUNCAO", 12.4, 8.2}, {"FONGRUPO", 20.6, 7.7}, {"VINGRUPO", 28.3, 8.5},
+                 {"VINCODIGO", 36.8, 9.2}, {"CATEC", 46.0, 18.3},    {"NOME", 65.9, 104.0}};
     for (const auto& c : texts)
         t.detail.add(Element::makeField(QStringLiteral("db") + QLatin1String(c.field), {c.left, 0.3, c.width, 0},
                                         QLatin1String(c.field), regular));
@@ -475,8 +472,8 @@ Template revenueBox()
     g.footer.add(Element::makeSum(QStringLiteral("q5aSumVALOR2"), {104.0, 1.2, 31.0, 0}, QStringLiteral("VALOR2"),
                                   QStringLiteral("GRUPO"), bold, Qt::AlignRight, kAmountFormat));
     a.detail.height = 4.2;
-    a.detail.add(Element::makeField(QStringLiteral("q5aTITULO"), {2.0, 0.4, 67.0, 0}, QStringLiteral("TITULO"),
-                                    regular));
+    a.detail.add(
+        Element::makeField(QStringLiteral("q5aTITULO"), {2.0, 0.4, 67.0, 0}, QStringLiteral("TITULO"), regular));
     a.detail.add(Element::makeField(QStringLiteral("q5aVALOR1"), {70.0, 0.4, 32.0, 0}, QStringLiteral("VALOR1"),
                                     regular, Qt::AlignRight, kAmountFormat));
     a.detail.add(Element::makeField(QStringLiteral("q5aVALOR2"), {104.0, 0.4, 31.0, 0}, QStringLiteral("VALOR2"),
@@ -498,13 +495,13 @@ Template minimumBox()
     g.header.add(Element::makeHLine(QStringLiteral("q5bLinGrupo"), 0, 4.4, kWidth, kThickPt));
     g.footer.height = 5.2;
     g.footer.add(Element::makeHLine(QStringLiteral("q5bLinTotal"), 0, 0.5, kWidth));
-    g.footer.add(Element::makeText(QStringLiteral("q5bLblTotal"), {2.0, 1.2, 60.0, 0},
-                                   QStringLiteral("TOTAL (15%)"), bold));
+    g.footer.add(
+        Element::makeText(QStringLiteral("q5bLblTotal"), {2.0, 1.2, 60.0, 0}, QStringLiteral("TOTAL (15%)"), bold));
     b.detail.height = 8.6;
     b.detail.add(Element::makeField(QStringLiteral("q5bCOLUNA1"), {2.0, 0.6, 63.0, 0}, QStringLiteral("COLUNA1"), bold,
                                     Qt::AlignRight));
-    b.detail.add(Element::makeField(QStringLiteral("q5bCOLUNA2"), {68.0, 0.6, 63.0, 0}, QStringLiteral("COLUNA2"),
-                                    bold, Qt::AlignRight));
+    b.detail.add(Element::makeField(QStringLiteral("q5bCOLUNA2"), {68.0, 0.6, 63.0, 0}, QStringLiteral("COLUNA2"), bold,
+                                    Qt::AlignRight));
     b.detail.add(Element::makeField(QStringLiteral("q5bVALOR1"), {2.0, 4.4, 63.0, 0}, QStringLiteral("VALOR1"),
                                     roman(8), Qt::AlignRight, kAmountFormat));
     b.detail.add(Element::makeField(QStringLiteral("q5bVALOR2"), {68.0, 4.4, 63.0, 0}, QStringLiteral("VALOR2"),
@@ -545,10 +542,10 @@ Element expenditureHeading(double left, double width, double top)
         ++n;
         const double x = c.amountLeft - left;
         const double w = c.percentLeft + kQ5PercentWidth - c.amountLeft;
-        r.add(Element::makeText(QStringLiteral("lblDespesasCol%1a").arg(n), {x, 6.2, w, 0},
-                                QString::fromUtf8(c.first), bold, Qt::AlignHCenter));
-        r.add(Element::makeText(QStringLiteral("lblDespesasCol%1b").arg(n), {x, 9.5, w, 0},
-                                QString::fromUtf8(c.second), bold, Qt::AlignHCenter));
+        r.add(Element::makeText(QStringLiteral("lblDespesasCol%1a").arg(n), {x, 6.2, w, 0}, QString::fromUtf8(c.first),
+                                bold, Qt::AlignHCenter));
+        r.add(Element::makeText(QStringLiteral("lblDespesasCol%1b").arg(n), {x, 9.5, w, 0}, QString::fromUtf8(c.second),
+                                bold, Qt::AlignHCenter));
         r.add(Element::makeText(QStringLiteral("lblDespesasCol%1Valor").arg(n), {x, 12.8, kQ5AmountWidth, 0},
                                 QStringLiteral("Valor"), bold, Qt::AlignHCenter));
         r.add(Element::makeText(QStringLiteral("lblDespesasCol%1Per").arg(n),
@@ -574,8 +571,8 @@ Template quadro5(const StatementDef& f)
     // The two boxes side by side; the expenditure heading below whichever is taller.
     Group& quadro = t.addGroup(QStringLiteral("QUADRO"), QStringLiteral("QUADRO"));
     quadro.header.height = 31.0;
-    quadro.header.add(Element::makeSubReport(QStringLiteral("subRevenue"), {span.left, 1.0, 135.0, 10.0}, kQ5A,
-                                             revenueBox()));
+    quadro.header.add(
+        Element::makeSubReport(QStringLiteral("subRevenue"), {span.left, 1.0, 135.0, 10.0}, kQ5A, revenueBox()));
     quadro.header.add(Element::makeSubReport(QStringLiteral("subMinimum"), {span.left + 139.4, 1.0, 134.0, 10.0}, kQ5B,
                                              minimumBox()));
     quadro.header.add(expenditureHeading(span.left, span.width(), 13.0));
@@ -594,8 +591,8 @@ Template quadro5(const StatementDef& f)
     subgrupo.header.add(Element::makeHLine(QStringLiteral("linSubgrupo"), span.left, 4.3, span.width()));
 
     t.detail.height = 4.2;
-    t.detail.add(Element::makeField(QStringLiteral("dbTITULO"), {5.6, 0.4, 86.0, 0}, QStringLiteral("TITULO"),
-                                    regular));
+    t.detail.add(
+        Element::makeField(QStringLiteral("dbTITULO"), {5.6, 0.4, 86.0, 0}, QStringLiteral("TITULO"), regular));
     for (const Q5Column& c : kQ5Columns) {
         t.detail.add(Element::makeField(QStringLiteral("db") + QLatin1String(c.amount),
                                         {c.amountLeft, 0.4, kQ5AmountWidth, 0}, QLatin1String(c.amount), regular,

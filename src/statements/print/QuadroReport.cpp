@@ -116,7 +116,8 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
 
     if (imprimir) {
         if (!device)
-            throw report::ReportError(QStringLiteral("Nenhum dispositivo de impressão foi escolhido para o relatório."));
+            throw report::ReportError(
+                QStringLiteral("Nenhum dispositivo de impressão foi escolhido para o relatório."));
         printRun(device);
     }
 

@@ -46,7 +46,7 @@ struct PublicationRequest {
     QString Entidade;  // empty: the company of the client record
     QString SIGLA;
     QString Titulo;
-    QString PERIODO;   // the reference-period item, MesRef
+    QString PERIODO;  // the reference-period item, MesRef
     QString PGRUPO = QStringLiteral("PRESTACAO");
     QString PSUBGRUPO = QStringLiteral("RELPRESTACAO");
     QString ITEM = QStringLiteral("Anexos da Saúde - Audesp");
@@ -56,8 +56,8 @@ struct PublicationRequest {
 };
 
 // Publication values of a statement for a request.
-PublicationRequest publicationRequest(const StatementDef& def, const QString& MesRef, int PeriodoSelc, const QString& dataIniText,
-                                      const QString& dataFimText);
+PublicationRequest publicationRequest(const StatementDef& def, const QString& MesRef, int PeriodoSelc,
+                                      const QString& dataIniText, const QString& dataFimText);
 
 // Loads the report header's client and logo rows ("select * from CADCLI" / "select *
 // from LOGO", scoped to the entity's database number `db` when it is not negative).

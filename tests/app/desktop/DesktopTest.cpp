@@ -152,7 +152,9 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
     // and 213.684,96; net own expenditure committed 192.000,00 (E1, E2, E4, E6 less E2).
     for (const char* amount : {"206.500,00", "97.684,96", "98.475,00", "32.052,74", "192.000,00"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(amount))) << amount;
-    EXPECT_TRUE(previewed.pages.front().textOf(QStringLiteral("ppLabelVersao")).endsWith(QStringLiteral(" - Planilha Saúde - Versão 2025")));
+    EXPECT_TRUE(previewed.pages.front()
+                    .textOf(QStringLiteral("ppLabelVersao"))
+                    .endsWith(QStringLiteral(" - Planilha Saúde - Versão 2025")));
     ASSERT_EQ(published.size(), 1u) << "the dates fit the quarter: publication is offered";
     EXPECT_EQ(published.front().PERIODO, kMesRefT1);
     EXPECT_TRUE(watcher.messageTexts.isEmpty());
@@ -184,7 +186,8 @@ TEST_F(Desktop, AReportModuleThatCannotReachItsServerShowsTheTranslatedMessageAn
     ASSERT_FALSE(shown.empty());
     ASSERT_EQ(shown.size(), 1u);
     // The numbered network error (335544721) with the server's text after it.
-    EXPECT_TRUE(shown.front().text.startsWith(QStringLiteral("O servidor de rede selecionado no SetupServer não foi encontrado ")))
+    EXPECT_TRUE(shown.front().text.startsWith(
+        QStringLiteral("O servidor de rede selecionado no SetupServer não foi encontrado ")))
         << shown.front().text.toStdString();
     EXPECT_TRUE(shown.front().text.contains(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(reconnects, 1) << "the main connection is opened again";
@@ -203,7 +206,8 @@ TEST_F(Desktop, AnErrorEscapingAnEventHandlerIsShownAndTheProgramGoesOn)
     QCoreApplication::sendPostedEvents(&target);
     ASSERT_EQ(shown.size(), 1u);
     // A driver error: the chain's last rule shows the server's own text.
-    EXPECT_TRUE(shown.front().text.contains(QStringLiteral("TABELA_QUE_NAO_EXISTE"))) << shown.front().text.toStdString();
+    EXPECT_TRUE(shown.front().text.contains(QStringLiteral("TABELA_QUE_NAO_EXISTE")))
+        << shown.front().text.toStdString();
     EXPECT_EQ(reconnects, 0);
 
     // A conversion error of an action is shown under its Portuguese heading.

@@ -17,13 +17,24 @@ TEST(DesktopOptions, ReadsTheProgramsOptionsAndRefusesTheRest)
         bool refused;
     } casos[] = {
         {{QStringLiteral("--demo")}, true, {}, {}, false, false, false},
-        {{QStringLiteral("--banco"), QStringLiteral("/d/VORN2025.FDB"), QStringLiteral("--sessao=/tmp/s.txt")}, false,
-         QStringLiteral("/d/VORN2025.FDB"), QStringLiteral("/tmp/s.txt"), false, false, false},
+        {{QStringLiteral("--banco"), QStringLiteral("/d/VORN2025.FDB"), QStringLiteral("--sessao=/tmp/s.txt")},
+         false,
+         QStringLiteral("/d/VORN2025.FDB"),
+         QStringLiteral("/tmp/s.txt"),
+         false,
+         false,
+         false},
         {{QStringLiteral("--ajuda")}, false, {}, {}, true, false, false},
         {{QStringLiteral("-h")}, false, {}, {}, true, false, false},
         {{QStringLiteral("--VERSION")}, false, {}, {}, false, true, false},
-        {{QStringLiteral("--banco")}, false, {}, {}, false, false, true},                 // no value
-        {{QStringLiteral("--demo"), QStringLiteral("--banco"), QStringLiteral("x")}, true, QStringLiteral("x"), {}, false, false, true},
+        {{QStringLiteral("--banco")}, false, {}, {}, false, false, true},  // no value
+        {{QStringLiteral("--demo"), QStringLiteral("--banco"), QStringLiteral("x")},
+         true,
+         QStringLiteral("x"),
+         {},
+         false,
+         false,
+         true},
         {{QStringLiteral("--quadro"), QStringLiteral("5")}, false, {}, {}, false, false, true},  // not this program's
     };
     for (const auto& c : casos) {

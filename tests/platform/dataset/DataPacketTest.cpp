@@ -108,7 +108,8 @@ TEST(DataPacket, PendingChangesTravelWithTheirRowStates)
     t.remove();
 
     const QByteArray xml = writeDataPacket(t);
-    EXPECT_TRUE(xml.contains("<ROW RowState=\"1\" NOME=\"só nulos\"/><ROW RowState=\"8\" QTD=\"5\"/>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<ROW RowState=\"1\" NOME=\"só nulos\"/><ROW RowState=\"8\" QTD=\"5\"/>"))
+        << xml.toStdString();
     EXPECT_TRUE(xml.contains("<ROW RowState=\"4\" NOME=\"novo\" QTD=\"7\"/>"));
     EXPECT_TRUE(xml.contains("<ROW RowState=\"2\" NOME=\"negativos\""));
 
@@ -133,7 +134,8 @@ QByteArray windowsSignaturePacket(const QString& declaration, bool asReferences)
     QString rows = QStringLiteral(
         "<ROW COD_EMPRESA=\"0\" FAZ_ESQUERDA=\"TRUE\" NOME_ESQUERDA=\"JOSÉ DA CONCEIÇÃO\" "
         "CARGO_ESQUERDA=\"PREFEITO &amp; GESTOR &lt;SAÚDE&gt;\" CPF_ESQUERDA=\"123.456.789-00\" "
-        "FAZ_CENTRO=\"FALSE\" NOME_DIREITA=\"MÁRCIA &quot;TESOUREIRA&quot; €\" CARGO_DIREITA=\"SECRETÁRIO DE FINANÇAS\" "
+        "FAZ_CENTRO=\"FALSE\" NOME_DIREITA=\"MÁRCIA &quot;TESOUREIRA&quot; €\" CARGO_DIREITA=\"SECRETÁRIO DE "
+        "FINANÇAS\" "
         "TIPO_ESQUERDA=\"1\" TIPO_CENTRO=\"0\" TIPO_DIREITA=\"5\" FAZ_DIREITA=\"TRUE\"/>"
         "<ROW COD_EMPRESA=\"3\" FAZ_ESQUERDA=\"FALSE\" FAZ_CENTRO=\"TRUE\" NOME_CENTRO=\"ANA\" TIPO_CENTRO=\"2\" "
         "FAZ_DIREITA=\"FALSE\" CODLO=\"\"/>");
@@ -149,27 +151,27 @@ QByteArray windowsSignaturePacket(const QString& declaration, bool asReferences)
         }
         rows = escaped;
     }
-    const QString text = declaration +
-        QStringLiteral("  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                       "<FIELD attrname=\"COD_EMPRESA\" fieldtype=\"string\" WIDTH=\"6\"/>"
-                       "<FIELD attrname=\"FAZ_ESQUERDA\" fieldtype=\"boolean\"/>"
-                       "<FIELD attrname=\"NOME_ESQUERDA\" fieldtype=\"string\" WIDTH=\"200\"/>"
-                       "<FIELD attrname=\"CARGO_ESQUERDA\" fieldtype=\"string\" WIDTH=\"200\"/>"
-                       "<FIELD attrname=\"CPF_ESQUERDA\" fieldtype=\"string\" WIDTH=\"20\"/>"
-                       "<FIELD attrname=\"FAZ_CENTRO\" fieldtype=\"boolean\"/>"
-                       "<FIELD attrname=\"NOME_CENTRO\" fieldtype=\"string\" WIDTH=\"200\"/>"
-                       "<FIELD attrname=\"CARGO_CENTRO\" fieldtype=\"string\" WIDTH=\"200\"/>"
-                       "<FIELD attrname=\"CPF_CENTRO\" fieldtype=\"string\" WIDTH=\"20\"/>"
-                       "<FIELD attrname=\"NOME_DIREITA\" fieldtype=\"string\" WIDTH=\"200\"/>"
-                       "<FIELD attrname=\"CARGO_DIREITA\" fieldtype=\"string\" WIDTH=\"200\"/>"
-                       "<FIELD attrname=\"CPF_DIREITA\" fieldtype=\"string\" WIDTH=\"20\"/>"
-                       "<FIELD attrname=\"TIPO_ESQUERDA\" fieldtype=\"i4\"/>"
-                       "<FIELD attrname=\"TIPO_CENTRO\" fieldtype=\"i4\"/>"
-                       "<FIELD attrname=\"TIPO_DIREITA\" fieldtype=\"i4\"/>"
-                       "<FIELD attrname=\"FAZ_DIREITA\" fieldtype=\"boolean\"/>"
-                       "<FIELD attrname=\"CODLO\" fieldtype=\"string\" WIDTH=\"6\"/>"
-                       "</FIELDS><PARAMS/></METADATA><ROWDATA>") +
-        rows + QStringLiteral("</ROWDATA></DATAPACKET>\r\n");
+    const QString text = declaration
+                         + QStringLiteral("  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                          "<FIELD attrname=\"COD_EMPRESA\" fieldtype=\"string\" WIDTH=\"6\"/>"
+                                          "<FIELD attrname=\"FAZ_ESQUERDA\" fieldtype=\"boolean\"/>"
+                                          "<FIELD attrname=\"NOME_ESQUERDA\" fieldtype=\"string\" WIDTH=\"200\"/>"
+                                          "<FIELD attrname=\"CARGO_ESQUERDA\" fieldtype=\"string\" WIDTH=\"200\"/>"
+                                          "<FIELD attrname=\"CPF_ESQUERDA\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                                          "<FIELD attrname=\"FAZ_CENTRO\" fieldtype=\"boolean\"/>"
+                                          "<FIELD attrname=\"NOME_CENTRO\" fieldtype=\"string\" WIDTH=\"200\"/>"
+                                          "<FIELD attrname=\"CARGO_CENTRO\" fieldtype=\"string\" WIDTH=\"200\"/>"
+                                          "<FIELD attrname=\"CPF_CENTRO\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                                          "<FIELD attrname=\"NOME_DIREITA\" fieldtype=\"string\" WIDTH=\"200\"/>"
+                                          "<FIELD attrname=\"CARGO_DIREITA\" fieldtype=\"string\" WIDTH=\"200\"/>"
+                                          "<FIELD attrname=\"CPF_DIREITA\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                                          "<FIELD attrname=\"TIPO_ESQUERDA\" fieldtype=\"i4\"/>"
+                                          "<FIELD attrname=\"TIPO_CENTRO\" fieldtype=\"i4\"/>"
+                                          "<FIELD attrname=\"TIPO_DIREITA\" fieldtype=\"i4\"/>"
+                                          "<FIELD attrname=\"FAZ_DIREITA\" fieldtype=\"boolean\"/>"
+                                          "<FIELD attrname=\"CODLO\" fieldtype=\"string\" WIDTH=\"6\"/>"
+                                          "</FIELDS><PARAMS/></METADATA><ROWDATA>")
+                         + rows + QStringLiteral("</ROWDATA></DATAPACKET>\r\n");
     if (declaration.contains("UTF-8"))
         return text.toUtf8();
     QStringEncoder win1252("windows-1252");
@@ -298,8 +300,8 @@ TEST(DataPacket, FixedPointValuesStayExact)
                             "<ROW ID=\"2\" SALDO=\"12345678901234567890.12\" TAXA=\"0.5\"/>"
                             "<ROW ID=\"3\" SALDO=\"-0.01\"/>";
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields +
-                           "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+                           "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                           + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
     MemTable t;
     readDataPacket(t, xml);
     ASSERT_TRUE(t.locate("ID", {1}));
@@ -323,9 +325,11 @@ TEST(DataPacket, FixedPointValuesStayExact)
 // One text field holding the raw bytes `value`, after `prolog` (BOM and declaration).
 QByteArray rawTextPacket(const QByteArray& prolog, const QByteArray& value)
 {
-    return prolog +
-        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"20\"/>"
-        "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NOME=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+    return prolog
+           + "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"NOME\" fieldtype=\"string\" "
+             "WIDTH=\"20\"/>"
+             "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW NOME=\""
+           + value + "\"/></ROWDATA></DATAPACKET>";
 }
 
 TEST(DataPacket, TextEncodingFollowsTheDeclarationAndTheWindowsDefault)
@@ -384,9 +388,10 @@ TEST(DataPacket, EmptyMemoIsEmptyTextNotNull)
 
 TEST(DataPacket, BadPacketsAreRefusedAndLeaveTheTableAsItWas)
 {
-    const QByteArray head = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                            "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"20\"/>"
-                            "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    const QByteArray head =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"NOME\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "</FIELDS><PARAMS/></METADATA><ROWDATA>";
     const QByteArray tail = "</ROWDATA></DATAPACKET>";
     struct Case {
         const char* label;

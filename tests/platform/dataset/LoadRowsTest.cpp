@@ -26,9 +26,9 @@ TEST(LoadRows, DefinesFieldsFromTheColumnsWhenTheTableHasNone)
     t.loadRows(queryResult());
     ASSERT_TRUE(t.isActive());
     const std::vector<std::pair<QString, FieldType>> expected = {
-        {"QUADRO", FieldType::Int32},   {"RECEITA", FieldType::String}, {"VALOR", FieldType::Double},
-        {"DATA", FieldType::Date},      {"SEMPRE_NULO", FieldType::String}, {"PK_GRANDE", FieldType::Int64},
-        {"ATIVO", FieldType::Boolean},  {"FOTO", FieldType::Blob},
+        {"QUADRO", FieldType::Int32},  {"RECEITA", FieldType::String},     {"VALOR", FieldType::Double},
+        {"DATA", FieldType::Date},     {"SEMPRE_NULO", FieldType::String}, {"PK_GRANDE", FieldType::Int64},
+        {"ATIVO", FieldType::Boolean}, {"FOTO", FieldType::Blob},
     };
     ASSERT_EQ(t.fieldCount(), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -126,12 +126,12 @@ TEST(MemTable, LocateBySeveralFieldsIsExactAndTypeAware)
     const std::vector<Case> cases = {
         {"QUADRO;RECEITA", {2, "1.1"}, true, 30.0},
         {"QUADRO;RECEITA", {1, "1.1"}, true, 10.0},
-        {"QUADRO;RECEITA", {1.0, "1.2"}, true, 20.0},       // 1 == 1.0
-        {"QUADRO;RECEITA", {"2", "a"}, true, 0.0},         // text converted to the field type
-        {"QUADRO;RECEITA", {2, "A"}, false, 0.0},          // "A" != "a"
-        {"QUADRO;RECEITA", {3, QVariant()}, true, 1.0},    // null matches null
-        {"RECEITA", {"1.1 "}, false, 0.0},                  // no trimming
-        {"RECEITA;VALOR", {"1.1", 30}, true, 30.0},        // 30 == 30.0
+        {"QUADRO;RECEITA", {1.0, "1.2"}, true, 20.0},    // 1 == 1.0
+        {"QUADRO;RECEITA", {"2", "a"}, true, 0.0},       // text converted to the field type
+        {"QUADRO;RECEITA", {2, "A"}, false, 0.0},        // "A" != "a"
+        {"QUADRO;RECEITA", {3, QVariant()}, true, 1.0},  // null matches null
+        {"RECEITA", {"1.1 "}, false, 0.0},               // no trimming
+        {"RECEITA;VALOR", {"1.1", 30}, true, 30.0},      // 30 == 30.0
         {"QUADRO;VALOR", {2, QVariant()}, true, 0.0},
         {"QUADRO;RECEITA", {4, "1.1"}, false, 0.0},
     };

@@ -56,25 +56,29 @@ TEST(EmbeddedRoot, SharesFilesAndTakesEverythingElseFromTheInstallation)
     // The first value of a setting wins: ours must come before the installation's file.
     const QByteArray conf = readFile(root + QStringLiteral("/firebird.conf"));
     const qsizetype mode = conf.indexOf("\nServerMode = SuperClassic\n");
-    const qsizetype include = conf.indexOf(QByteArray("\ninclude " + QFile::encodeName(installation) + "/firebird.conf\n"));
+    const qsizetype include =
+        conf.indexOf(QByteArray("\ninclude " + QFile::encodeName(installation) + "/firebird.conf\n"));
     EXPECT_GE(mode, 0) << conf.toStdString();
     EXPECT_GT(include, mode) << conf.toStdString();
     EXPECT_EQ(readFile(root + QStringLiteral("/databases.conf")),
               "include " + QFile::encodeName(installation) + "/databases.conf\n");
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/plugins.conf")));
     EXPECT_EQ(readFile(root + QStringLiteral("/intl/libfbintl.so")), "conjuntos 1");
-    EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+    EXPECT_EQ(QFileInfo(root).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                     | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions{});
 
     // After an upgrade of the installation the root follows it.
-    replaceFile(installation + QStringLiteral("/intl/libfbintl.so"), "conjuntos 2", QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    replaceFile(installation + QStringLiteral("/intl/libfbintl.so"), "conjuntos 2",
+                QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     QFile::remove(installation + QStringLiteral("/databases.conf"));
     writeFile(installation + QStringLiteral("/plugins.conf"), "Plugin = UDR {}\n");
     ASSERT_TRUE(prepareSharedRoot(root, installation, &why)) << why.toStdString();
     EXPECT_EQ(readFile(root + QStringLiteral("/intl/libfbintl.so")), "conjuntos 2");
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/databases.conf")));
-    EXPECT_EQ(readFile(root + QStringLiteral("/plugins.conf")), "include " + QFile::encodeName(installation) + "/plugins.conf\n");
+    EXPECT_EQ(readFile(root + QStringLiteral("/plugins.conf")),
+              "include " + QFile::encodeName(installation) + "/plugins.conf\n");
 }
 
 TEST(EmbeddedRoot, WithoutTheCharacterSetsThereIsNoRoot)
@@ -83,7 +87,8 @@ TEST(EmbeddedRoot, WithoutTheCharacterSetsThereIsNoRoot)
     ASSERT_TRUE(dir.isValid());
     writeFile(dir.filePath(QStringLiteral("firebird/firebird.conf")), "\n");
     QString why;
-    EXPECT_FALSE(prepareSharedRoot(dir.filePath(QStringLiteral("raiz")), dir.filePath(QStringLiteral("firebird")), &why));
+    EXPECT_FALSE(
+        prepareSharedRoot(dir.filePath(QStringLiteral("raiz")), dir.filePath(QStringLiteral("firebird")), &why));
     EXPECT_TRUE(why.contains(QStringLiteral("libfbintl.so"))) << why.toStdString();
     EXPECT_FALSE(prepareSharedRoot(QString(), dir.filePath(QStringLiteral("firebird")), &why));
 }
@@ -105,7 +110,8 @@ TEST(EmbeddedRoot, InstallationIsFoundNextToTheClientLibrary)
     };
     for (const Case& c : {Case{"debian/lib", "debian/lib/firebird/3.0"}, Case{"opt/firebird/lib", "opt/firebird"},
                           Case{"nada/lib", ""}}) {
-        const QString expected = *c.installation ? QFileInfo(dir.filePath(QLatin1String(c.installation))).canonicalFilePath() : QString();
+        const QString expected =
+            *c.installation ? QFileInfo(dir.filePath(QLatin1String(c.installation))).canonicalFilePath() : QString();
         EXPECT_EQ(installationRoot(dir.filePath(QLatin1String(c.libraryFolder))), expected) << c.libraryFolder;
     }
 }

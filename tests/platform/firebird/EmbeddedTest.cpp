@@ -57,12 +57,13 @@ QByteArray allBytes()
 
 TEST_F(EmbeddedTest, EveryTypeRoundTripsIncludingNull)
 {
-    fb::executeScript(att(), QStringLiteral(
-        "CREATE TABLE T_TYPES (ID INTEGER NOT NULL PRIMARY KEY, C_INT INTEGER, C_BIGINT BIGINT,"
-        " C_SMALL SMALLINT, C_DOUBLE DOUBLE PRECISION, C_NUM NUMERIC(15,2), C_NUM9 NUMERIC(9,3),"
-        " C_DEC DECIMAL(18,4), C_VARCHAR VARCHAR(20), C_CHAR CHAR(5), C_DATE DATE, C_TS TIMESTAMP,"
-        " C_BOOL BOOLEAN, C_TEXTBLOB BLOB SUB_TYPE 1, C_BLOB BLOB SUB_TYPE 0,"
-        " C_OCTETS VARCHAR(8) CHARACTER SET OCTETS, C_TIME TIME);"));
+    fb::executeScript(
+        att(),
+        QStringLiteral("CREATE TABLE T_TYPES (ID INTEGER NOT NULL PRIMARY KEY, C_INT INTEGER, C_BIGINT BIGINT,"
+                       " C_SMALL SMALLINT, C_DOUBLE DOUBLE PRECISION, C_NUM NUMERIC(15,2), C_NUM9 NUMERIC(9,3),"
+                       " C_DEC DECIMAL(18,4), C_VARCHAR VARCHAR(20), C_CHAR CHAR(5), C_DATE DATE, C_TS TIMESTAMP,"
+                       " C_BOOL BOOLEAN, C_TEXTBLOB BLOB SUB_TYPE 1, C_BLOB BLOB SUB_TYPE 0,"
+                       " C_OCTETS VARCHAR(8) CHARACTER SET OCTETS, C_TIME TIME);"));
 
     const QDateTime stamp(QDate(2025, 12, 31), QTime(23, 59, 58, 123));
     const std::vector<RoundTrip> cases = {
@@ -90,7 +91,7 @@ TEST_F(EmbeddedTest, EveryTypeRoundTripsIncludingNull)
         {"C_DATE", QDate(1858, 11, 16), QDate(1858, 11, 16)},
         {"C_TS", stamp, stamp},
         {"C_TS", QDate(2025, 1, 2), QDateTime(QDate(2025, 1, 2), QTime(0, 0))},
-        {"C_DATE", QDate(), std::monostate{}},      // Qt's "no date" is NULL
+        {"C_DATE", QDate(), std::monostate{}},  // Qt's "no date" is NULL
         {"C_TS", QDateTime(), std::monostate{}},
         {"C_BOOL", true, true},
         {"C_BOOL", false, false},
@@ -99,9 +100,9 @@ TEST_F(EmbeddedTest, EveryTypeRoundTripsIncludingNull)
         {"C_OCTETS", fb::Binary{QByteArray("\x00\x01\xff", 3)}, fb::Binary{QByteArray("\x00\x01\xff", 3)}},
         {"C_TIME", QStringLiteral("13:45:10"), QStringLiteral("13:45:10")},
     };
-    const QStringList nullable = {"C_INT", "C_BIGINT", "C_SMALL", "C_DOUBLE", "C_NUM", "C_NUM9", "C_DEC",
-                                  "C_VARCHAR", "C_CHAR", "C_DATE", "C_TS", "C_BOOL", "C_TEXTBLOB", "C_BLOB",
-                                  "C_OCTETS", "C_TIME"};
+    const QStringList nullable = {"C_INT",      "C_BIGINT",  "C_SMALL",  "C_DOUBLE", "C_NUM", "C_NUM9",
+                                  "C_DEC",      "C_VARCHAR", "C_CHAR",   "C_DATE",   "C_TS",  "C_BOOL",
+                                  "C_TEXTBLOB", "C_BLOB",    "C_OCTETS", "C_TIME"};
     std::vector<RoundTrip> all = cases;
     for (const QString& column : nullable)
         all.push_back({column, std::monostate{}, std::monostate{}});
@@ -113,8 +114,7 @@ TEST_F(EmbeddedTest, EveryTypeRoundTripsIncludingNull)
         SCOPED_TRACE(column.toStdString() + " <- " + fb::toString(c.in).toStdString());
         att().execute(QStringLiteral("INSERT INTO T_TYPES (ID, %1) VALUES (:ID, :V)").arg(column),
                       fb::Params().set(QStringLiteral("ID"), id).set(QStringLiteral("V"), c.in));
-        const auto row = att().queryOne(QStringLiteral("SELECT %1 AS V FROM T_TYPES WHERE ID = ?").arg(column),
-                                        {id});
+        const auto row = att().queryOne(QStringLiteral("SELECT %1 AS V FROM T_TYPES WHERE ID = ?").arg(column), {id});
         ASSERT_TRUE(row);
         EXPECT_EQ(row->at(0), c.out) << "got " << fb::toString(row->at(0)).toStdString() << " (index "
                                      << row->at(0).index() << ")";
@@ -128,7 +128,7 @@ TEST_F(EmbeddedTest, MissingTableCarriesServerCodeAndLeavesAttachmentUsable)
         FAIL() << "expected fb::Error";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.hasCode(335544580)) << e.message().toStdString();  // isc_dsql_relation_err
-        EXPECT_EQ(e.code(), 335544569);  // isc_dsql_error comes first
+        EXPECT_EQ(e.code(), 335544569);                                  // isc_dsql_error comes first
         EXPECT_TRUE(e.message().contains(QStringLiteral("TABELA_QUE_NAO_EXISTE"))) << e.message().toStdString();
         EXPECT_EQ(e.sqlCode(), -204);
         EXPECT_EQ(e.sqlState(), QStringLiteral("42S02"));
@@ -140,8 +140,9 @@ TEST_F(EmbeddedTest, MissingTableCarriesServerCodeAndLeavesAttachmentUsable)
 
 TEST_F(EmbeddedTest, LargeBlobsRoundTrip)
 {
-    fb::executeScript(att(), QStringLiteral(
-        "CREATE TABLE T_BLOBS (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0, T BLOB SUB_TYPE 1);"));
+    fb::executeScript(
+        att(), QStringLiteral(
+                   "CREATE TABLE T_BLOBS (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0, T BLOB SUB_TYPE 1);"));
     QByteArray binary(20 * 1024 * 1024 + 7, Qt::Uninitialized);
     std::uint32_t x = 12345;
     for (char& c : binary) {
@@ -155,8 +156,8 @@ TEST_F(EmbeddedTest, LargeBlobsRoundTrip)
     att().execute(QStringLiteral("INSERT INTO T_BLOBS (ID, B, T) VALUES (1, :B, :T)"),
                   fb::Params().set(QStringLiteral("B"), fb::Binary{binary}).set(QStringLiteral("T"), text));
 
-    const auto sizes = att().queryOne(QStringLiteral(
-        "SELECT OCTET_LENGTH(B) AS BYTES, CHAR_LENGTH(T) AS CHARS FROM T_BLOBS WHERE ID = 1"));
+    const auto sizes = att().queryOne(
+        QStringLiteral("SELECT OCTET_LENGTH(B) AS BYTES, CHAR_LENGTH(T) AS CHARS FROM T_BLOBS WHERE ID = 1"));
     ASSERT_TRUE(sizes);
     EXPECT_EQ(fb::toInt64((*sizes)[QStringLiteral("BYTES")]), binary.size());
     EXPECT_EQ(fb::toInt64((*sizes)[QStringLiteral("CHARS")]), text.size());
@@ -171,8 +172,7 @@ TEST_F(EmbeddedTest, LargeBlobsRoundTrip)
 
 TEST_F(EmbeddedTest, CharacterTheDatabaseCannotHoldIsAnError)
 {
-    fb::executeScript(att(), QStringLiteral(
-        "CREATE TABLE T_TEXT (ID INTEGER, V VARCHAR(10), B BLOB SUB_TYPE 1);"));
+    fb::executeScript(att(), QStringLiteral("CREATE TABLE T_TEXT (ID INTEGER, V VARCHAR(10), B BLOB SUB_TYPE 1);"));
     struct Case {
         QString column;
         QString text;
@@ -198,9 +198,10 @@ TEST_F(EmbeddedTest, CharacterTheDatabaseCannotHoldIsAnError)
 TEST_F(EmbeddedTest, NamedParametersRepeatAndAreChecked)
 {
     fb::Transaction tr(att());
-    fb::Statement st(tr, QStringLiteral(
-        "SELECT CAST(:A AS INTEGER) + 1 AS X, CAST(:a AS INTEGER) * 2 AS Y, CAST(? AS VARCHAR(5)) AS Z,"
-        " CAST(:B AS DATE) AS W FROM RDB$DATABASE"));
+    fb::Statement st(
+        tr,
+        QStringLiteral("SELECT CAST(:A AS INTEGER) + 1 AS X, CAST(:a AS INTEGER) * 2 AS Y, CAST(? AS VARCHAR(5)) AS Z,"
+                       " CAST(:B AS DATE) AS W FROM RDB$DATABASE"));
     EXPECT_EQ(st.inputCount(), 4);
     EXPECT_EQ(st.parameterNames(), QStringList({"A", "B"}));
 
@@ -268,45 +269,45 @@ TEST_F(EmbeddedTest, ProceduresAndExecuteBlock)
     EXPECT_EQ(rows.front()[QStringLiteral("QUADRADO")], fb::Value(std::int64_t{16}));
     EXPECT_EQ(rows.back()[QStringLiteral("I")], fb::Value(std::int32_t{1}));
 
-    const auto block = att().query(QStringLiteral(
-        "EXECUTE BLOCK (N INTEGER = :N) RETURNS (K INTEGER) AS\n"
-        "BEGIN\n"
-        "  K = 0;\n"
-        "  WHILE (K < :N) DO BEGIN K = K + 1; SUSPEND; END\n"
-        "END"), fb::Params().set(QStringLiteral("N"), std::int32_t{3}));
+    const auto block = att().query(QStringLiteral("EXECUTE BLOCK (N INTEGER = :N) RETURNS (K INTEGER) AS\n"
+                                                  "BEGIN\n"
+                                                  "  K = 0;\n"
+                                                  "  WHILE (K < :N) DO BEGIN K = K + 1; SUSPEND; END\n"
+                                                  "END"),
+                                   fb::Params().set(QStringLiteral("N"), std::int32_t{3}));
     ASSERT_EQ(block.size(), 3u);
     EXPECT_EQ(fb::toInt64(block[2][QStringLiteral("K")]), 3);
 
-    att().execute(QStringLiteral(
-        "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN\n"
-        "  WHILE (I < :N) DO BEGIN INSERT INTO T_LOG (N) VALUES (:I); I = I + 1; END\n"
-        "END"), {std::int32_t{5}});
+    att().execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN\n"
+                                 "  WHILE (I < :N) DO BEGIN INSERT INTO T_LOG (N) VALUES (:I); I = I + 1; END\n"
+                                 "END"),
+                  {std::int32_t{5}});
     EXPECT_EQ(fb::toInt64(att().queryOne(QStringLiteral("SELECT SUM(N) FROM T_LOG"))->at(0)), 10);
 }
 
 TEST_F(EmbeddedTest, ScriptCommitsAndReportsTheFailingStatement)
 {
-    fb::executeScript(att(), QStringLiteral(
-        "/* schema */\n"
-        "CREATE TABLE T_SCRIPT (N INTEGER, S VARCHAR(10)); -- created and used at once\n"
-        "INSERT INTO T_SCRIPT VALUES (1, 'a;b');\n"
-        "COMMIT WORK;\n"
-        "SET AUTODDL ON;\n"
-        "SET TERM !! ;\n"
-        "CREATE TRIGGER T_SCRIPT_BI FOR T_SCRIPT BEFORE INSERT AS BEGIN NEW.S = UPPER(NEW.S); END!!\n"
-        "SET TERM ; !!\n"
-        "INSERT INTO T_SCRIPT VALUES (2, 'x');\n"));
+    fb::executeScript(
+        att(),
+        QStringLiteral("/* schema */\n"
+                       "CREATE TABLE T_SCRIPT (N INTEGER, S VARCHAR(10)); -- created and used at once\n"
+                       "INSERT INTO T_SCRIPT VALUES (1, 'a;b');\n"
+                       "COMMIT WORK;\n"
+                       "SET AUTODDL ON;\n"
+                       "SET TERM !! ;\n"
+                       "CREATE TRIGGER T_SCRIPT_BI FOR T_SCRIPT BEFORE INSERT AS BEGIN NEW.S = UPPER(NEW.S); END!!\n"
+                       "SET TERM ; !!\n"
+                       "INSERT INTO T_SCRIPT VALUES (2, 'x');\n"));
     auto rows = att().query(QStringLiteral("SELECT N, S FROM T_SCRIPT ORDER BY N"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].toString(QStringLiteral("S")), QStringLiteral("a;b"));
     EXPECT_EQ(rows[1].toString(QStringLiteral("S")), QStringLiteral("X"));
 
     try {
-        fb::executeScript(att(), QStringLiteral(
-            "INSERT INTO T_SCRIPT VALUES (3, 'kept');\n"
-            "COMMIT;\n"
-            "INSERT INTO T_SCRIPT VALUES (4, 'undone');\n"
-            "INSERT INTO NAO_EXISTE\n  VALUES (5);\n"));
+        fb::executeScript(att(), QStringLiteral("INSERT INTO T_SCRIPT VALUES (3, 'kept');\n"
+                                                "COMMIT;\n"
+                                                "INSERT INTO T_SCRIPT VALUES (4, 'undone');\n"
+                                                "INSERT INTO NAO_EXISTE\n  VALUES (5);\n"));
         FAIL() << "expected fb::Error";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.hasCode(335544580)) << e.message().toStdString();
@@ -324,9 +325,7 @@ TEST_F(EmbeddedTest, ScriptCommitsAndReportsTheFailingStatement)
 TEST_F(EmbeddedTest, TransactionsCommitRetainAndRollBack)
 {
     fb::executeScript(att(), QStringLiteral("CREATE TABLE T_TR (N INTEGER NOT NULL PRIMARY KEY);"));
-    auto count = [this] {
-        return fb::toInt64(att().queryOne(QStringLiteral("SELECT COUNT(*) FROM T_TR"))->at(0));
-    };
+    auto count = [this] { return fb::toInt64(att().queryOne(QStringLiteral("SELECT COUNT(*) FROM T_TR"))->at(0)); };
     {
         fb::Transaction tr(att());
         tr.execute(QStringLiteral("INSERT INTO T_TR VALUES (1)"));
@@ -368,8 +367,8 @@ TEST_F(EmbeddedTest, TransactionsCommitRetainAndRollBack)
         EXPECT_TRUE(e.hasCode(335544361)) << e.message().toStdString();  // isc_read_only_trans
     }
 
-    const auto returned = att().execute(QStringLiteral("INSERT INTO T_TR (N) VALUES (?) RETURNING N * 10 AS DEZ"),
-                                        {std::int32_t{7}});
+    const auto returned =
+        att().execute(QStringLiteral("INSERT INTO T_TR (N) VALUES (?) RETURNING N * 10 AS DEZ"), {std::int32_t{7}});
     ASSERT_TRUE(returned);
     EXPECT_EQ(fb::toInt64((*returned)[QStringLiteral("DEZ")]), 70);
 }
@@ -434,7 +433,7 @@ TEST(EmbeddedAttach, LongFileNameComesBackWholeInTheMessage)
     for (int length : {5000, 12000}) {
         fb::ConnectParams p;
         p.database = velmora::testing::testTmpDir() + QStringLiteral("/nao-existe/") + QString(length, QLatin1Char('x'))
-            + QStringLiteral(".fdb");
+                     + QStringLiteral(".fdb");
         p.user = QStringLiteral("SYSDBA");
         try {
             fb::Attachment::attach(p);
@@ -448,7 +447,8 @@ TEST(EmbeddedAttach, LongFileNameComesBackWholeInTheMessage)
             EXPECT_TRUE(rest.startsWith(QStringLiteral("\n-Error while trying to open file\n-"))) << rest.toStdString();
             EXPECT_EQ(rest.count(QLatin1Char('\n')), 2) << rest.toStdString();
             for (QChar c : message)
-                ASSERT_TRUE(c == QLatin1Char('\n') || c.isPrint()) << length << ": U+" << std::hex << static_cast<int>(c.unicode());
+                ASSERT_TRUE(c == QLatin1Char('\n') || c.isPrint())
+                    << length << ": U+" << std::hex << static_cast<int>(c.unicode());
         }
     }
 }
@@ -482,7 +482,8 @@ TEST(EmbeddedAttach, FileNamesReachFirebirdAsGiven)
         try {
             fb::Attachment att = fb::Attachment::attach(p);
             EXPECT_TRUE(c.opens) << c.what;
-            EXPECT_EQ(fb::toInt64((*att.queryOne(QStringLiteral("SELECT N FROM T")))[QStringLiteral("N")]), 7) << c.what;
+            EXPECT_EQ(fb::toInt64((*att.queryOne(QStringLiteral("SELECT N FROM T")))[QStringLiteral("N")]), 7)
+                << c.what;
         } catch (const fb::Error& e) {
             EXPECT_FALSE(c.opens) << c.what << ": " << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("fb-nomes-Jos\\xE9.fdb"))) << e.message().toStdString();
@@ -503,11 +504,10 @@ TEST(EmbeddedAttach, ReattachesToACreatedDatabase)
     EXPECT_FALSE(db.att().isConnected());
 
     fb::Attachment again = fb::Attachment::attach(db.params());
-    const auto charset = again.queryOne(QStringLiteral(
-        "SELECT TRIM(RDB$CHARACTER_SET_NAME) AS CS FROM RDB$DATABASE"));
+    const auto charset = again.queryOne(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) AS CS FROM RDB$DATABASE"));
     EXPECT_EQ(charset->toString(QStringLiteral("CS")), QStringLiteral("WIN1252"));
-    const auto dialect = again.queryOne(QStringLiteral(
-        "SELECT MON$SQL_DIALECT AS D, MON$PAGE_SIZE AS P FROM MON$DATABASE"));
+    const auto dialect =
+        again.queryOne(QStringLiteral("SELECT MON$SQL_DIALECT AS D, MON$PAGE_SIZE AS P FROM MON$DATABASE"));
     EXPECT_EQ(fb::toInt64((*dialect)[QStringLiteral("D")]), 3);
     EXPECT_EQ(fb::toInt64((*dialect)[QStringLiteral("P")]), 8192);
     EXPECT_EQ(again.queryOne(QStringLiteral("SELECT S FROM T"))->toString(QStringLiteral("S")), QStringLiteral("Ação"));
@@ -529,8 +529,7 @@ public:
     // The next line it prints; what is left when it ended without one.
     QString nextLine()
     {
-        while (!process_.canReadLine() && process_.waitForReadyRead(120000)) {
-        }
+        while (!process_.canReadLine() && process_.waitForReadyRead(120000)) {}
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
     void askAgain() { process_.write("ler\n"); }
@@ -615,7 +614,8 @@ TEST(EmbeddedSharing, AFileTakenByAnExclusiveProgramIsSaidToBeInUse)
         ADD_FAILURE() << "expected fb::Error";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.hasCode(335545107)) << e.message().toStdString();  // isc_already_opened
-        EXPECT_TRUE(e.message().contains(QStringLiteral("está em uso por outro programa"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("está em uso por outro programa")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(db.path())) << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
     }

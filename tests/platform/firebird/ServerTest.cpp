@@ -24,7 +24,7 @@ protected:
         if (dir.isEmpty())
             dir = velmora::testing::testTmpDir();
         path_ = dir + QStringLiteral("/server-") + QUuid::createUuid().toString(QUuid::Id128).left(12)
-            + QStringLiteral(".fdb");
+                + QStringLiteral(".fdb");
         att_ = fb::Attachment::create(params(password_));
     }
 
@@ -56,8 +56,9 @@ TEST_F(ServerTest, CreatesAttachesAndQueriesThroughTheServer)
     ASSERT_TRUE(protocol);
     EXPECT_EQ(protocol->toString(QStringLiteral("P")), QStringLiteral("TCPv4"));
 
-    fb::executeScript(att_, QStringLiteral(
-        "CREATE TABLE T (ID INTEGER, S VARCHAR(20), V NUMERIC(15,2), D DATE, B BLOB SUB_TYPE 0);"));
+    fb::executeScript(
+        att_,
+        QStringLiteral("CREATE TABLE T (ID INTEGER, S VARCHAR(20), V NUMERIC(15,2), D DATE, B BLOB SUB_TYPE 0);"));
     QByteArray blob(300 * 1024, 'x');
     blob[0] = '\0';
     att_.execute(QStringLiteral("INSERT INTO T VALUES (:ID, :S, :V, :D, :B)"),

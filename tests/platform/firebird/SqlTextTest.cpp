@@ -18,17 +18,24 @@ struct MarkerCase {
 TEST(NamedParameters, TranslatesOnlyMarkersOutsideQuotesCommentsAndBodies)
 {
     const std::vector<MarkerCase> cases = {
-        {"repeated name, any case", "SELECT * FROM T WHERE A = :A AND B = :b OR C = :a",
-         "SELECT * FROM T WHERE A = ? AND B = ? OR C = ?", {"A", "B", "A"}},
-        {"quotes and comments", "SELECT ':X', \"a:b\" FROM T -- :Y\n WHERE Z = :Z /* :W */",
-         "SELECT ':X', \"a:b\" FROM T -- :Y\n WHERE Z = ? /* :W */", {"Z"}},
-        {"doubled quote inside a string", "SELECT 'it''s :X' FROM T WHERE A = ?",
-         "SELECT 'it''s :X' FROM T WHERE A = ?", {""}},
-        {"plain and named mixed", "UPDATE T SET A = ? WHERE B = :B_2", "UPDATE T SET A = ? WHERE B = ?",
-         {"", "B_2"}},
+        {"repeated name, any case",
+         "SELECT * FROM T WHERE A = :A AND B = :b OR C = :a",
+         "SELECT * FROM T WHERE A = ? AND B = ? OR C = ?",
+         {"A", "B", "A"}},
+        {"quotes and comments",
+         "SELECT ':X', \"a:b\" FROM T -- :Y\n WHERE Z = :Z /* :W */",
+         "SELECT ':X', \"a:b\" FROM T -- :Y\n WHERE Z = ? /* :W */",
+         {"Z"}},
+        {"doubled quote inside a string",
+         "SELECT 'it''s :X' FROM T WHERE A = ?",
+         "SELECT 'it''s :X' FROM T WHERE A = ?",
+         {""}},
+        {"plain and named mixed", "UPDATE T SET A = ? WHERE B = :B_2", "UPDATE T SET A = ? WHERE B = ?", {"", "B_2"}},
         {"q-string", "SELECT q'{a :X}' FROM T WHERE A = :A", "SELECT q'{a :X}' FROM T WHERE A = ?", {"A"}},
-        {"marker inside a cast", "SELECT CAST(:D AS DATE) FROM RDB$DATABASE",
-         "SELECT CAST(? AS DATE) FROM RDB$DATABASE", {"D"}},
+        {"marker inside a cast",
+         "SELECT CAST(:D AS DATE) FROM RDB$DATABASE",
+         "SELECT CAST(? AS DATE) FROM RDB$DATABASE",
+         {"D"}},
         {"execute block: only the parameter list",
          "EXECUTE BLOCK (X INT = :X, Y VARCHAR(5) = ?) RETURNS (R INT) AS DECLARE V INT; "
          "BEGIN V = :X; R = :V; SUSPEND; END",
@@ -37,12 +44,13 @@ TEST(NamedParameters, TranslatesOnlyMarkersOutsideQuotesCommentsAndBodies)
          {"X", ""}},
         {"execute block after a comment, no parameters",
          "/* c */ execute block returns (r int) as begin select 1 from rdb$database into :r; suspend; end",
-         "/* c */ execute block returns (r int) as begin select 1 from rdb$database into :r; suspend; end", {}},
+         "/* c */ execute block returns (r int) as begin select 1 from rdb$database into :r; suspend; end",
+         {}},
         {"PSQL body left alone",
          "CREATE PROCEDURE P AS DECLARE X INT; BEGIN SELECT 1 FROM RDB$DATABASE INTO :X; END",
-         "CREATE PROCEDURE P AS DECLARE X INT; BEGIN SELECT 1 FROM RDB$DATABASE INTO :X; END", {}},
-        {"execute procedure with named inputs", "EXECUTE PROCEDURE P(:A, :B)", "EXECUTE PROCEDURE P(?, ?)",
-         {"A", "B"}},
+         "CREATE PROCEDURE P AS DECLARE X INT; BEGIN SELECT 1 FROM RDB$DATABASE INTO :X; END",
+         {}},
+        {"execute procedure with named inputs", "EXECUTE PROCEDURE P(:A, :B)", "EXECUTE PROCEDURE P(?, ?)", {"A", "B"}},
     };
     for (const MarkerCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -61,7 +69,8 @@ struct ScriptCase {
 TEST(ScriptSplitting, SplitsAtTerminatorsOutsideQuotesAndComments)
 {
     const std::vector<ScriptCase> cases = {
-        {"two statements", "CREATE TABLE A (X INT);\nINSERT INTO A VALUES (1);",
+        {"two statements",
+         "CREATE TABLE A (X INT);\nINSERT INTO A VALUES (1);",
          {{"CREATE TABLE A (X INT)", 1}, {"INSERT INTO A VALUES (1)", 2}}},
         {"set term around a procedure",
          "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN X = 1; END^\nSET TERM ; ^\nCOMMIT;",

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-using velmora::report::formatNumber;
 using velmora::report::formatValue;
 
 namespace {
@@ -21,38 +20,19 @@ struct FormatCase {
     QString expected;
 };
 
-TEST(DisplayFormat, AmountsAndPercentagesWithBrazilianSeparators)
+// The masks themselves are the number formatter's (tests/platform/format); here, what
+// the report adds around it.
+TEST(DisplayFormat, FieldValuesThroughTheMask)
 {
     const std::vector<FormatCase> cases = {
-        {1234.5, kAmount, "1.234,50"},
-        {-0.5, kAmount, "-0,50"},
-        {0.0, kAmount, "0,00"},
-        {QVariant(), kAmount, ""},                       // null prints nothing
-        {15.73, kPercent, "15,73 %"},                    // no scaling by 100
-        {QVariant(), kPercent, ""},
-        {-4.2, kPercent, "-4,20 %"},
-        {1234567890.126, kAmount, "1.234.567.890,13"},
-        {-1234567.891, kAmount, "-1.234.567,89"},
-        {999.995, kAmount, "1.000,00"},                  // carry through the grouping
-        {1.005, kAmount, "1,01"},                        // decimal half rounds away from zero
-        {0.125, kAmount, "0,13"},
-        {-0.004, kAmount, "0,00"},                       // rounds to zero: no minus sign
-        {0.5, kAmount, "0,50"},
-        {42, kAmount, "42,00"},                          // integer fields use the format too
-        {100.0, "#,0.00;-#,0.00;\"zero\"", "100,00"},
-        {0.0, "#,0.00;-#,0.00;\"zero\"", "zero"},
-        {7.5, "0", "8"},
-        {0.75, "#.##", ",75"},
+        {1234.5, kAmount, "1.234,50"}, {QVariant(), kAmount, ""},  // null prints nothing
+        {QVariant(), kPercent, ""},    {15.73, kPercent, "15,73 %"},
+        {42, kAmount, "42,00"},  // integer fields use the format too
+        {42, QString(), "42"},
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(formatValue(c.value, c.format, ptBR), c.expected)
             << c.value.toString().toStdString() << " with " << c.format.toStdString();
-}
-
-TEST(DisplayFormat, SeparatorsFollowTheGivenLocale)
-{
-    EXPECT_EQ(formatNumber(1234.5, kAmount, QLocale(QLocale::English, QLocale::UnitedStates)), "1,234.50");
-    EXPECT_EQ(formatNumber(1234.5, kAmount, ptBR), "1.234,50");
 }
 
 TEST(DisplayFormat, CLocaleMeansBrazilianPortuguese)

@@ -26,8 +26,7 @@ Template basicTemplate()
     t.name = QStringLiteral("teste");
     t.page = PageSetup::a4(false, 10.0);
     t.pageHeader.height = 10;
-    t.pageHeader.add(Element::makeText("cabecalho", {0, 0, 190, 5}, "Relatório de teste", kBold,
-                                       Qt::AlignHCenter));
+    t.pageHeader.add(Element::makeText("cabecalho", {0, 0, 190, 5}, "Relatório de teste", kBold, Qt::AlignHCenter));
     t.pageFooter.height = 6;
     t.pageFooter.add(Element::makeSystem("pagina", {100, 1, 90, 4}, SystemValue::PageNofM, kFont));
     t.detail.height = 5;
@@ -43,14 +42,13 @@ Template basicTemplate()
 //   every row                                           = 113.75
 std::unique_ptr<ds::MemTable> quadroRows()
 {
-    return makeTable({number("QUADRO"), text("GRUPO"), text("TITULO"), number("VALOR")},
-                     {{1, "A", "a1", 10.0},
-                      {1, "A", "a2", 20.0},
-                      {1, "A", "a3", 30.5},
-                      {1, "B", "b1", 1.25},
-                      {1, "B", "b2", 2.0},
-                      {2, "C", "c1", 100.0},
-                      {2, "C", "c2", -50.0}});
+    return makeTable({number("QUADRO"), text("GRUPO"), text("TITULO"), number("VALOR")}, {{1, "A", "a1", 10.0},
+                                                                                          {1, "A", "a2", 20.0},
+                                                                                          {1, "A", "a3", 30.5},
+                                                                                          {1, "B", "b1", 1.25},
+                                                                                          {1, "B", "b2", 2.0},
+                                                                                          {2, "C", "c1", 100.0},
+                                                                                          {2, "C", "c2", -50.0}});
 }
 
 Template groupedTemplate()
@@ -60,17 +58,14 @@ Template groupedTemplate()
     q.newPage = true;
     q.header.height = 6;
     q.header.add(Element::makeField("hQuadro", {0, 0, 50, 5}, "QUADRO", kBold));
-    q.header.add(Element::makeSum("hSomaQuadro", {120, 0, 40, 5}, "VALOR", "QUADRO", kBold,
-                                  Qt::AlignRight, kAmount));
+    q.header.add(Element::makeSum("hSomaQuadro", {120, 0, 40, 5}, "VALOR", "QUADRO", kBold, Qt::AlignRight, kAmount));
     q.footer.height = 6;
     q.footer.add(Element::makeText("rSubtotal", {0, 0, 80, 5}, "SUBTOTAL DAS RECEITAS", kBold));
-    q.footer.add(Element::makeSum("rSomaQuadro", {120, 0, 40, 5}, "VALOR", "QUADRO", kBold,
-                                  Qt::AlignRight, kAmount));
+    q.footer.add(Element::makeSum("rSomaQuadro", {120, 0, 40, 5}, "VALOR", "QUADRO", kBold, Qt::AlignRight, kAmount));
     Group& g = t.addGroup("GRUPO", "GRUPO");
     g.header.height = 5;
     g.header.add(Element::makeField("hGrupo", {0, 0, 50, 5}, "GRUPO", kBold));
-    g.header.add(Element::makeSum("hSomaGrupo", {120, 0, 40, 5}, "VALOR", "GRUPO", kBold,
-                                  Qt::AlignRight, kAmount));
+    g.header.add(Element::makeSum("hSomaGrupo", {120, 0, 40, 5}, "VALOR", "GRUPO", kBold, Qt::AlignRight, kAmount));
     t.summary.height = 8;
     t.summary.add(Element::makeHLine("sRegua", 0, 1, 190));
     t.summary.add(Element::makeText("sTotal", {0, 2, 40, 5}, "TOTAL:", kBold));
@@ -89,12 +84,11 @@ TEST(ReportLayout, GroupBreaksStartNewPagesAndSumsPrintAheadOfTheirRows)
     EXPECT_FALSE(doc.noData);
     EXPECT_EQ(textsOf(doc, "hQuadro"), QStringList({"1", "2"}));
     EXPECT_EQ(textsOf(doc, "hSomaQuadro"), QStringList({"63,75", "50,00"}));
-    EXPECT_EQ(textsOf(doc, "rSomaQuadro"), QStringList({"63,75", "50,00"}));   // restarts per group
+    EXPECT_EQ(textsOf(doc, "rSomaQuadro"), QStringList({"63,75", "50,00"}));  // restarts per group
     EXPECT_EQ(textsOf(doc, "hGrupo"), QStringList({"A", "B", "C"}));
     EXPECT_EQ(textsOf(doc, "hSomaGrupo"), QStringList({"60,50", "3,25", "50,00"}));
     EXPECT_EQ(textsOf(doc, "sSoma"), QStringList({"113,75"}));
-    EXPECT_EQ(textsOf(doc, "fValor"),
-              QStringList({"10,00", "20,00", "30,50", "1,25", "2,00", "100,00", "-50,00"}));
+    EXPECT_EQ(textsOf(doc, "fValor"), QStringList({"10,00", "20,00", "30,50", "1,25", "2,00", "100,00", "-50,00"}));
 
     // The second QUADRO opens page 2; its header sits above its rows.
     EXPECT_EQ(pageOf(doc, "hQuadro", 0), 1);
@@ -125,8 +119,7 @@ TEST(ReportLayout, PageNofMOnEveryPage)
     const Document doc = report.layout();
 
     ASSERT_EQ(doc.pageCount(), 3);
-    EXPECT_EQ(textsOf(doc, "pagina"),
-              QStringList({"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"}));
+    EXPECT_EQ(textsOf(doc, "pagina"), QStringList({"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"}));
     EXPECT_EQ(textsOf(doc, "cabecalho").size(), 3);
     EXPECT_EQ(pageOf(doc, "fTitulo", 51), 1);
     EXPECT_EQ(pageOf(doc, "fTitulo", 52), 2);
@@ -159,7 +152,7 @@ TEST(ReportLayout, LookAheadSumsHoldAcrossAPageBreak)
     ASSERT_EQ(expectedX, 790.0);
     EXPECT_EQ(textsOf(doc, "hSoma"), QStringList({"790,00", "5,00"}));
     EXPECT_EQ(pageOf(doc, "fTitulo", 0), 1);
-    EXPECT_EQ(pageOf(doc, "fTitulo", 79), 2);   // the group goes on over the page break
+    EXPECT_EQ(pageOf(doc, "fTitulo", 79), 2);  // the group goes on over the page break
     // ... and its header is not printed again on the second page.
     EXPECT_EQ(doc.pages[1].textOf("hGrupo"), QStringLiteral("Y"));
 }
@@ -175,9 +168,9 @@ TEST(ReportLayout, KeepTogetherMovesAGroupThatWouldSplit)
         int pages;
     };
     const std::vector<Case> cases = {{true, 2, 2, 2}, {false, 1, 2, 2}};
-    auto rows = makeTable({text("GRUPO"), text("TITULO")},
-                          {{"A", "a1"}, {"A", "a2"}, {"A", "a3"}, {"A", "a4"},
-                           {"B", "b1"}, {"B", "b2"}, {"B", "b3"}, {"B", "b4"}});
+    auto rows = makeTable(
+        {text("GRUPO"), text("TITULO")},
+        {{"A", "a1"}, {"A", "a2"}, {"A", "a3"}, {"A", "a4"}, {"B", "b1"}, {"B", "b2"}, {"B", "b3"}, {"B", "b4"}});
     for (const Case& c : cases) {
         Template t;
         t.page.paperHeightMm = 100;
@@ -243,12 +236,11 @@ TEST(ReportLayout, NoRowsStillPrintsAPageWithTheNoDataMessage)
 TEST(ReportLayout, HooksDriveBoldRowsShadingAndTheUnitLabel)
 {
     // Titles whose first ten characters are not all blank print bold (rows 0, 1, 3).
-    auto rows = makeTable({text("TITULO"), number("VALOR")},
-                          {{"RECEITAS DE IMPOSTOS", 10.0},
-                           {"       Subtotal", 5.0},
-                           {"           IPTU", 3.0},
-                           {"  Transferências", 2.0},
-                           {"           ISS", 1.0}});
+    auto rows = makeTable({text("TITULO"), number("VALOR")}, {{"RECEITAS DE IMPOSTOS", 10.0},
+                                                              {"       Subtotal", 5.0},
+                                                              {"           IPTU", 3.0},
+                                                              {"  Transferências", 2.0},
+                                                              {"           ISS", 1.0}});
     Template t = basicTemplate();
     t.detail.elements.insert(t.detail.elements.begin(),
                              Element::makeRect("zebra", {0, 0, 190, 5}, QColor(233, 233, 233), false));
@@ -333,12 +325,12 @@ TEST(ReportLayout, SubReportsGrowTheirBandAndPushWhatIsBelow)
     // neither. Each sub-report row is 4 mm, plus a 4 mm total line.
     struct Case {
         int rowsA, rowsB;
-        double pushed;   // how far "abaixo" moves down
+        double pushed;  // how far "abaixo" moves down
     };
     const std::vector<Case> cases = {
-        {1, 0, 0.0},     // A: 8 mm, B: nothing -> no growth
-        {5, 1, 14.0},    // A: 24 mm -> +14
-        {2, 6, 18.0},    // B: 28 mm -> +18, wins over A
+        {1, 0, 0.0},   // A: 8 mm, B: nothing -> no growth
+        {5, 1, 14.0},  // A: 24 mm -> +14
+        {2, 6, 18.0},  // B: 28 mm -> +18, wins over A
     };
     auto main = makeTable({number("QUADRO"), text("TITULO"), number("VALOR")}, {{5, "linha", 1.0}});
     for (const Case& c : cases) {
@@ -366,7 +358,7 @@ TEST(ReportLayout, SubReportsGrowTheirBandAndPushWhatIsBelow)
         EXPECT_DOUBLE_EQ(page.byElement("fTitulo").front()->rect.top(), bodyTop + 22 + c.pushed);
         EXPECT_EQ(int(page.byElement("aTitulo").size()), c.rowsA);
         if (c.rowsA > 0) {
-            EXPECT_EQ(page.textOf("aTotal"), formatNumber(1.5 * c.rowsA, kAmount));
+            EXPECT_EQ(page.textOf("aTotal"), formatValue(1.5 * c.rowsA, kAmount));
         }
         EXPECT_EQ(page.byElement("aTitulo").front()->band, QStringLiteral("subA.detail"));
     }
@@ -408,14 +400,13 @@ TEST(ReportLayout, NamedElementsInsideTheSignatureRegion)
 {
     Template t = basicTemplate();
     t.summary.height = 20;
-    t.summary.add(Element::makeRegion("RegionAssinatura", {0, 2, 190, 18},
-                                      {signatureBlock("ESQ", 0), signatureBlock("CEN", 65),
-                                       signatureBlock("DIR", 130)}));
+    t.summary.add(
+        Element::makeRegion("RegionAssinatura", {0, 2, 190, 18},
+                            {signatureBlock("ESQ", 0), signatureBlock("CEN", 65), signatureBlock("DIR", 130)}));
     Report report(std::move(t));
 
-    const QStringList names = {"ESQ_LINHA", "ESQ_NOME", "ESQ_CPF", "ESQ_CARGO",
-                               "CEN_LINHA", "CEN_NOME", "CEN_CPF", "CEN_CARGO",
-                               "DIR_LINHA", "DIR_NOME", "DIR_CPF", "DIR_CARGO"};
+    const QStringList names = {"ESQ_LINHA", "ESQ_NOME",  "ESQ_CPF",   "ESQ_CARGO", "CEN_LINHA", "CEN_NOME",
+                               "CEN_CPF",   "CEN_CARGO", "DIR_LINHA", "DIR_NOME",  "DIR_CPF",   "DIR_CARGO"};
     for (const QString& name : names) {
         ASSERT_NE(report.findElement(name), nullptr) << name.toStdString();
         EXPECT_EQ(report.findElement(name.toLower()), report.findElement(name));
@@ -479,10 +470,14 @@ TEST(ReportLayout, ConfigurationErrorsAreReportedInPortuguese)
         {"group field", [](Template& t) { t.addGroup("G", "FONTE"); },
          "O campo \"FONTE\" do grupo \"G\" não existe na tabela \"teste\"."},
         {"sum group",
-         [](Template& t) { t.summary.add(Element::makeSum("s", {0, 0, 10, 4}, "VALOR", "FONGRUPO")); },
+         [](Template& t) {
+             t.summary.add(Element::makeSum("s", {0, 0, 10, 4}, "VALOR", "FONGRUPO"));
+         },
          "A soma \"s\" se refere ao grupo \"FONGRUPO\", que não existe no relatório."},
         {"data source",
-         [](Template& t) { t.pageHeader.add(Element::makeField("c", {0, 0, 10, 4}, "CLNT1").from("Cliente")); },
+         [](Template& t) {
+             t.pageHeader.add(Element::makeField("c", {0, 0, 10, 4}, "CLNT1").from("Cliente"));
+         },
          "A tabela \"Cliente\" usada em \"c\" não foi associada ao relatório."},
         {"page full", [](Template& t) { t.pageHeader.height = 300; },
          "O cabeçalho e o rodapé do relatório \"teste\" não deixam espaço na página."},
@@ -519,7 +514,7 @@ TEST(ReportLayout, ImageFromABlobIsCentredWithItsAspectKept)
 {
     struct Case {
         int w, h;
-        QRectF expected;   // box 20 x 10 at (10 + 5, 10 + 2)
+        QRectF expected;  // box 20 x 10 at (10 + 5, 10 + 2)
     };
     const std::vector<Case> cases = {
         {200, 100, {15, 12, 20, 10}},
@@ -575,11 +570,10 @@ TEST(ReportLayout, TheTablesCursorIsPutBack)
 
 bool samePrimitive(const Primitive& a, const Primitive& b)
 {
-    return a.kind == b.kind && a.rect == b.rect && a.text == b.text && a.font == b.font &&
-           a.alignment == b.alignment && a.wordWrap == b.wordWrap && a.color == b.color &&
-           a.penWidthPt == b.penWidthPt && a.penColor == b.penColor && a.fill == b.fill &&
-           a.border == b.border && a.image == b.image && a.element == b.element && a.band == b.band &&
-           a.row == b.row;
+    return a.kind == b.kind && a.rect == b.rect && a.text == b.text && a.font == b.font && a.alignment == b.alignment
+           && a.wordWrap == b.wordWrap && a.color == b.color && a.penWidthPt == b.penWidthPt && a.penColor == b.penColor
+           && a.fill == b.fill && a.border == b.border && a.image == b.image && a.element == b.element
+           && a.band == b.band && a.row == b.row;
 }
 
 TEST(ReportTemplate, SaveThenLoadGivesTheSamePages)
@@ -595,7 +589,8 @@ TEST(ReportTemplate, SaveThenLoadGivesTheSamePages)
     t.detail.elements.back().penColor = QColor(10, 20, 30, 128);
     t.pageHeader.add(Element::makeImage("logo", {5, 0, 20, 10}, "Logo", "LOGO"));
     t.pageHeader.add(Element::makeText("sub", {0, 5, 190, 4}, "Subtítulo \"entre aspas\"",
-                                       FontSpec::of("Roman 20cpi", 10, true, true), Qt::AlignHCenter | Qt::AlignVCenter));
+                                       FontSpec::of("Roman 20cpi", 10, true, true),
+                                       Qt::AlignHCenter | Qt::AlignVCenter));
     t.pageHeader.elements.back().wordWrap = true;
     t.pageHeader.elements.back().color = QColor(0, 0, 128);
     t.summary.add(Element::makeSubReport("subA", {0, 10, 90, 5}, "Q5A", subTemplate("a")));
@@ -606,7 +601,7 @@ TEST(ReportTemplate, SaveThenLoadGivesTheSamePages)
 
     const QByteArray bytes = t.save();
     const Template loaded = Template::load(bytes);
-    EXPECT_EQ(loaded.save(), bytes);   // nothing lost, nothing added
+    EXPECT_EQ(loaded.save(), bytes);  // nothing lost, nothing added
 
     auto rows = quadroRows();
     auto a = subRows(3);

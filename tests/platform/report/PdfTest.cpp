@@ -48,12 +48,11 @@ Template statementTemplate()
     t.summary.add(Element::makeSum("soma", {230.2, 1, 31, 0}, "VALOR", "", FontSpec::of("Roman 20cpi", 8, true),
                                    Qt::AlignRight, "#,0.00;-#,0.00"));
     const FontSpec times = FontSpec::of(QStringLiteral("Times New Roman"), 7);
-    t.summary.add(Element::makeRegion("RegionAssinatura", {0, 8, 284.3, 20},
-                                      {Element::makeHLine("ESQ_LINHA", 20, 8, 54.5),
-                                       Element::makeText("ESQ_NOME", {20, 9, 54.5, 0}, "Maria da Conceição", times,
-                                                         Qt::AlignHCenter),
-                                       Element::makeText("ESQ_CARGO", {20, 12, 54.5, 0}, "Secretária de Saúde", times,
-                                                         Qt::AlignHCenter)}));
+    t.summary.add(Element::makeRegion(
+        "RegionAssinatura", {0, 8, 284.3, 20},
+        {Element::makeHLine("ESQ_LINHA", 20, 8, 54.5),
+         Element::makeText("ESQ_NOME", {20, 9, 54.5, 0}, "Maria da Conceição", times, Qt::AlignHCenter),
+         Element::makeText("ESQ_CARGO", {20, 12, 54.5, 0}, "Secretária de Saúde", times, Qt::AlignHCenter)}));
     t.pageFooter.height = 6;
     t.pageFooter.add(Element::makeHLine("rodapeRegua", 0, 0.5, 284.3));
     t.pageFooter.add(Element::makeText("ppLabelVersao", {0, 1, 200, 0},
@@ -101,13 +100,14 @@ TEST(ReportPdf, WrittenPdfReadsBackWithItsTextsFontsAndProperties)
           QStringLiteral("Secretária de Saúde"), QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
           QStringLiteral("R$ 1")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.left(2000).toStdString();
-    EXPECT_EQ(text.count(QChar(u'\f')), 2);   // two pages
+    EXPECT_EQ(text.count(QChar(u'\f')), 2);  // two pages
 
     const QString info = run("pdfinfo", {path});
     EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+VORN\\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+Tavrena\\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts")))
+        << info.toStdString();
 
     // Every font is embedded, and the printer fonts became installed faces.
     const QString fonts = run("pdffonts", {path});
@@ -161,7 +161,7 @@ TEST(ReportPdf, PaintedPageShowsShadingAndText)
     const Document doc = statementDocument(rows.get());
     const Page& page = doc.pages[0];
     const QImage image = renderPage(page, 100);
-    ASSERT_EQ(image.size(), QSize(1169, 827));   // A4 landscape at 100 dpi
+    ASSERT_EQ(image.size(), QSize(1169, 827));  // A4 landscape at 100 dpi
 
     // Row 1 is shaded (the flip hides row 0): sample inside the band, left of any text.
     const auto shaded = page.byElement("zebra");
@@ -191,7 +191,8 @@ TEST(ReportPdf, UnwritablePathFailsWithAMessage)
         writePdf(doc, path);
         FAIL() << "expected an error";
     } catch (const ReportError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo PDF"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo PDF")))
+            << e.message().toStdString();
     }
 }
 

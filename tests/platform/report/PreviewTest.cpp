@@ -64,7 +64,7 @@ TEST(ReportPreview, NavigatesZoomsAndFindsText)
     EXPECT_EQ(preview.currentPage(), 3);
     preview.previousPage();
     EXPECT_EQ(preview.currentPage(), 2);
-    EXPECT_EQ(preview.findText("PROCURADO"), 2);     // row 100 is on page 2
+    EXPECT_EQ(preview.findText("PROCURADO"), 2);  // row 100 is on page 2
     EXPECT_EQ(preview.findText("Página 3"), 3);
     EXPECT_EQ(preview.findText("não existe"), 0);
     EXPECT_EQ(preview.currentPage(), 3);

@@ -35,13 +35,13 @@ TEST(Quadro2OptionDialog, ShowsTheStoredOptionAndSairWritesTheChoice)
 {
     const struct {
         QByteArray stored;
-        bool cronograma;        // selected when the dialog opens
-        bool choose;            // then pick the other item
-        QByteArray written;     // value after "Sair"
+        bool cronograma;     // selected when the dialog opens
+        bool choose;         // then pick the other item
+        QByteArray written;  // value after "Sair"
     } casos[] = {
         {"[ARDIVEN]\r\nQUADRO2=O\r\n", false, false, "QUADRO2=O"},
-        {"[ARDIVEN]\r\nQUADRO2=X\r\n", true, false, "QUADRO2=C"},   // any other value: schedule; stored back as C
-        {"[VORN]\r\nAno=2025\r\n", false, true, "QUADRO2=C"},       // missing: budget; the user picks the schedule
+        {"[ARDIVEN]\r\nQUADRO2=X\r\n", true, false, "QUADRO2=C"},  // any other value: schedule; stored back as C
+        {"[VORN]\r\nAno=2025\r\n", false, true, "QUADRO2=C"},      // missing: budget; the user picks the schedule
         {"[ARDIVEN]\r\nQUADRO2=\r\n", false, false, "QUADRO2=O"},
     };
     for (const auto& c : casos) {

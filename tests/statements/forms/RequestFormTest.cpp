@@ -107,23 +107,24 @@ TEST_F(RequestFormTest, ChoosingAndSwitchingPeriodsSetsTheDates)
     const struct {
         const char* name;
         int exercicio;
-        int kind;             // chosen before the item
+        int kind;  // chosen before the item
         QString item;
-        int switchTo;         // -1: no switch afterwards
+        int switchTo;  // -1: no switch afterwards
         QString ini, fim;
         bool itemKept;
     } casos[] = {
         {"four-month period 2 in 2024", 2024, Quadrimestre, QStringLiteral("2 - Maio - Junho - Julho -  Agosto"), -1,
          QStringLiteral("01/05/2024"), QStringLiteral("31/08/2024"), true},
-        {"first quarter of a leap year ends on 31/03", 2024, Trimestre, QStringLiteral("1 - Janeiro - Fevereiro - Março"),
-         -1, QStringLiteral("01/01/2024"), QStringLiteral("31/03/2024"), true},
+        {"first quarter of a leap year ends on 31/03", 2024, Trimestre,
+         QStringLiteral("1 - Janeiro - Fevereiro - Março"), -1, QStringLiteral("01/01/2024"),
+         QStringLiteral("31/03/2024"), true},
         {"fourth quarter ends on 31/12", 2025, Trimestre, QStringLiteral("4 - Outubro - Novembro - Dezembro"), -1,
          QStringLiteral("01/10/2025"), QStringLiteral("31/12/2025"), true},
         {"switching the kind keeps the dates and empties the item", 2025, Trimestre,
          QStringLiteral("2 - Abril - Maio - Junho"), Quadrimestre, QStringLiteral("01/04/2025"),
          QStringLiteral("30/06/2025"), false},
-        {"and back again", 2025, Quadrimestre, QStringLiteral("3 - Setembro - Outubro - Novembro - Dezembro"), Trimestre,
-         QStringLiteral("01/09/2025"), QStringLiteral("31/12/2025"), false},
+        {"and back again", 2025, Quadrimestre, QStringLiteral("3 - Setembro - Outubro - Novembro - Dezembro"),
+         Trimestre, QStringLiteral("01/09/2025"), QStringLiteral("31/12/2025"), false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
@@ -159,9 +160,11 @@ TEST_F(RequestFormTest, EmptyOrNonExistentDatesAreRefusedWithTheFocusBack)
         {"empty end: the focus still goes to the start", QStringLiteral("01/01/2025"), QStringLiteral("00/00/0000"),
          QStringLiteral("É Necessário Informar um intervalo Válido!"), true},
         {"31 February", QStringLiteral("01/01/2025"), QStringLiteral("31/02/2025"),
-         QStringLiteral("A data 31/02/2025 não existe.\nInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa)."), false},
+         QStringLiteral("A data 31/02/2025 não existe.\nInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa)."),
+         false},
         {"month 13", QStringLiteral("01/13/2025"), QStringLiteral("31/03/2025"),
-         QStringLiteral("A data 01/13/2025 não existe.\nInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa)."), true},
+         QStringLiteral("A data 01/13/2025 não existe.\nInforme uma data válida no formato dia/mês/ano (dd/mm/aaaa)."),
+         true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
@@ -230,8 +233,10 @@ TEST_F(RequestFormTest, PrintingTwiceReusesTheReportModuleWithTheNewUnit)
     const report::Page& segundo = seen.previews[1].pages.front();
     EXPECT_EQ(primeiro.textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1"));
     EXPECT_EQ(segundo.textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1000"));
-    EXPECT_TRUE(primeiro.textOf(QStringLiteral("ppLabelVersao")).endsWith(QStringLiteral(" - Planilha Saúde - Versão 2025")));
-    EXPECT_FALSE(segundo.textOf(QStringLiteral("ppLabelVersao")).endsWith(QStringLiteral("2025 - Planilha Saúde - Versão 2025")))
+    EXPECT_TRUE(
+        primeiro.textOf(QStringLiteral("ppLabelVersao")).endsWith(QStringLiteral(" - Planilha Saúde - Versão 2025")));
+    EXPECT_FALSE(
+        segundo.textOf(QStringLiteral("ppLabelVersao")).endsWith(QStringLiteral("2025 - Planilha Saúde - Versão 2025")))
         << "the suffix is appended once, when the module is made";
     // Both prints passed the period check and reached publication with the item text.
     ASSERT_EQ(seen.publications.size(), 2u);

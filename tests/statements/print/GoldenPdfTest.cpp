@@ -56,8 +56,8 @@ void compareWithGolden(const QString& text, const QString& name)
         return;
     }
     QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << "missing golden file " << path.toStdString()
-                                              << " (run with VELMORA_UPDATE_GOLDEN=1)";
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly))
+        << "missing golden file " << path.toStdString() << " (run with VELMORA_UPDATE_GOLDEN=1)";
     const QStringList want = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
     const QStringList got = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i) {
@@ -123,7 +123,7 @@ protected:
     }
     static QStringList base(const QString& periodo)
     {
-        return {QStringLiteral("--banco"), db_->path(), QStringLiteral("--periodo"), periodo,
+        return {QStringLiteral("--banco"),   db_->path(),          QStringLiteral("--periodo"), periodo,
                 QStringLiteral("--formato"), QStringLiteral("pdf")};
     }
     static inline velmora::testing::TempDatabase* db_ = nullptr;
@@ -132,10 +132,10 @@ protected:
 TEST_F(QuadrosPdfCli, OnePdfPerQuadroInTheFolder)
 {
     const QString dir = freshDir(QStringLiteral("print-cli-all"));
-    const CliRun r = runCli(base(QStringLiteral("T1")) + QStringList{QStringLiteral("--quadro"), QStringLiteral("todos"),
-                                                                      QStringLiteral("--saida"), dir,
-                                                                      QStringLiteral("--unidade"),
-                                                                      QStringLiteral("1000")});
+    const CliRun r =
+        runCli(base(QStringLiteral("T1"))
+               + QStringList{QStringLiteral("--quadro"), QStringLiteral("todos"), QStringLiteral("--saida"), dir,
+                             QStringLiteral("--unidade"), QStringLiteral("1000")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
               (QStringList{"quadro1.pdf", "quadro2.pdf", "quadro3.pdf", "quadro5.pdf"}));
@@ -154,8 +154,9 @@ TEST_F(QuadrosPdfCli, OnePdfPerQuadroInTheFolder)
 TEST_F(QuadrosPdfCli, OneQuadroToTheNamedFile)
 {
     const QString file = freshDir(QStringLiteral("print-cli-one")) + QStringLiteral("/saude-q3.pdf");
-    const CliRun r = runCli(base(QStringLiteral("T1")) + QStringList{QStringLiteral("--quadro"), QStringLiteral("3"),
-                                                                      QStringLiteral("--saida"), file});
+    const CliRun r =
+        runCli(base(QStringLiteral("T1"))
+               + QStringList{QStringLiteral("--quadro"), QStringLiteral("3"), QStringLiteral("--saida"), file});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     // E1 paid 80.000,00, E2 40.000,00, E4 20.000,00, E6 22.000,00
     EXPECT_TRUE(pdfText(file).contains(QStringLiteral("162.000,00")));
@@ -181,12 +182,12 @@ TEST_F(QuadrosPdfCli, RefusalAndBadOutputWriteNothing)
         const QString dir = freshDir(QStringLiteral("print-cli-none"));
         QStringList args = c.args;
         if (!args.contains(QStringLiteral("--saida")))
-            args << QStringLiteral("--saida")
-                 << (c.status == 2 ? dir + QStringLiteral("/quadros.pdf") : dir);
+            args << QStringLiteral("--saida") << (c.status == 2 ? dir + QStringLiteral("/quadros.pdf") : dir);
         const CliRun r = runCli(args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty()) << QDir(dir).entryList(QDir::Files).join(' ').toStdString();
+        EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty())
+            << QDir(dir).entryList(QDir::Files).join(' ').toStdString();
     }
 }
 

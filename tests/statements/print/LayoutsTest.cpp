@@ -1,9 +1,9 @@
 // The four built-in layouts with their hooks, run over small in-memory tables shaped
 // like the builders' results, and checked on the page descriptions (no painting).
-#include "statements/ReceitasImpostos.h"
-#include "statements/DespesasSaude.h"
-#include "statements/AplicacaoMinima.h"
 #include "statements/print/Layouts.h"
+#include "statements/AplicacaoMinima.h"
+#include "statements/DespesasSaude.h"
+#include "statements/ReceitasImpostos.h"
 
 #include "platform/dataset/MemTable.h"
 #include "platform/report/DisplayFormat.h"
@@ -40,8 +40,7 @@ std::unique_ptr<ds::MemTable> makeTable(const std::vector<ds::FieldDef>& defs, c
 
 // A layout with its hooks over the given rows; header tables empty.
 struct Printed {
-    explicit Printed(int quadro, ds::MemTable* rows, int unit = 0)
-        : report(layouts::builtIn(quadro)), unidade(unit)
+    explicit Printed(int quadro, ds::MemTable* rows, int unit = 0) : report(layouts::builtIn(quadro)), unidade(unit)
     {
         cliente.addField({QStringLiteral("CLNT1"), ds::FieldType::String, 80, false});
         cliente.createDataSet();
@@ -100,8 +99,12 @@ TEST(Quadro1Layout, TitleAndSubtotalRowsPrintBoldDetailRowsRegular)
     std::vector<Row> rows;
     int seq = 0;
     for (const auto& c : cases)
-        rows.push_back({{"QUADRO", 1}, {"SEQ", ++seq}, {"TITULO", c.titulo}, {"PREV_INICIAL", 1.0},
-                        {"PREV_ATUAL", 2.0}, {"ACUMULADO", 3.0}});
+        rows.push_back({{"QUADRO", 1},
+                        {"SEQ", ++seq},
+                        {"TITULO", c.titulo},
+                        {"PREV_INICIAL", 1.0},
+                        {"PREV_ATUAL", 2.0},
+                        {"ACUMULADO", 3.0}});
     auto table = makeTable(q1::fieldDefs(), rows);
     Printed printed(1, table.get());
     const Document doc = printed.report.layout();
@@ -120,8 +123,8 @@ TEST(Quadro1Layout, TitleAndSubtotalRowsPrintBoldDetailRowsRegular)
 
 // ---- Quadro 3 --------------------------------------------------------------------
 
-Row q3Row(int quadro, const char* subfuncao, const char* fongrupo, const char* vingrupo, const char* vincodigo,
-          int n, double base)
+Row q3Row(int quadro, const char* subfuncao, const char* fongrupo, const char* vingrupo, const char* vincodigo, int n,
+          double base)
 {
     return {{"QUADRO", quadro},
             {"SEQ", quadro == 1 ? 1 : 3},
@@ -214,8 +217,8 @@ TEST(Quadro3Layout, GroupTotalsEqualTheLinesBelowThemAlsoOverAPageBreak)
     const struct {
         const char* prefix;
         const char* field;  // the group's break field
-    } groups[] = {{"sumQuadro", "QUADRO"}, {"sumSubfuncao", "SUBFUNCAO"}, {"sumFonte", "FONGRUPO"},
-                  {"sumCodigo", "VINCODIGO"}};
+    } groups[] = {
+        {"sumQuadro", "QUADRO"}, {"sumSubfuncao", "SUBFUNCAO"}, {"sumFonte", "FONGRUPO"}, {"sumCodigo", "VINCODIGO"}};
 
     // Whether a row belongs to the group instance that starts at `first`.
     auto sameGroup = [&](int first, int row, const char* field) {
@@ -272,17 +275,30 @@ TEST(Quadro5Layout, ExpenditureHeadingStaysBelowBothBoxesWhateverTheirHeight)
         SCOPED_TRACE(c.what);
         std::vector<Row> a, b;
         for (int i = 0; i < c.revenueRows; ++i)
-            a.push_back({{"ORDEM", i + 1}, {"GRUPO", "RECEITAS DE IMPOSTOS"}, {"SUBGRUPO", "RECEITAS"},
-                         {"TITULO", QStringLiteral("Receita %1").arg(i + 1)}, {"VALOR1", 1000.0 * (i + 1)},
+            a.push_back({{"ORDEM", i + 1},
+                         {"GRUPO", "RECEITAS DE IMPOSTOS"},
+                         {"SUBGRUPO", "RECEITAS"},
+                         {"TITULO", QStringLiteral("Receita %1").arg(i + 1)},
+                         {"VALOR1", 1000.0 * (i + 1)},
                          {"VALOR2", 500.0 * (i + 1)}});
         for (int i = 0; i < c.minimumRows; ++i)
-            b.push_back({{"ORDEM", 1}, {"GRUPO", "APLICAÇÃO MÍNIMA CONSTITUCIONAL"},
-                         {"COLUNA1", "Para o Exercício (Prev. Atualizada)"}, {"COLUNA2", "Até o Período (Arrecadação)"},
-                         {"VALOR1", 150.0}, {"VALOR2", 75.0}});
-        const std::vector<Row> cRows = {
-            {{"QUADRO", 5}, {"ORDEM", 1}, {"GRUPO", "APURAÇÃO DA APLICAÇÃO"}, {"SUBGRUPO", "DESPESAS"},
-             {"TITULO", "DESP. TOTAL C/ REC. PRÓPRIOS"}, {"DOTACAO", 100.0}, {"DOTACAO_PER", 15.73},
-             {"EMPENHADO", 90.0}, {"EMPENHADO_PER", 12.0}, {"LIQUIDADO", 80.0}, {"PAGO", 70.0}}};
+            b.push_back({{"ORDEM", 1},
+                         {"GRUPO", "APLICAÇÃO MÍNIMA CONSTITUCIONAL"},
+                         {"COLUNA1", "Para o Exercício (Prev. Atualizada)"},
+                         {"COLUNA2", "Até o Período (Arrecadação)"},
+                         {"VALOR1", 150.0},
+                         {"VALOR2", 75.0}});
+        const std::vector<Row> cRows = {{{"QUADRO", 5},
+                                         {"ORDEM", 1},
+                                         {"GRUPO", "APURAÇÃO DA APLICAÇÃO"},
+                                         {"SUBGRUPO", "DESPESAS"},
+                                         {"TITULO", "DESP. TOTAL C/ REC. PRÓPRIOS"},
+                                         {"DOTACAO", 100.0},
+                                         {"DOTACAO_PER", 15.73},
+                                         {"EMPENHADO", 90.0},
+                                         {"EMPENHADO_PER", 12.0},
+                                         {"LIQUIDADO", 80.0},
+                                         {"PAGO", 70.0}}};
         auto tA = makeTable(q5::fieldDefsA(), a);
         auto tB = makeTable(q5::fieldDefsB(), b);
         auto tC = makeTable(q5::fieldDefsC(), cRows);
@@ -354,8 +370,9 @@ TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
 
 TEST(BuiltInLayouts, SavedAndLoadedLayoutPrintsTheSamePages)
 {
-    auto q1 = makeTable(q1::fieldDefs(), {{{"QUADRO", 1}, {"SEQ", 1}, {"TITULO", "TOTAL"}, {"ACUMULADO", 5.5}},
-                                          {{"QUADRO", 1}, {"SEQ", 2}, {"TITULO", "           1 - X"}, {"ACUMULADO", 5.5}}});
+    auto q1 =
+        makeTable(q1::fieldDefs(), {{{"QUADRO", 1}, {"SEQ", 1}, {"TITULO", "TOTAL"}, {"ACUMULADO", 5.5}},
+                                    {{"QUADRO", 1}, {"SEQ", 2}, {"TITULO", "           1 - X"}, {"ACUMULADO", 5.5}}});
     auto q3 = q3Rows();
     for (int quadro : {1, 2, 3, 5}) {
         SCOPED_TRACE(quadro);

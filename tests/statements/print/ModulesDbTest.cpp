@@ -244,7 +244,8 @@ TEST_F(ReportModules, HeaderShowsTheEntityAndLogoFromTheModulesOwnOrTheGivenTabl
     ASSERT_TRUE(imprimeT1(q1));
     const report::Page& page = captured.last().pages[0];
     EXPECT_EQ(page.textOf(QStringLiteral("dbCLNT1")), kEntidade);
-    EXPECT_EQ(page.textOf(QStringLiteral("dbENDERE")), QStringLiteral("RUA DAS FLORES, 10 - CENTRO - VALE DO TESTE/SP"));
+    EXPECT_EQ(page.textOf(QStringLiteral("dbENDERE")),
+              QStringLiteral("RUA DAS FLORES, 10 - CENTRO - VALE DO TESTE/SP"));
     EXPECT_EQ(page.textOf(QStringLiteral("dbCGC")), QStringLiteral("11.222.333/0001-44"));
     EXPECT_EQ(page.textOf(QStringLiteral("dbMEXER")), QStringLiteral("2025"));
     EXPECT_EQ(page.textOf(QStringLiteral("lblExercicio")), QStringLiteral("Saúde Exercício:"));
@@ -279,8 +280,7 @@ TEST_F(ReportModules, Quadro1RefreshesTheDigitsOnlyRevenueCodesOnEveryPrint)
     QuadroReport q1(statementDef(1), params());
     q1.device = [](const report::Document&, const report::PdfOptions&) {};
     ASSERT_TRUE(imprimeT1(q1));
-    const auto row = att.queryOne(
-        QStringLiteral("SELECT CODRENUMERO FROM RECTAB WHERE CODRE = '1713.50.01.00.00'"));
+    const auto row = att.queryOne(QStringLiteral("SELECT CODRENUMERO FROM RECTAB WHERE CODRE = '1713.50.01.00.00'"));
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->toString(QStringLiteral("CODRENUMERO")), QStringLiteral("1713500100"));
 

@@ -198,13 +198,12 @@ void loadFixture(fb::Attachment& att)
     att.execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, ENDERE, CGC, MEXER) VALUES (?, ?, ?, ?)"),
                 fb::Params{kEntidade, QStringLiteral("RUA DAS FLORES, 10 - CENTRO - VALE DO TESTE/SP"),
                            QStringLiteral("11.222.333/0001-44"), QStringLiteral("2025")});
-    att.execute(QStringLiteral("INSERT INTO LOGO (LOGO, MOSTRA) VALUES (?, 'S')"),
-                fb::Params{fb::Binary{logoPng()}});
+    att.execute(QStringLiteral("INSERT INTO LOGO (LOGO, MOSTRA) VALUES (?, 'S')"), fb::Params{fb::Binary{logoPng()}});
 
-    for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{
-             {"01", "TESOURO"},
-             {"02", "TRANSFERÊNCIAS E CONVÊNIOS ESTADUAIS-VINCULADOS"},
-             {"05", "TRANSFERÊNCIAS E CONVÊNIOS FEDERAIS-VINCULADOS"}})
+    for (const auto& [code, name] :
+         std::vector<std::pair<const char*, const char*>>{{"01", "TESOURO"},
+                                                          {"02", "TRANSFERÊNCIAS E CONVÊNIOS ESTADUAIS-VINCULADOS"},
+                                                          {"05", "TRANSFERÊNCIAS E CONVÊNIOS FEDERAIS-VINCULADOS"}})
         att.execute(QStringLiteral("INSERT INTO FONGRUPO (FONGRUPO, FONGRUPODESC) VALUES (?, ?)"),
                     fb::Params{QString::fromUtf8(code), QString::fromUtf8(name)});
     for (const auto& [grupo, codigo, name] : std::vector<std::tuple<const char*, const char*, const char*>>{
@@ -222,11 +221,11 @@ void loadFixture(fb::Attachment& att)
         att.execute(QStringLiteral("INSERT INTO RECTAB (CODRE, CODRENUMERO, NOMRE) VALUES (?, ?, ?)"),
                     fb::Params{QString::fromUtf8(codre), QString::fromUtf8(numero), QString::fromUtf8(name)});
 
-    for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{
-             {"122", "ADMINISTRAÇÃO GERAL"},
-             {"128", "FORMAÇÃO DE RECURSOS HUMANOS"},
-             {"301", "ATENÇÃO BÁSICA"},
-             {"302", "ASSISTÊNCIA HOSPITALAR E AMBULATORIAL"}})
+    for (const auto& [code, name] :
+         std::vector<std::pair<const char*, const char*>>{{"122", "ADMINISTRAÇÃO GERAL"},
+                                                          {"128", "FORMAÇÃO DE RECURSOS HUMANOS"},
+                                                          {"301", "ATENÇÃO BÁSICA"},
+                                                          {"302", "ASSISTÊNCIA HOSPITALAR E AMBULATORIAL"}})
         att.execute(QStringLiteral("INSERT INTO TABSUBFUNCAO (SUBFUNCAO, FUNCAO, NOME) VALUES (?, '10', ?)"),
                     fb::Params{QString::fromUtf8(code), QString::fromUtf8(name)});
     for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>>{

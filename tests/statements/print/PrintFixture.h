@@ -14,8 +14,8 @@
 namespace velmora::statements::printtest {
 
 inline const QDate kInicio(2025, 1, 1);
-inline const QDate kFimMarco(2025, 3, 31);      // the journal reaches March
-inline const QDate kFimJunho(2025, 6, 30);      // beyond the journal: refused
+inline const QDate kFimMarco(2025, 3, 31);  // the journal reaches March
+inline const QDate kFimJunho(2025, 6, 30);  // beyond the journal: refused
 inline const QString kInicioTexto = QStringLiteral("01/01/2025");
 inline const QString kFimMarcoTexto = QStringLiteral("31/03/2025");
 inline const QString kFimJunhoTexto = QStringLiteral("30/06/2025");

@@ -1,0 +1,22 @@
+#pragma once
+// Numbers as the statements show them, from a display mask in the notation of the
+// layouts and of the old suite's data modules:
+//   "#,0.00;-#,0.00"  sections for positive;negative[;zero], '0' a digit always shown,
+//                     '#' a digit shown when needed, ',' thousands grouping, '.' decimals;
+//   "0.00 %"          other characters print as they are (no scaling by 100).
+// Separators come from the locale given. Rounding is half away from zero on the decimal
+// value (0.125 -> 0.13, 1.005 -> 1.01), and a value that rounds to zero never prints a
+// minus sign: printed, exported and on-screen amounts agree to the cent.
+
+#include <QLocale>
+#include <QString>
+
+namespace velmora::format {
+
+// Brazilian Portuguese: "1.234,56", whatever the system's regional settings.
+QLocale brazilianLocale();
+
+// Empty for infinities and NaN; with an empty mask, the shortest exact text.
+QString formatNumber(double value, const QString& mask, const QLocale& locale);
+
+}  // namespace velmora::format

@@ -1,0 +1,147 @@
+#include "config/PastaConfiguracao.h"
+#include "config/Caminhos.h"
+#include "config/IniFile.h"
+
+#include "TempDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmora::config;
+
+namespace {
+
+void escreve(const QString& caminho, const QByteArray& conteudo)
+{
+    QDir().mkpath(caminho.left(caminho.lastIndexOf(QLatin1Char('/'))));
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+QByteArray le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PastaConfiguracaoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        amb_.pastaExecutavel = tmp_.path() + QStringLiteral("/Tavrena/Sao Paulo/EXES/");
+        amb_.appData = tmp_.path() + QStringLiteral("/appdata");
+        amb_.separador = QStringLiteral("/");
+        QDir().mkpath(amb_.pastaExecutavel);
+    }
+    QString porUsuario(const QString& meio = {}) const
+    {
+        return amb_.appData + QStringLiteral("/Tavrena/") + meio + QStringLiteral("VORN_8/");
+    }
+
+    QTemporaryDir tmp_{velmora::testing::testTmpDir() + QStringLiteral("/pasta-XXXXXX")};
+    AmbientePasta amb_;
+};
+
+}  // namespace
+
+TEST_F(PastaConfiguracaoTest, WithoutTerminalServicesTheExecutableFolder)
+{
+    escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"), "[VORN]\nAno=2025\n");
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), amb_.pastaExecutavel);
+    escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"), "[VORN]\nTERMINAL_SERVICES=N\n");
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), amb_.pastaExecutavel);
+    // No settings file at all.
+    QFile::remove(amb_.pastaExecutavel + QStringLiteral("VORN.INI"));
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), amb_.pastaExecutavel);
+}
+
+TEST_F(PastaConfiguracaoTest, TerminalServicesCopiesOnceAndNeverOverwrites)
+{
+    const QByteArray original = "[VORN]\nTERMINAL_SERVICES= S \nAno=2025\n";
+    escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"), original);
+
+    // First run: the per-user folder is made and receives a copy.
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), porUsuario());
+    EXPECT_EQ(le(porUsuario() + QStringLiteral("VORN.INI")), original);
+
+    // The user's copy changes; neither a later run nor a forced copy overwrites it.
+    const QByteArray doUsuario = "[VORN]\nAno=2030\n";
+    escreve(porUsuario() + QStringLiteral("VORN.INI"), doUsuario);
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), porUsuario());
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), true), porUsuario());
+    EXPECT_EQ(le(porUsuario() + QStringLiteral("VORN.INI")), doUsuario);
+}
+
+TEST_F(PastaConfiguracaoTest, CityFolderFromTheParentOfTheExecutableFolder)
+{
+    escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"),
+            "[VORN]\nTERMINAL_SERVICES=S\nTERMINAL_SERVICES_INSTALL_TAVRENA_CIDADE_VORN_EXES=S\n");
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false),
+              porUsuario(QStringLiteral("Sao_Paulo/")));
+
+    // The maker's own domain turns it on too; an empty setting never matches.
+    escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"),
+            "[VORN]\nTERMINAL_SERVICES=S\n[Velmora]\nDominio_Fabricante=tavrena\n");
+    amb_.userDomain = QStringLiteral(" Tavrena ");
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false),
+              porUsuario(QStringLiteral("Sao_Paulo/")));
+    amb_.userDomain = QStringLiteral("OUTRO");
+    EXPECT_EQ(resolvePastaConfiguracao(amb_, QStringLiteral("VORN.INI"), false), porUsuario());
+}
+
+TEST_F(PastaConfiguracaoTest, NoPerUserBaseOrFailureFallsBackToTheExecutableFolder)
+{
+    escreve(amb_.pastaExecutavel + QStringLiteral("VORN.INI"), "[VORN]\nTERMINAL_SERVICES=S\n");
+    AmbientePasta semBase = amb_;
+    semBase.appData = QStringLiteral("  ");
+    EXPECT_EQ(resolvePastaConfiguracao(semBase, QStringLiteral("VORN.INI"), false), amb_.pastaExecutavel);
+
+    // A plain file where the per-user folder should be made.
+    escreve(tmp_.path() + QStringLiteral("/bloqueado"), "x");
+    AmbientePasta bloqueado = amb_;
+    bloqueado.appData = tmp_.path() + QStringLiteral("/bloqueado");
+    EXPECT_EQ(resolvePastaConfiguracao(bloqueado, QStringLiteral("VORN.INI"), false), amb_.pastaExecutavel);
+}
+
+TEST(PastaPorUsuario, WindowsPathsAsTheSuiteBuildsThem)
+{
+    AmbientePasta amb;
+    amb.pastaExecutavel = QStringLiteral("C:\\Tavrena\\Sao Paulo\\EXES\\");
+    amb.appData = QStringLiteral("C:\\Users\\ana\\AppData\\Roaming");
+    amb.separador = QStringLiteral("\\");
+    EXPECT_EQ(pastaPorUsuario(amb, false, {}), QStringLiteral("C:\\Users\\ana\\AppData\\Roaming\\Tavrena\\VORN_8\\"));
+    EXPECT_EQ(pastaPorUsuario(amb, true, {}),
+              QStringLiteral("C:\\Users\\ana\\AppData\\Roaming\\Tavrena\\Sao_Paulo\\VORN_8\\"));
+    // An APPDATA written with "/" uses "/".
+    amb.appData = QStringLiteral("C:/Users/ana");
+    EXPECT_EQ(pastaPorUsuario(amb, false, {}), QStringLiteral("C:/Users/ana/Tavrena/VORN_8/"));
+    // Too short a folder for a parent: no city folder.
+    amb.pastaExecutavel = QStringLiteral("C:\\");
+    EXPECT_EQ(pastaPorUsuario(amb, true, {}), QStringLiteral("C:/Users/ana/Tavrena/VORN_8/"));
+}
+
+TEST(RetornaCaminho, ReadsTheSettingsFileOfVelmoraHome)
+{
+    QTemporaryDir tmp(velmora::testing::testTmpDir() + QStringLiteral("/home-XXXXXX"));
+    ASSERT_TRUE(tmp.isValid());
+    // Written as the Windows suite names it; looked up without regard to case.
+    escreve(tmp.path() + QStringLiteral("/VORN.INI"),
+            "[vorn]\r\nano=2025\r\ncaminho_base_dados=" + tmp.path().toUtf8() + "/dados/\r\n");
+    qputenv("VELMORA_HOME", tmp.path().toUtf8());
+    EXPECT_EQ(pastaExecutavel(), tmp.path() + QStringLiteral("/"));
+    EXPECT_EQ(arquivoConfiguracao(), tmp.path() + QStringLiteral("/VORN.INI"));
+    EXPECT_EQ(RetornaCaminho(QStringLiteral("B")) + QStringLiteral("VORN2025.FDB"),
+              tmp.path() + QStringLiteral("/dados/ARQ2025/VORN2025.FDB"));
+    EXPECT_EQ(RetornaCaminho(QStringLiteral("BA")), tmp.path() + QStringLiteral("/dados/ARQ2024/"));
+    qunsetenv("VELMORA_HOME");
+}
+
+TEST(NomeModulo, ExecutableNameInLowerCase)
+{
+    EXPECT_EQ(NomeModulo(), QStringLiteral("config_pasta_test"));
+}

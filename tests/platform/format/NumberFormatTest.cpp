@@ -1,0 +1,79 @@
+#include "platform/format/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using velmora::format::brazilianLocale;
+using velmora::format::formatNumber;
+
+namespace {
+
+const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+const QLocale enUS(QLocale::English, QLocale::UnitedStates);
+const QString kAmount = QStringLiteral("#,0.00;-#,0.00");
+const QString kPercent = QStringLiteral("0.00 %");
+
+struct Case {
+    double value;
+    QString mask;
+    QLocale locale;
+    QString expected;
+};
+
+// Every mask the layouts, the data modules ("#," + mask + ";-#," + mask) and the
+// exported text use, with the values where they could disagree.
+TEST(NumberFormat, MasksRoundingAndSeparators)
+{
+    const std::vector<Case> cases = {
+        // printed statements
+        {1234.5, kAmount, ptBR, "1.234,50"},
+        {-0.5, kAmount, ptBR, "-0,50"},
+        {0.0, kAmount, ptBR, "0,00"},
+        {15.73, kPercent, ptBR, "15,73 %"},  // no scaling by 100
+        {-4.2, kPercent, ptBR, "-4,20 %"},
+        {1234567890.126, kAmount, ptBR, "1.234.567.890,13"},
+        {-1234567.891, kAmount, ptBR, "-1.234.567,89"},
+        {999.995, kAmount, ptBR, "1.000,00"},  // carry through the grouping
+        {1.005, kAmount, ptBR, "1,01"},        // decimal half rounds away from zero
+        {0.125, kAmount, ptBR, "0,13"},
+        {-0.004, kAmount, ptBR, "0,00"},  // rounds to zero: no minus sign
+        {0.5, kAmount, ptBR, "0,50"},
+        {42, kAmount, ptBR, "42,00"},
+        {100.0, "#,0.00;-#,0.00;\"zero\"", ptBR, "100,00"},
+        {0.0, "#,0.00;-#,0.00;\"zero\"", ptBR, "zero"},
+        {7.5, "0", ptBR, "8"},
+        {0.75, "#.##", ptBR, ",75"},
+        {1234.5, kAmount, enUS, "1,234.50"},  // separators follow the locale
+        // data modules' masks
+        {-1234.5, "#,.00;-#,.00", ptBR, "-1.234,50"},
+        {1234567.891, "#,.00;-#,.00", ptBR, "1.234.567,89"},
+        {0.5, "#,.00;-#,.00", ptBR, ",50"},
+        {0.0, "#,.00;-#,.00", ptBR, ",00"},
+        {0, "#,0.00;-#,0.00", ptBR, "0,00"},
+        {2.5, "#,0.000;-#,0.000", ptBR, "2,500"},
+        {3.1, "#,0.##;-#,0.##", ptBR, "3,1"},
+        {-7.6, "#,0;-#,0", ptBR, "-8"},
+        {1234.4, "#,;-#,", ptBR, "1.234"},
+        {-1234.5, "#,0.00;-#,0.00", QLocale::c(), "-1,234.50"},
+        // exported text
+        {1234.56, kAmount, brazilianLocale(), "1.234,56"},
+        {-0.5, kAmount, brazilianLocale(), "-0,50"},
+        {0.0, kAmount, brazilianLocale(), "0,00"},
+        {-0.001, kAmount, brazilianLocale(), "0,00"},
+        {1234567.891, kAmount, brazilianLocale(), "1.234.567,89"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatNumber(c.value, c.mask, c.locale), c.expected)
+            << c.value << " with " << c.mask.toStdString() << " in " << c.locale.name().toStdString();
+}
+
+TEST(NumberFormat, NothingForValuesThatAreNotNumbers)
+{
+    EXPECT_EQ(formatNumber(std::nan(""), kAmount, ptBR), "");
+    EXPECT_EQ(formatNumber(std::numeric_limits<double>::infinity(), kAmount, ptBR), "");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "Arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::quadros {
+namespace {
+
+TEST(QuadrosArguments, EveryOptionReachesItsField)
+{
+    const Options o = parseArguments({"--quadro", "3", "--inicio", "01/01/2025", "--fim=31/03/2025", "--unidade",
+                                      "1000", "--formato", "csv", "--saida", "/tmp/q.csv", "--banco",
+                                      "srv:/d/VORN2025.FDB", "--sessao=/tmp/sessao.txt", "--demo"});
+    EXPECT_EQ(o.quadro, "3");
+    EXPECT_EQ(o.inicio, "01/01/2025");
+    EXPECT_EQ(o.fim, "31/03/2025");
+    EXPECT_EQ(o.unidade, 1000);
+    EXPECT_EQ(o.formato, "csv");
+    EXPECT_EQ(o.saida, "/tmp/q.csv");
+    EXPECT_EQ(o.banco, "srv:/d/VORN2025.FDB");
+    EXPECT_EQ(o.sessao, "/tmp/sessao.txt");
+    EXPECT_TRUE(o.demo);
+    EXPECT_TRUE(o.periodo.empty());
+}
+
+TEST(QuadrosArguments, NoArgumentsKeepTheDefaults)
+{
+    const Options o = parseArguments({});
+    EXPECT_EQ(o.quadro, "todos");
+    EXPECT_EQ(o.formato, "texto");
+    EXPECT_EQ(o.unidade, 1);
+    EXPECT_FALSE(o.demo);
+}
+
+TEST(QuadrosArguments, UnreadableArgumentsAreRefused)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {"--cor", "azul"}, {"--unidade", "mil"}, {"--periodo"}, {"T1"}, {"--demo=talvez"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        EXPECT_THROW(parseArguments(args), InvalidArguments);
+    }
+}
+
+TEST(QuadrosArguments, HelpCarriesTheOptionsAndExitStatuses)
+{
+    for (const char* flag : {"-h", "--help"}) {
+        try {
+            parseArguments({"--periodo", "T1", flag});
+            ADD_FAILURE() << flag << " read as a run";
+        } catch (const HelpRequested& help) {
+            EXPECT_NE(help.text.find("--periodo"), std::string::npos);
+            EXPECT_NE(help.text.find("6  quadro recusado"), std::string::npos);
+            EXPECT_NE(help.text.find("velmora-quadros"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::quadros

@@ -1,0 +1,492 @@
+// velmora-quadros run as a user runs it: on the demo database in every format, and
+// on each error path with its message and exit status.
+
+#include "TempDatabase.h"
+#include "platform/firebird/Firebird.h"
+#include "suitedb/SuiteDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace velmora;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString demoDir()
+{
+    return velmora::testing::testTmpDir() + QStringLiteral("/cli-demo");
+}
+
+CliRun runCli(const QStringList& args, const QString& home = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
+    // A settings folder with no settings file unless the test gives one.
+    env.insert(QStringLiteral("VELMORA_HOME"),
+               home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
+    p.waitForFinished(600000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString freshDir(const QString& name)
+{
+    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
+    dir.removeRecursively();
+    QDir().mkpath(dir.path());
+    return dir.path();
+}
+
+class QuadrosCli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Creates the demo database once for the suite.
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
+                                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                                 QStringLiteral("json")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+};
+
+TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
+{
+    const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("todos"),
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                             QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::ordered_json::parse(r.out.toStdString());
+    ASSERT_EQ(doc.size(), 4u);
+    std::vector<std::string> names;
+    for (const auto& st : doc)
+        for (const auto& t : st.at("tabelas"))
+            names.push_back(t.at("nome"));
+    EXPECT_EQ(names, (std::vector<std::string>{"QUADRO1", "QUADRO2", "QUADRO3", "QUADRO5A", "QUADRO5B", "QUADRO5C"}));
+    EXPECT_EQ(doc.at(0).at("inicio"), "2025-01-01");
+    EXPECT_EQ(doc.at(0).at("fim"), "2025-03-31");
+
+    // Quadro 1's total row equals own revenues plus transfers, and Quadro 5 reads it.
+    double total = 0, own = 0, transfers = 0;
+    for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas")) {
+        const int seq = row.at("SEQ");
+        if (seq == 50)
+            total = row.at("ACUMULADO");
+        if (seq == 2)
+            own = row.at("ACUMULADO");
+        if (seq == 30)
+            transfers = row.at("ACUMULADO");
+        if (seq == 1)
+            EXPECT_TRUE(row.at("ACUMULADO").is_null());
+    }
+    EXPECT_GT(total, 0);
+    EXPECT_NEAR(total, own + transfers, 0.005);
+    const auto& minimum = doc.at(3).at("tabelas").at(1).at("linhas").at(0);
+    EXPECT_NEAR(minimum.at("VALOR2").get<double>(), std::round(total * 15.0) / 100.0, 0.005);
+}
+
+TEST_F(QuadrosCli, ThousandsUnitDividesTheAmounts)
+{
+    auto totalOf = [](const QString& unit) {
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
+                                 QStringLiteral("--inicio"), QStringLiteral("01/01/2025"), QStringLiteral("--fim"),
+                                 QStringLiteral("30/06/2025"), QStringLiteral("--unidade"), unit,
+                                 QStringLiteral("--formato"), QStringLiteral("json")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        const auto doc = nlohmann::json::parse(r.out.toStdString());
+        for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+            if (row.at("SEQ") == 50)
+                return row.at("ACUMULADO").get<double>();
+        return -1.0;
+    };
+    const double reais = totalOf(QStringLiteral("1"));
+    const double thousands = totalOf(QStringLiteral("1000"));
+    EXPECT_GT(reais, 1000.0);
+    // Each detail row is divided and rounded before the subtotals add them up.
+    EXPECT_NEAR(thousands, reais / 1000.0, 0.5);
+}
+
+TEST_F(QuadrosCli, TextCsvAndXlsxFiles)
+{
+    const QString dir = freshDir(QStringLiteral("cli-files"));
+    const QStringList common{QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("todos"),
+                             QStringLiteral("--periodo"), QStringLiteral("Q1")};
+
+    CliRun r = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("texto")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("TOTAL DE RECEITAS")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Período: 01/01/2025 a 30/04/2025")));
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\d{1,3}(\\.\\d{3})+,\\d{2}"))));
+
+    r = runCli(common
+               + QStringList{QStringLiteral("--formato"), QStringLiteral("csv"), QStringLiteral("--saida"),
+                             dir + QStringLiteral("/q.csv")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile csv(dir + QStringLiteral("/q.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray csvBytes = csv.readAll();
+    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(csvBytes.contains("QUADRO;SEQ;RECEITA;TITULO;PREV_INICIAL;PREV_ATUAL;ACUMULADO\r\n"));
+
+    r = runCli(common
+               + QStringList{QStringLiteral("--formato"), QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), dir + QStringLiteral("/quadros.xlsx"), QStringLiteral("xl/workbook.xml")});
+    ASSERT_TRUE(unzip.waitForFinished());
+    const QString workbook = QString::fromUtf8(unzip.readAllStandardOutput());
+    for (const char* sheet : {"QUADRO1", "QUADRO2", "QUADRO3", "QUADRO5A", "QUADRO5B", "QUADRO5C"})
+        EXPECT_TRUE(workbook.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(sheet)))) << sheet;
+}
+
+// A database whose journal ends in March: Quadros 2, 3 and 5 refuse later end dates.
+class QuadrosCliSmallDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db_ = std::make_unique<velmora::testing::TempDatabase>(QStringLiteral("cli-small"));
+        suitedb::applySchema(db_->att());
+        db_->att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+        // The only journal entry: a collection of 500.00 on 31/03/2025 (own taxes).
+        db_->att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                          "('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+        // Closed here: a test copies the file.
+        db_->att().detach();
+    }
+    std::unique_ptr<velmora::testing::TempDatabase> db_;
+};
+
+TEST_F(QuadrosCliSmallDatabase, JournalRefusalIsToldWithItsOwnStatusAndWritesNothing)
+{
+    const QString dir = freshDir(QStringLiteral("cli-refused"));
+    for (const char* quadro : {"2", "3", "5", "todos"}) {
+        const QString out = dir + QStringLiteral("/saida-%1.json").arg(QLatin1String(quadro));
+        const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"),
+                                 QLatin1String(quadro), QStringLiteral("--periodo"), QStringLiteral("T2"),
+                                 QStringLiteral("--formato"), QStringLiteral("json"), QStringLiteral("--saida"), out});
+        EXPECT_EQ(r.status, 6) << quadro << r.err.toStdString();
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+        EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << "one line";
+        EXPECT_FALSE(QFileInfo::exists(out)) << quadro;
+    }
+}
+
+TEST_F(QuadrosCliSmallDatabase, QuadroOneTracesTheCollection)
+{
+    const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QStringLiteral("1"),
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                             QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    double total = -1;
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+        if (row.at("SEQ") == 50)
+            total = row.at("ACUMULADO");
+    EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
+}
+
+TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
+{
+    // VORN.INI in the program's folder (VELMORA_HOME): year 2025, databases under data/.
+    const QString home = freshDir(QStringLiteral("cli-home-settings"));
+    const QString data = home + QStringLiteral("/data/");
+    QDir().mkpath(data + QStringLiteral("ARQ2025"));
+    ASSERT_TRUE(QFile::copy(db_->path(), data + QStringLiteral("ARQ2025/VORN2025.FDB")));
+    QFile ini(home + QStringLiteral("/VORN.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[VORN]\r\nAno=2025\r\nCaminho_Base_Dados=%1\r\n").arg(data).toUtf8());
+    ini.close();
+
+    const CliRun r = runCli({QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"),
+                             QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")},
+                            home);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    EXPECT_EQ(doc.at(0).at("titulos").at(0), "MUNICÍPIO PEQUENO");
+}
+
+TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared"));
+    suitedb::SchemaOptions shared;
+    shared.sharedDatabase = true;
+    suitedb::applySchema(db.att(), shared);
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (1, 'ENTIDADE UM', '2025')"));
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (3, 'ENTIDADE TRÊS', '2025')"));
+    db.att().detach();
+
+    const QString dir = freshDir(QStringLiteral("cli-session"));
+    QFile session(dir + QStringLiteral("/sessao.txt"));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write("LoginUsuario=jsilva\nSituacaoAcesso=A\nPermissaoModulo=T\nNumeroDB=3\n");
+    session.close();
+
+    const CliRun r = runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
+                             QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"),
+                             QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    EXPECT_EQ(doc.at(0).at("titulos").at(0), "ENTIDADE TRÊS");
+}
+
+TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
+{
+    velmora::testing::TempDatabase empty(QStringLiteral("cli-no-tables"));
+    empty.att().detach();
+    const QString out = freshDir(QStringLiteral("cli-errors")) + QStringLiteral("/x.json");
+    struct Case {
+        const char* what;
+        QStringList args;
+        int status;
+        const char* messagePart;
+    };
+    const std::vector<Case> cases{
+        {"unknown quadro",
+         {QStringLiteral("--quadro"), QStringLiteral("4"), QStringLiteral("--periodo"), QStringLiteral("T1")},
+         2,
+         "Quadro inválido"},
+        {"unknown period", {QStringLiteral("--periodo"), QStringLiteral("T5")}, 2, "Período inválido"},
+        {"bad date",
+         {QStringLiteral("--inicio"), QStringLiteral("31/02/2025"), QStringLiteral("--fim"),
+          QStringLiteral("31/03/2025")},
+         2,
+         "Data inválida"},
+        {"period and dates",
+         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--inicio"), QStringLiteral("01/01/2025"),
+          QStringLiteral("--fim"), QStringLiteral("31/03/2025")},
+         2,
+         "--periodo"},
+        {"bad unit",
+         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--unidade"), QStringLiteral("10")},
+         2,
+         "Unidade inválida"},
+        {"bad format",
+         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("doc")},
+         2,
+         "Formato inválido"},
+        {"unknown option", {QStringLiteral("--cor"), QStringLiteral("azul")}, 2, "Argumentos inválidos"},
+        {"missing database",
+         {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"),
+          QStringLiteral("T1")},
+         3,
+         "não encontrada"},
+        {"settings point nowhere", {QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
+        {"missing tables",
+         {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")},
+         5,
+         "não foi encontrada no banco de dados"},
+        {"session file missing",
+         {QStringLiteral("--sessao"), QStringLiteral("/nao/existe/sessao.txt"), QStringLiteral("--demo"),
+          QStringLiteral("--periodo"), QStringLiteral("T1")},
+         8,
+         "permissão"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(c.args + QStringList{QStringLiteral("--saida"), out});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.messagePart))) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << c.what << ": one line, no stack trace";
+        EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
+    }
+}
+
+TEST(QuadrosCliSession, AnEntityThatIsNotInTheDatabaseIsSaidSo)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared-missing"));
+    suitedb::SchemaOptions shared;
+    shared.sharedDatabase = true;
+    suitedb::applySchema(db.att(), shared);
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (1, 'ENTIDADE UM', '2025')"));
+    db.att().detach();
+
+    const QString dir = freshDir(QStringLiteral("cli-session-missing"));
+    QFile session(dir + QStringLiteral("/sessao.txt"));
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write("LoginUsuario=jsilva\nSituacaoAcesso=A\nPermissaoModulo=T\nNumeroDB=2\n");
+    session.close();
+
+    const CliRun r =
+        runCli({QStringLiteral("--banco"), db.path(), QStringLiteral("--sessao"), session.fileName(),
+                QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1")});
+    EXPECT_EQ(r.status, 8) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains(QStringLiteral("A entidade 2 informada na sessão (NumeroDB) não está nesta base de dados.")))
+        << r.err.toStdString();
+}
+
+// Output named by the user that is not a regular file is written through, never replaced.
+TEST_F(QuadrosCli, OutputToAFifoIsWrittenThroughAndTheFifoStays)
+{
+    const QString dir = freshDir(QStringLiteral("cli-fifo"));
+    struct Case {
+        const char* formato;
+        const char* quadro;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"pdf", "3", "%PDF"},
+        {"xlsx", "todos", "PK"},
+        {"csv", "1", "\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formato);
+        const QString fifo = dir + QStringLiteral("/saida-%1").arg(QLatin1String(c.formato));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // The reader never blocks, so a run that replaces the FIFO fails instead of hanging.
+        QByteArray received;
+        std::atomic<bool> done{false};
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        std::thread reader([&] {
+            char buffer[65536];
+            for (;;) {
+                const bool last = done.load();
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    received.append(buffer, n);
+                    continue;
+                }
+                if (last)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QLatin1String(c.quadro),
+                                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                                 QLatin1String(c.formato), QStringLiteral("--saida"), fifo});
+        done = true;
+        reader.join();
+        ::close(fd);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(received.startsWith(c.start)) << received.left(8).toHex().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced by a file";
+    }
+}
+
+TEST_F(QuadrosCli, AFailedWriteToStandardOutputIsAnOutputFailure)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(VELMORA_QUADROS_BIN),
+            {QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"), QStringLiteral("--periodo"),
+             QStringLiteral("T1")});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 7) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível gravar na saída padrão"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0);
+}
+
+// A file name is bytes: one with a Latin-1 byte is found, and the user is told why
+// Firebird does not open it (instead of "not found").
+TEST(QuadrosCliErrors, ADatabaseNameThatIsNotUtf8IsFoundAndExplained)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-nome"));
+    db.att().detach();
+    const QString dir = velmora::testing::testTmpDir();
+    const QByteArray latin1 = QFile::encodeName(dir) + "/cli-Jos\xe9.fdb";
+    ::unlink(latin1.constData());
+    ASSERT_EQ(::link(QFile::encodeName(db.path()).constData(), latin1.constData()), 0);
+
+    // QProcess passes its arguments as text; the shell hands the program the bytes.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), dir + QStringLiteral("/cli-home-empty"));
+    p.setProcessEnvironment(env);
+    p.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" --banco \"$(printf '%s/cli-Jos\\351.fdb' \"$1\")\" --periodo T1 --formato json"),
+         QStringLiteral(VELMORA_QUADROS_BIN), dir});
+    p.waitForFinished(600000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ::unlink(latin1.constData());
+    EXPECT_EQ(p.exitCode(), 3) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("cli-Jos\\xE9.fdb"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("não está em UTF-8"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("não encontrada"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << err.toStdString();
+}
+
+TEST(QuadrosCliErrors, HelpListsTheExitStatuses)
+{
+    const CliRun r = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("6  quadro recusado")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--periodo")));
+}
+
+// The desktop program and scheduled jobs of one installation use one local database at
+// the same time: four runs at once while this program keeps the file open too.
+TEST(QuadrosCliShared, RunsAtOnceOnADatabaseOpenElsewhere)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-shared-file"));
+    suitedb::applySchema(db.att());
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+    db.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                    "('11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+        auto run = std::make_unique<QProcess>();
+        run->setProcessEnvironment(env);
+        run->start(QStringLiteral(VELMORA_QUADROS_BIN),
+                   {QStringLiteral("--banco"), db.path(), QStringLiteral("--quadro"), QStringLiteral("1"),
+                    QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                    QStringLiteral("json")});
+        runs.push_back(std::move(run));
+    }
+    for (const auto& run : runs) {
+        run->waitForFinished(600000);
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        ASSERT_EQ(run->exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(run->exitCode(), 0) << err.toStdString();
+        if (run->exitCode() != 0)
+            continue;
+        double total = -1;
+        const auto doc = nlohmann::json::parse(run->readAllStandardOutput().toStdString());
+        for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+            if (row.at("SEQ") == 50)
+                total = row.at("ACUMULADO");
+        EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
+    }
+    EXPECT_TRUE(db.att().isConnected());
+}
+
+}  // namespace
