@@ -6,6 +6,24 @@ namespace velmora::statements {
 
 namespace {
 
+// Runs `fn` on the thread of `target` and waits; an exception reaches the caller.
+void invokeAndWait(QObject* target, const std::function<void()>& fn)
+{
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        target,
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
 // Thrown on the worker when a cancel arrived too late to stop a query: the finished
 // build is thrown away instead of being shown.
 struct BuildCancelled {};
@@ -49,19 +67,7 @@ PrintJob::~PrintJob()
 
 void PrintJob::runOnWorker(const std::function<void()>& fn)
 {
-    std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        worker_,
-        [&] {
-            try {
-                fn();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (error)
-        std::rethrow_exception(error);
+    invokeAndWait(worker_, fn);
 }
 
 void PrintJob::withReport(const std::function<void(QuadroReport&)>& fn)
@@ -73,19 +79,7 @@ void PrintJob::withReport(const std::function<void(QuadroReport&)>& fn)
 
 void PrintJob::callGui(const std::function<void()>& fn)
 {
-    std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            try {
-                fn();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (error)
-        std::rethrow_exception(error);
+    invokeAndWait(this, fn);
 }
 
 void PrintJob::postGui(std::function<void()> fn)
