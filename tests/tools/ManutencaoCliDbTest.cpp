@@ -3,14 +3,13 @@
 // half-made file, validation of a healthy file finds nothing, and each failure has
 // its status and its one line.
 
+#include "RunProgram.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -18,24 +17,15 @@ using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using CliRun = velmora::testing::ProgramRun;
 
 CliRun runCli(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
-    env.insert(QStringLiteral("VELMORA_DB_USER"), QStringLiteral("SYSDBA"));
-    env.insert(QStringLiteral("VELMORA_DB_PASSWORD"), QStringLiteral("masterkey"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_MANUTENCAO_BIN), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return velmora::testing::runProgram(
+        QStringLiteral(VELMORA_MANUTENCAO_BIN), args,
+        {{QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty")},
+         {QStringLiteral("VELMORA_DB_USER"), QStringLiteral("SYSDBA")},
+         {QStringLiteral("VELMORA_DB_PASSWORD"), QStringLiteral("masterkey")}});
 }
 
 QString freshDir(const QString& name)

@@ -2,13 +2,12 @@
 // the service jobs go through the server's service manager, and the suite's user is
 // added with the administrator's login.
 
+#include "RunProgram.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -17,11 +16,7 @@ using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using CliRun = velmora::testing::ProgramRun;
 
 class ManutencaoCliServer : public ::testing::Test {
 protected:
@@ -66,19 +61,14 @@ protected:
     CliRun run(const QStringList& args, const QString& user = QStringLiteral("SYSDBA"),
                const QString& adminPassword = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
-        env.insert(QStringLiteral("VELMORA_DB_USER"), user);
-        env.insert(QStringLiteral("VELMORA_DB_PASSWORD"),
-                   user == QLatin1String("SYSDBA") ? password_ : QStringLiteral("senha-auditor"));
-        env.insert(QStringLiteral("VELMORA_DB_ADMIN_USER"), QStringLiteral("SYSDBA"));
-        env.insert(QStringLiteral("VELMORA_DB_ADMIN_PASSWORD"), adminPassword.isEmpty() ? password_ : adminPassword);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELMORA_MANUTENCAO_BIN), args);
-        p.waitForFinished(300000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return velmora::testing::runProgram(
+            QStringLiteral(VELMORA_MANUTENCAO_BIN), args,
+            {{QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty")},
+             {QStringLiteral("VELMORA_DB_USER"), user},
+             {QStringLiteral("VELMORA_DB_PASSWORD"),
+              user == QLatin1String("SYSDBA") ? password_ : QStringLiteral("senha-auditor")},
+             {QStringLiteral("VELMORA_DB_ADMIN_USER"), QStringLiteral("SYSDBA")},
+             {QStringLiteral("VELMORA_DB_ADMIN_PASSWORD"), adminPassword.isEmpty() ? password_ : adminPassword}});
     }
 
     QString server_;

@@ -149,6 +149,17 @@ struct Service::Impl {
         drain(lines);
         waitFinished();
     }
+
+    void repair(const QString& database, int options, const ServiceLines& lines)
+    {
+        Builder spb(FB::IXpbBuilder::SPB_START);
+        Status st;
+        spb.p->insertTag(st.get(), isc_action_svc_repair);
+        spb.p->insertString(st.get(), isc_spb_dbname, database.toUtf8().constData());
+        spb.p->insertInt(st.get(), isc_spb_options, options);
+        st.check();
+        runJob(spb, lines);
+    }
 };
 
 Service::Service() : impl_(std::make_unique<Impl>())
@@ -283,25 +294,13 @@ void Service::restore(const QString& file, const QString& database, int pageSize
 
 void Service::sweep(const QString& database, const ServiceLines& lines)
 {
-    Builder spb(FB::IXpbBuilder::SPB_START);
-    Status st;
-    spb.p->insertTag(st.get(), isc_action_svc_repair);
-    spb.p->insertString(st.get(), isc_spb_dbname, database.toUtf8().constData());
-    spb.p->insertInt(st.get(), isc_spb_options, isc_spb_rpr_sweep_db);
-    st.check();
-    impl_->runJob(spb, lines);
+    impl_->repair(database, isc_spb_rpr_sweep_db, lines);
 }
 
 void Service::validate(const QString& database, const ServiceLines& lines)
 {
-    Builder spb(FB::IXpbBuilder::SPB_START);
-    Status st;
-    spb.p->insertTag(st.get(), isc_action_svc_repair);
-    spb.p->insertString(st.get(), isc_spb_dbname, database.toUtf8().constData());
     // Validate and check only: nothing is mended, so a healthy file stays as it was.
-    spb.p->insertInt(st.get(), isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_check_db);
-    st.check();
-    impl_->runJob(spb, lines);
+    impl_->repair(database, isc_spb_rpr_validate_db | isc_spb_rpr_check_db, lines);
 }
 
 void exitAfterService(int status)
