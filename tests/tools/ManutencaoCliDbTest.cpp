@@ -178,7 +178,9 @@ TEST_F(ManutencaoCli, FailuresHaveTheirStatusAndOneLine)
          5,
          QStringLiteral("Erro script 12")},
         {{QStringLiteral("--banco"), source_, QStringLiteral("backup"), existing}, 7, QStringLiteral("já existe")},
-        {{QStringLiteral("--banco"), dir_ + QStringLiteral("/SUMIU.FDB"), QStringLiteral("versao")}, 3, {}},
+        {{QStringLiteral("--banco"), dir_ + QStringLiteral("/SUMIU.FDB"), QStringLiteral("versao")},
+         3,
+         QStringLiteral("Base de dados não encontrada")},
         {{QStringLiteral("versao")}, 2, QStringLiteral("--banco")},
         {{QStringLiteral("--banco"), source_}, 2, QStringLiteral("Argumentos inválidos")},
     };

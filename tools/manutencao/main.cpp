@@ -145,6 +145,9 @@ int executa(const std::string& comando, const Opcoes& o)
 {
     const bool restaurar = comando == "restaurar";
     audit::Manutencao m(parametros(o, restaurar ? o.destino : o.banco));
+    // Only a restore makes the database; everything else needs it there.
+    if (!restaurar && !m.local().remoto() && !QFileInfo::exists(m.local().banco))
+        throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(m.local().banco));
     if (comando == "versao")
         return versao(m);
     if (comando == "processos")
