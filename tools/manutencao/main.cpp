@@ -203,7 +203,9 @@ int main(int argc, char** argv)
     cli.get_formatter()->label("SUBCOMMAND", "COMANDO");
     cli.get_formatter()->label("SUBCOMMANDS", "COMANDOS");
     cli.get_formatter()->label("TEXT", "TEXTO");
+    cli.get_formatter()->label("Positionals", "Argumentos");
     cli.get_formatter()->label("INT", "NÚMERO");
+    cli.option_defaults()->group("Opções");
     cli.set_help_flag("-h,--help,--ajuda", "Mostra esta ajuda e sai");
     cli.set_version_flag("--version", app::VersaoExe().toStdString(), "Mostra a versão e sai");
     cli.add_option("--banco", o.banco,
@@ -213,25 +215,31 @@ int main(int argc, char** argv)
     cli.require_subcommand(1);
     cli.footer(kRodape);
 
-    cli.add_subcommand("versao", "versão do servidor e da estrutura do banco");
-    auto* cmdProcessos = cli.add_subcommand("processos", "programas do sistema conectados de outros computadores");
+    cli.add_subcommand("versao", "versão do servidor e da estrutura do banco")->group("Comandos");
+    auto* cmdProcessos =
+        cli.add_subcommand("processos", "programas do sistema conectados de outros computadores")->group("Comandos");
     cmdProcessos->add_option("--programa", o.programas, "nome do programa procurado (repetível)");
-    auto* cmdScript = cli.add_subcommand("script", "executa um script SQL");
+    auto* cmdScript = cli.add_subcommand("script", "executa um script SQL")->group("Comandos");
     cmdScript->add_option("ARQUIVO", o.arquivo, "o script")->required();
     cmdScript->add_flag("--transacao", o.transacao, "tudo numa transação: um erro desfaz o script inteiro");
     cmdScript->add_option("--numero", o.numero, "número do script nas mensagens (padrão 1)");
     cmdScript->add_flag("--sem-log", o.semLog, "os gatilhos de log do banco não registram este script");
-    cli.add_subcommand("usuario", "confere o usuário do banco no servidor e o cadastra se faltar");
-    cli.add_subcommand("varrer", "varredura (sweep) do banco");
-    cli.add_subcommand("validar", "valida o banco sem alterá-lo");
-    auto* cmdBackup = cli.add_subcommand("backup", "backup do banco num arquivo novo");
-    cmdBackup->add_option("ARQUIVO", o.arquivo, "o arquivo de backup (não pode existir)")->required();
-    auto* cmdRestaurar = cli.add_subcommand("restaurar", "restaura um backup num banco");
+    cli.add_subcommand("usuario", "confere o usuário do banco no servidor e o cadastra se faltar")->group("Comandos");
+    cli.add_subcommand("varrer", "varredura (sweep) do banco")->group("Comandos");
+    cli.add_subcommand("validar", "valida o banco sem alterá-lo")->group("Comandos");
+    auto* cmdBackup = cli.add_subcommand("backup", "backup do banco num arquivo novo")->group("Comandos");
+    cmdBackup->add_option("ARQUIVO", o.arquivo, "o arquivo de backup (não pode existir)")
+        ->required()
+        ->group("Argumentos");
+    auto* cmdRestaurar = cli.add_subcommand("restaurar", "restaura um backup num banco")->group("Comandos");
     cmdRestaurar->add_option("ARQUIVO", o.arquivo, "o arquivo de backup")->required();
     cmdRestaurar->add_option("BANCO", o.destino, "o banco a criar")->required();
     cmdRestaurar->add_flag("--substituir", o.substitui,
                            "troca um banco existente (recusado se alguém estiver conectado)");
 
+    for (CLI::App* comando : cli.get_subcommands({}))
+        if (CLI::Option* ajuda = comando->get_help_ptr())
+            ajuda->group("Opções");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
