@@ -96,10 +96,14 @@ TEST_F(ManutencaoCliServer, VersionsValidationBackupAndRestoreThroughTheServer)
     const QString backup = dir_ + stem_ + QStringLiteral(".fbk");
     r = run({QStringLiteral("--banco"), banco, QStringLiteral("backup"), backup});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains(QStringLiteral("SYSDBA"))) << "the login is masked";
+    // The server names the owner in its progress lines: masked unless asked for.
+    EXPECT_FALSE(r.err.contains(QStringLiteral("SYSDBA"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("*****"))) << r.err.toStdString();
     const QString restored = dir_ + stem_ + QStringLiteral("-r.fdb");
-    r = run({QStringLiteral("restaurar"), backup, server_ + QLatin1Char(':') + restored});
+    r = run({QStringLiteral("--mostrar-usuario"), QStringLiteral("restaurar"), backup,
+             server_ + QLatin1Char(':') + restored});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("SYSDBA"))) << r.err.toStdString();
 
     fb::Attachment att = fb::Attachment::attach(params(restored));
     const auto row = att.queryOne(QStringLiteral("SELECT COUNT(*) AS N, SUM(VALOR) AS S FROM VALORES"));
