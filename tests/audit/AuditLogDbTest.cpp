@@ -5,6 +5,7 @@
 #include "TempDatabase.h"
 
 #include "audit/AuditLog.h"
+#include "data/ConexaoBanco.h"
 #include "suitedb/SuiteDatabase.h"
 
 #include <QDate>
@@ -45,9 +46,10 @@ struct Banco {
         return *db.att().queryOne(QStringLiteral("SELECT FIRST 1 ACAO, TABELA, LOG, USUARIO, CPF, COMPUTADOR, NOMEARQ "
                                                  "FROM LOG_DB ORDER BY PK_LOG_DB DESC"));
     }
-    QString contexto(const QString& nome)
+    QString contexto(const QString& nome) { return contextoEm(db.att(), nome); }
+    static QString contextoEm(fb::Attachment& att, const QString& nome)
     {
-        return db.att()
+        return att
             .queryOne(QStringLiteral(
                           "SELECT CAST(RDB$GET_CONTEXT('USER_SESSION', :N) AS VARCHAR(255) CHARACTER SET WIN1252) AS V "
                           "FROM RDB$DATABASE"),
@@ -308,4 +310,22 @@ TEST(SessaoLogDb, DatabaseWithoutTheProceduresGivesAnError)
     AuditLog log(vazio.att(), {}, kUsuarioSessao);
     EXPECT_THROW(log.logMsg(QStringLiteral("MARIA"), {}, QStringLiteral("x")), fb::Error);
     EXPECT_NO_THROW(log.logLogout(QStringLiteral("MARIA")));
+}
+
+TEST(SessaoLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlone)
+{
+    Banco banco(true);
+    data::ConexaoBanco fechada;
+    fechada.params() = banco.db.params();
+    SessaoLog aberta(fechada);
+    ASSERT_TRUE(fechada.connected());
+    EXPECT_EQ(Banco::contextoEm(fechada.att(), QStringLiteral("SESSION_PROCESSO_NOME")), maquinaAtual().nome);
+    EXPECT_EQ(Banco::contextoEm(fechada.att(), QStringLiteral("SESSION_TIPOCNX")), QStringLiteral("TERMINAL"));
+    EXPECT_EQ(Banco::contextoEm(fechada.att(), QStringLiteral("SESSION_WEB")), QStringLiteral("N"));
+
+    data::ConexaoBanco jaAberta;
+    jaAberta.params() = banco.db.params();
+    jaAberta.open();
+    SessaoLog semDescricao(jaAberta);
+    EXPECT_EQ(Banco::contextoEm(jaAberta.att(), QStringLiteral("SESSION_PROCESSO_NOME")), QString());
 }
