@@ -1,8 +1,8 @@
 #include "statements/BuilderSupport.h"
 
-#include "app/Utilitarios.h"
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
+#include "platform/format/NumberFormat.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +13,7 @@ namespace velmora::statements::support {
 
 double roundAmount(double value)
 {
-    return app::ArredondaValor(value, 2);
+    return format::roundDecimal(value, 2);
 }
 
 double storedAmount(const QVariant& value, int divisor)

@@ -33,7 +33,8 @@ struct RowFilters {
 
 namespace velmora::statements::support {
 
-// An amount as builders store it: rounded to 2 decimals with ArredondaValor.
+// An amount as builders store it: rounded to the cent with format::roundDecimal (half
+// away from zero on the decimal the double stands for).
 double roundAmount(double value);
 
 // A summed query value divided by the money divisor and rounded; NULL counts as 0.
