@@ -409,4 +409,17 @@ void AuditLog::setUsuarioCPF(const QString& login, const QString& usuario, const
     }
 }
 
+void registraPublicacao(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
+                        const QDate& inicio, const QDate& fim)
+{
+    AuditLog(att, escopo, usuario)
+        .logGravacao(usuario, QStringLiteral("TAB_TRANSP_WEB"), textoPublicacao(quadro, inicio, fim));
+}
+
+void registraAssinaturas(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario)
+{
+    AuditLog(att, escopo, usuario)
+        .logGravacao(usuario, QStringLiteral("XMLFORFILES"), QStringLiteral("Salvou as assinaturas dos relatórios."));
+}
+
 }  // namespace velmora::audit

@@ -108,4 +108,12 @@ private:
     std::optional<DescricaoSessao> descricao_;
 };
 
+// For the code that publishes a statement or saves the signature settings: call on the
+// connection that writes, just before the write (same connection, so a database with
+// the log triggers sees who works). `usuario` is the session's user name. Database
+// errors (a database without LOG_DB) reach the caller, as for every entry.
+void registraPublicacao(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
+                        const QDate& inicio, const QDate& fim);
+void registraAssinaturas(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario);
+
 }  // namespace velmora::audit

@@ -329,3 +329,27 @@ TEST(SessaoLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlon
     SessaoLog semDescricao(jaAberta);
     EXPECT_EQ(Banco::contextoEm(jaAberta.att(), QStringLiteral("SESSION_PROCESSO_NOME")), QString());
 }
+
+TEST(AuditLogDb, PublicationAndSignatureHooks)
+{
+    // Without triggers: one entry each, naming who, which statement and which period.
+    Banco sem(false);
+    const std::int64_t antes = sem.linhas();
+    registraPublicacao(sem.db.att(), {}, QStringLiteral("MARIA"), QStringLiteral("Quadro 5"), QDate(2025, 5, 1),
+                       QDate(2025, 8, 31));
+    ASSERT_EQ(sem.linhas(), antes + 1);
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("LOG")),
+              QStringLiteral("Publicou Quadro 5 no portal da transparência: período de 01/05/2025 a 31/08/2025."));
+    registraAssinaturas(sem.db.att(), {}, QStringLiteral("MARIA"));
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("TABELA")), QStringLiteral("XMLFORFILES"));
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("USUARIO")), QStringLiteral("MARIA"));
+
+    // With triggers: no entry of the program's own; the session is described and named.
+    Banco com(true);
+    const std::int64_t antesCom = com.linhas();
+    registraPublicacao(com.db.att(), {}, QStringLiteral("JOSÉ"), QStringLiteral("Quadro 1"), QDate(2025, 1, 1),
+                       QDate(2025, 3, 31));
+    EXPECT_EQ(com.linhas(), antesCom);
+    EXPECT_EQ(com.contexto(QStringLiteral("SESSION_USER")), QStringLiteral("JOSÉ"));
+    EXPECT_EQ(com.contexto(QStringLiteral("SESSION_PROCESSO_NOME")), maquinaAtual().nome);
+}
