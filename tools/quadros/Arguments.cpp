@@ -45,6 +45,11 @@ Options parseArguments(const std::vector<std::string>& arguments)
                    "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
     cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
     cli.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
+    auto* exportar = cli.add_option("--layout-exportar", o.layoutExportar,
+                                    "grava no arquivo o layout com que o --quadro é impresso (o padrão guardado "
+                                    "ou o original)");
+    cli.add_option("--layout-importar", o.layoutImportar, "guarda o arquivo de layout como o único padrão do --quadro")
+        ->excludes(exportar);
     cli.footer(kExitStatuses);
 
     // CLI11 takes the arguments last first.

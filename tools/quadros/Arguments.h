@@ -19,6 +19,8 @@ struct Options {
     std::string banco;
     std::string sessao;
     bool demo = false;
+    std::string layoutExportar;  // file to write the statement's layout to
+    std::string layoutImportar;  // layout file to store as the statement's default
 };
 
 // -h or --help: the caller prints the text on standard output and succeeds.

@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "OutputFile.h"
 #include "QuadrosJob.h"
+#include "QuadrosLayout.h"
 #include "QuadrosPdf.h"
 
 #include "config/ConexaoBase.h"
@@ -182,8 +183,40 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
     }
 }
 
+// --layout-exportar / --layout-importar: one statement, no period.
+int runLayout(const Options& o)
+{
+    const auto quadros = parseQuadros(QString::fromStdString(o.quadro));
+    if (quadros.size() != 1)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Informe um só quadro em --quadro para exportar ou importar um layout."));
+    if (o.demo && !o.banco.empty())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    const int db = acceptSession(o);
+    data::ConexaoBanco conexao;
+    conexao.params() = connectParams(o);
+    conexao.open();
+    const ClientInfo client = readClient(conexao, db);
+    const statements::StatementDef& def = *quadros.front();
+    if (!o.layoutExportar.empty()) {
+        const QString path = QString::fromStdString(o.layoutExportar);
+        const bool stored = exportLayout(conexao.att(), def, client.db, path);
+        printLine(QStringLiteral("Layout %1 do QUADRO %2 gravado em %3")
+                      .arg(stored ? QStringLiteral("padrão") : QStringLiteral("original"))
+                      .arg(def.numero)
+                      .arg(path));
+    } else {
+        const QString nome = importLayout(conexao.att(), def, client.db, QString::fromStdString(o.layoutImportar));
+        printLine(QStringLiteral("Layout \"%1\" guardado como padrão do QUADRO %2").arg(nome).arg(def.numero));
+    }
+    return Sucesso;
+}
+
 int run(const Options& o)
 {
+    if (!o.layoutExportar.empty() || !o.layoutImportar.empty())
+        return runLayout(o);
+
     const QString formato = QString::fromStdString(o.formato);
     static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
                                       QStringLiteral("xlsx"), QStringLiteral("pdf")};
@@ -262,7 +295,7 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (o.formato == "pdf") {
+    if (o.formato == "pdf" || !o.layoutExportar.empty() || !o.layoutImportar.empty()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
