@@ -57,19 +57,24 @@ const LayoutStore::Columns& LayoutStore::columns()
 }
 
 // The report's rows, with the entity's filter on a shared database.
-QString LayoutStore::where() const
+QString LayoutStore::where()
 {
     QString w = QStringLiteral(" WHERE PASTA = 0 AND FORMULARIO = :FORM AND COMPONENTE = :REPORT");
-    if (key_.db >= 0)
+    if (scoped())
         w += QStringLiteral(" AND DB = :DB");
     return w;
 }
 
-fb::Params LayoutStore::params() const
+bool LayoutStore::scoped()
+{
+    return key_.db >= 0 && columns().db;
+}
+
+fb::Params LayoutStore::params()
 {
     fb::Params p;
     p.set(QStringLiteral("FORM"), key_.formulario).set(QStringLiteral("REPORT"), key_.componente);
-    if (key_.db >= 0)
+    if (scoped())
         p.set(QStringLiteral("DB"), std::int32_t(key_.db));
     return p;
 }
@@ -139,7 +144,7 @@ std::int64_t LayoutStore::insertIn(fb::Transaction& tr, const QString& nome, con
         cols << QStringLiteral("PK_RB_RELATORIOS");
         p.add(placeholder);
     }
-    if (c.db && key_.db >= 0) {
+    if (scoped()) {
         cols << QStringLiteral("DB");
         p.add(std::int32_t(key_.db));
     }

@@ -84,8 +84,9 @@ private:
         bool db = false;
     };
     const Columns& columns();
-    QString where() const;
-    fb::Params params() const;
+    bool scoped();  // the entity filter applies: a shared database with a DB column
+    QString where();
+    fb::Params params();
     std::vector<LayoutRow> select(const QString& extra);
     std::int64_t insertIn(fb::Transaction& tr, const QString& nome, const QByteArray& layout, bool padrao,
                           bool nextCode);
