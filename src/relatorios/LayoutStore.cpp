@@ -51,6 +51,7 @@ const LayoutStore::Columns& LayoutStore::columns()
             c.pk = c.pk || name == QLatin1String("PK_RB_RELATORIOS");
             c.db = c.db || name == QLatin1String("DB");
         }
+        c.table = !rows.empty();
         columns_ = c;
     }
     return *columns_;
@@ -81,6 +82,9 @@ fb::Params LayoutStore::params()
 
 std::vector<LayoutRow> LayoutStore::select(const QString& extra)
 {
+    // A database older than the layout table has no stored layouts: the built-in ones print.
+    if (!columns().table)
+        return {};
     const bool pk = columns().pk;
     const QString sql = QStringLiteral("SELECT %1 CODIGO, NOME, MODIFICADO, LAYOUT, PADRAO, CHAVE_TAVRENA "
                                        "FROM RB_RELATORIOS")

@@ -61,7 +61,7 @@ public:
     const LayoutKey& key() const { return key_; }
     fb::Attachment& attachment() { return *att_; }
 
-    // Every layout of the report, ordered by NOME.
+    // Every layout of the report, ordered by NOME; none on a database without the table.
     std::vector<LayoutRow> rows();
     // The layouts marked default, ordered by NOME.
     std::vector<LayoutRow> defaults();
@@ -80,6 +80,7 @@ public:
 
 private:
     struct Columns {
+        bool table = false;
         bool pk = false;
         bool db = false;
     };
