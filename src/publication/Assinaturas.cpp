@@ -170,7 +170,8 @@ void aplicaAssinaturas(report::Report& relatorio, const std::optional<Assinatura
         if (!mostra)
             continue;
         const BlocoAssinatura& b = assinatura->blocos[i];
-        const std::pair<const char*, const QString*> textos[] = {{"_NOME", &b.nome}, {"_CPF", &b.cpf}, {"_CARGO", &b.cargo}};
+        const std::pair<const char*, const QString*> textos[] = {
+            {"_NOME", &b.nome}, {"_CPF", &b.cpf}, {"_CARGO", &b.cargo}};
         for (const auto& [parte, texto] : textos)
             if (report::Element* e = relatorio.findElement(prefixo + QLatin1String(parte)))
                 e->text = *texto;
@@ -237,7 +238,8 @@ QStringList itensEntidade(fb::Attachment& conexao)
 
 std::optional<BlocoAssinatura> sugereAssinatura(fb::Attachment& conexao, const QString& codEmpresa, int papel)
 {
-    if (papel < 1 || papel > static_cast<int>(kColunasPapel.size()))
+    static const QRegularExpression numero(QStringLiteral("^\\d{1,9}$"));
+    if (papel < 1 || papel > static_cast<int>(kColunasPapel.size()) || !numero.match(codEmpresa).hasMatch())
         return std::nullopt;
     const auto row = conexao.queryOne(QStringLiteral("SELECT * FROM TABEMPRESA WHERE EMPRESA = ?"), {codEmpresa});
     if (!row)
@@ -258,14 +260,13 @@ QByteArray exportaAssinaturas(const ds::MemTable& tabela)
         QJsonObject registro{{QStringLiteral("entidade"), a.codEmpresa}};
         for (size_t i = 0; i < kLados.size(); ++i) {
             const BlocoAssinatura& b = a.blocos[i];
-            const QString papel = b.tipo >= 0 && b.tipo < papeisAssinatura().size() ? papeisAssinatura().at(b.tipo)
-                                                                                      : QString();
-            registro.insert(QString::fromLatin1(kLados[i].chaveJson),
-                            QJsonObject{{QStringLiteral("mostrar"), b.mostra},
-                                        {QStringLiteral("nome"), b.nome},
-                                        {QStringLiteral("cpf"), b.cpf},
-                                        {QStringLiteral("cargo"), b.cargo},
-                                        {QStringLiteral("papel"), papel}});
+            const QString papel =
+                b.tipo >= 0 && b.tipo < papeisAssinatura().size() ? papeisAssinatura().at(b.tipo) : QString();
+            registro.insert(QString::fromLatin1(kLados[i].chaveJson), QJsonObject{{QStringLiteral("mostrar"), b.mostra},
+                                                                                  {QStringLiteral("nome"), b.nome},
+                                                                                  {QStringLiteral("cpf"), b.cpf},
+                                                                                  {QStringLiteral("cargo"), b.cargo},
+                                                                                  {QStringLiteral("papel"), papel}});
         }
         lista.append(registro);
     }
@@ -277,7 +278,8 @@ void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json)
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &erro);
     if (doc.isNull())
-        arquivoInvalido(QStringLiteral("não é um JSON válido (%1, posição %2).").arg(erro.errorString()).arg(erro.offset));
+        arquivoInvalido(
+            QStringLiteral("não é um JSON válido (%1, posição %2).").arg(erro.errorString()).arg(erro.offset));
     const QJsonValue lista = doc.object().value(QStringLiteral("assinaturas"));
     if (!lista.isArray())
         arquivoInvalido(QStringLiteral("falta a lista \"assinaturas\"."));
@@ -312,7 +314,8 @@ void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json)
             if (bloco.tipo < 0)
                 arquivoInvalido(QStringLiteral("o papel \"%1\" da entidade %2 (%3) não existe; use %4.")
                                     .arg(papel, *codigo, lado, papeisAssinatura().mid(1).join(QStringLiteral(", "))));
-            const std::pair<const QString*, int> limites[] = {{&bloco.nome, 200}, {&bloco.cargo, 200}, {&bloco.cpf, 20}};
+            const std::pair<const QString*, int> limites[] = {
+                {&bloco.nome, 200}, {&bloco.cargo, 200}, {&bloco.cpf, 20}};
             for (const auto& [texto, limite] : limites)
                 if (texto->size() > limite)
                     arquivoInvalido(QStringLiteral("um texto da entidade %1 (%2) passa de %3 caracteres: \"%4\".")

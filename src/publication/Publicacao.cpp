@@ -71,7 +71,8 @@ Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& logi
             return {false, QStringLiteral("A publicação no Portal da Transparência não está habilitada para esta "
                                           "entidade (TRANSP_WEB do cadastro do cliente).")};
         if (!senha)
-            return {false, QStringLiteral("O usuário \"%1\" não foi encontrado no cadastro de senhas.").arg(loginSenha)};
+            return {false,
+                    QStringLiteral("O usuário \"%1\" não foi encontrado no cadastro de senhas.").arg(loginSenha)};
         if (!usuario)
             return {false, QStringLiteral("O usuário \"%1\" não tem permissão para publicar no Portal da "
                                           "Transparência.")
@@ -103,7 +104,7 @@ void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db)
             .arg(chave, filtraDb ? QStringLiteral(" AND DB = ?") : QString()),
         busca);
 
-    QStringList colunas{QStringLiteral("EXERCICIO"), QStringLiteral("GRUPO"), QStringLiteral("SUBGRUPO"),
+    QStringList colunas{QStringLiteral("EXERCICIO"), QStringLiteral("GRUPO"),     QStringLiteral("SUBGRUPO"),
                         QStringLiteral("RELATORIO"), QStringLiteral("CODIGOREL"), QStringLiteral("PDF")};
     fb::Params valores{d.exercicio, d.grupo, d.subgrupo, d.titulo, d.sigla, fb::Binary{d.pdf}};
     const std::pair<const char*, const QString*> opcionais[] = {
@@ -120,8 +121,9 @@ void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db)
         for (const QString& c : colunas)
             sets << c + QStringLiteral(" = ?");
         valores.add((*existente)[QStringLiteral("CHAVE")]);
-        tr.execute(QStringLiteral("UPDATE TAB_TRANSP_WEB SET %1 WHERE %2 = ?").arg(sets.join(QStringLiteral(", ")), chave),
-                   valores);
+        tr.execute(
+            QStringLiteral("UPDATE TAB_TRANSP_WEB SET %1 WHERE %2 = ?").arg(sets.join(QStringLiteral(", ")), chave),
+            valores);
     } else {
         // Placeholder keys: the database's trigger gives the real ones.
         QStringList novas{QStringLiteral("CODIGO")};

@@ -51,8 +51,8 @@ QString importedPath(const QString& path)
 
 std::optional<QByteArray> XmlStore::read(const QString& path)
 {
-    const auto row = conexao_->queryOne(QStringLiteral("SELECT NOMEARQUIVO, ARQUIVO FROM XMLFORFILES WHERE NOMEARQUIVO = ?"),
-                                        {storedName(path)});
+    const auto row = conexao_->queryOne(
+        QStringLiteral("SELECT NOMEARQUIVO, ARQUIVO FROM XMLFORFILES WHERE NOMEARQUIVO = ?"), {storedName(path)});
     if (!row || row->toString(QStringLiteral("NOMEARQUIVO")).isEmpty())
         return std::nullopt;
     return blobBytes((*row)[QStringLiteral("ARQUIVO")]);

@@ -1,9 +1,9 @@
 #include "suitedb/DemoGenerator.h"
 
+#include "platform/cipher/TextCipher.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"
-#include "platform/cipher/TextCipher.h"
 
 #include "BatchInserter.h"
 #include "DemoLogo.h"

@@ -2,9 +2,9 @@
 // reproducibility, the content every statement needs, and refusals.
 
 #include "SuiteDbTestSupport.h"
+#include "platform/cipher/TextCipher.h"
 #include "suitedb/DemoGenerator.h"
 #include "suitedb/SuiteDatabase.h"
-#include "platform/cipher/TextCipher.h"
 
 #include <gtest/gtest.h>
 
