@@ -19,6 +19,9 @@ struct Options {
     std::string banco;
     std::string sessao;
     bool demo = false;
+    bool publicar = false;            // publish each statement to the transparency portal
+    std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
+    std::string assinaturasImportar;  // replace the stored signatures with this file
 };
 
 // -h or --help: the caller prints the text on standard output and succeeds.

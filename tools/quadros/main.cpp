@@ -4,10 +4,13 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 #include "QuadrosPdf.h"
+#include "QuadrosPublicacao.h"
 
 #include "config/ConexaoBase.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
+#include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
 #include "suitedb/DemoGenerator.h"
 
 #include <QCoreApplication>
@@ -182,8 +185,43 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
     }
 }
 
+// The suite's cipher key; the demo database is written with the demo's own key.
+QByteArray cipherKey(const Options& o)
+{
+    QString chave = config::chaveSenha();
+    if (chave.isEmpty() && o.demo)
+        chave = suitedb::DemoOptions().cipherKey;
+    return chave.toLatin1();
+}
+
+// --assinaturas-exportar / --assinaturas-importar: the signature document alone.
+int runSignatures(const Options& o)
+{
+    if (!o.assinaturasExportar.empty() && !o.assinaturasImportar.empty())
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
+    if (o.demo && !o.banco.empty())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    acceptSession(o);
+    const fb::ConnectParams params = connectParams(o);
+    data::ConexaoBanco conexao;
+    conexao.params() = params;
+    conexao.open();
+    const QString pasta = localDataFolder(params);
+    if (!o.assinaturasExportar.empty()) {
+        const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
+        printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
+    } else {
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
+    }
+    return Sucesso;
+}
+
 int run(const Options& o)
 {
+    if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
+        return runSignatures(o);
     const QString formato = QString::fromStdString(o.formato);
     static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
                                       QStringLiteral("xlsx"), QStringLiteral("pdf")};
@@ -215,6 +253,9 @@ int run(const Options& o)
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
+    if (o.publicar && o.sessao.empty())
+        throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
+                                                "usuário que publica."));
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o);
     data::ConexaoBanco conexao;
@@ -229,10 +270,38 @@ int run(const Options& o)
         fim = periodo.fim;
     }
 
+    if (o.publicar) {
+        // Dates of their own must be those of a reference period, whose label the portal keeps.
+        if (!hasPeriodo)
+            periodo = periodForDates(inicio, fim, client.exercicio);
+        const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
+        checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
+    }
+
+    PdfJob job{params,         quadros,
+               inicio,         fim,
+               periodo.mesRef, periodo.periodoSelc,
+               o.unidade,      QString::number(client.exercicio),
+               client.db};
+    const publication::OrigemAssinaturas assinaturas{localDataFolder(params), client.empresa, client.db >= 0};
+    job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
+        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+    };
+    if (o.publicar) {
+        const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
+        job.publish = [&att, cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
+            try {
+                publication::publicaRelatorio(modulo, pedido, att, cliente);
+            } catch (const Error& e) {
+                throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
+            }
+            printLine(
+                QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(pedido.Titulo, pedido.PERIODO));
+        };
+    }
+
     if (pdf) {
-        printPdfs({params, quadros, inicio, fim, periodo.mesRef, periodo.periodoSelc, o.unidade,
-                   QString::number(client.exercicio), client.db},
-                  pdfFiles);
+        printPdfs(job, pdfFiles);
         return Sucesso;
     }
 
@@ -241,6 +310,9 @@ int run(const Options& o)
     for (const statements::StatementDef* def : quadros)
         built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client));
     writeOutputs(o, built);
+    // Publication prints each statement once more, to nowhere but the portal.
+    if (o.publicar)
+        printPdfs(job, {});
     return Sucesso;
 }
 
@@ -262,7 +334,7 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (o.formato == "pdf") {
+    if (o.formato == "pdf" || o.publicar) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
