@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -36,6 +37,14 @@ QByteArray win1252Bytes(const QString& text)
 }
 
 }  // namespace
+
+QString pastaLocalDados(const fb::ConnectParams& params)
+{
+    const QFileInfo arquivo(params.database);
+    if (!arquivo.isAbsolute() || !arquivo.exists())
+        return {};
+    return arquivo.absolutePath() + QLatin1Char('/');
+}
 
 QString mensagemErroPublicacao(const QString& erro)
 {

@@ -56,6 +56,10 @@ struct ClientePublicacao {
 void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                       fb::Attachment& conexao, const ClientePublicacao& cliente);
 
+// The local data folder (path code "D"), where older local copies of stored documents
+// may lie: the folder of a local database file; empty for a database on a server.
+QString pastaLocalDados(const fb::ConnectParams& params);
+
 // The message of a failed publication: "O seguinte erro ocorreu:" and the error's text.
 QString mensagemErroPublicacao(const QString& erro);
 

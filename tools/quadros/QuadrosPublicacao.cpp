@@ -8,17 +8,8 @@
 #include "statements/StatementRequest.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace velmora::quadros {
-
-QString localDataFolder(const fb::ConnectParams& params)
-{
-    const QFileInfo arquivo(params.database);
-    if (!arquivo.isAbsolute() || !arquivo.exists())
-        return {};
-    return arquivo.absolutePath() + QLatin1Char('/');
-}
 
 int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QString& destino)
 {

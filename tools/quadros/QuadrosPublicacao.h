@@ -12,10 +12,6 @@
 
 namespace velmora::quadros {
 
-// Where an older local copy of the signature document may lie: the folder of a local
-// database file ("/dados/ARQ2025/"); empty for a database on a server.
-QString localDataFolder(const fb::ConnectParams& params);
-
 // Writes the stored signatures as JSON to `destino` ("-": standard output); answers
 // how many entities it wrote. Throws Error (Output) when the file cannot be written.
 int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QString& destino);

@@ -207,7 +207,7 @@ int runSignatures(const Options& o)
     data::ConexaoBanco conexao;
     conexao.params() = params;
     conexao.open();
-    const QString pasta = localDataFolder(params);
+    const QString pasta = publication::pastaLocalDados(params);
     if (!o.assinaturasExportar.empty()) {
         const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
         printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
@@ -283,7 +283,8 @@ int run(const Options& o)
                periodo.mesRef, periodo.periodoSelc,
                o.unidade,      QString::number(client.exercicio),
                client.db};
-    const publication::OrigemAssinaturas assinaturas{localDataFolder(params), client.empresa, client.db >= 0};
+    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
+                                                     client.db >= 0};
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
