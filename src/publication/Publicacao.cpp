@@ -103,14 +103,22 @@ void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db)
     const QString chave = temPk ? QStringLiteral("PK_TAB_TRANSP_WEB") : QStringLiteral("CODIGO");
 
     // A row of the exact period wins over one with no period, which is otherwise taken over.
-    fb::Params busca{d.exercicio, d.entidade, d.grupo, d.subgrupo, d.sigla, d.periodo};
+    // An empty entity is never written, so it is looked for as a missing one: otherwise
+    // every republication would add another row.
+    fb::Params busca{d.exercicio};
+    if (!d.entidade.isEmpty())
+        busca.add(d.entidade);
+    for (const QString* v : {&d.grupo, &d.subgrupo, &d.sigla, &d.periodo})
+        busca.add(*v);
     if (filtraDb)
         busca.add(db);
     const auto existente = tr.queryOne(
-        QStringLiteral("SELECT FIRST 1 %1 AS CHAVE FROM TAB_TRANSP_WEB WHERE EXERCICIO = ? AND ENTIDADE = ? "
-                       "AND GRUPO = ? AND SUBGRUPO = ? AND CODIGOREL = ? AND (PERIODO = ? OR PERIODO IS NULL)%2 "
+        QStringLiteral("SELECT FIRST 1 %1 AS CHAVE FROM TAB_TRANSP_WEB WHERE EXERCICIO = ? AND %2 "
+                       "AND GRUPO = ? AND SUBGRUPO = ? AND CODIGOREL = ? AND (PERIODO = ? OR PERIODO IS NULL)%3 "
                        "ORDER BY CASE WHEN PERIODO IS NULL THEN 1 ELSE 0 END")
-            .arg(chave, filtraDb ? QStringLiteral(" AND DB = ?") : QString()),
+            .arg(chave,
+                 d.entidade.isEmpty() ? QStringLiteral("COALESCE(ENTIDADE, '') = ''") : QStringLiteral("ENTIDADE = ?"),
+                 filtraDb ? QStringLiteral(" AND DB = ?") : QString()),
         busca);
 
     QStringList colunas{QStringLiteral("EXERCICIO"), QStringLiteral("GRUPO"),     QStringLiteral("SUBGRUPO"),

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -206,6 +207,12 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     EXPECT_TRUE(text.contains(QStringLiteral("JOÃO PREFEITO"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("MARIA CONTADORA"))) << text.toStdString();
     EXPECT_TRUE(tmpIsEmpty());
+    // The very PDF a save from the preview gives, apart from its creation time and identifier.
+    auto comparable = [](QByteArray pdf) {
+        static const QRegularExpression variable(QStringLiteral("/CreationDate ?\\(D:[^)]*\\)|/ID ?\\[[^\\]]*\\]"));
+        return QString::fromLatin1(pdf).replace(variable, QStringLiteral("*"));
+    };
+    EXPECT_EQ(comparable(first), comparable(report::pdfBytes(m->layout(), m->pdfOptions())));
 
     // Republication in R$ 1000 replaces the document in the same row.
     m->unitIndex = 1;
@@ -219,6 +226,51 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     // Another period is another document.
     publicaRelatorio(*m, request(QStringLiteral("2 - Abril - Maio - Junho")), att_, cliente_);
     EXPECT_EQ(portalRows().size(), 2u);
+}
+
+TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
+{
+    // A database shared by several entities: rows carry DB and PK_TAB_TRANSP_WEB.
+    velmora::testing::TempDatabase shared(QStringLiteral("publicacao-shared"));
+    suitedb::SchemaOptions options;
+    options.sharedDatabase = true;
+    suitedb::applySchema(shared.att(), options);
+    DocumentoPortal d{QStringLiteral("2025"),
+                      QStringLiteral("1"),
+                      QStringLiteral("PRESTACAO"),
+                      QStringLiteral("RELPRESTACAO"),
+                      QStringLiteral("QUADRO 3_SAÚDE"),
+                      QStringLiteral("QUADRO 3"),
+                      kMesRefT1,
+                      QStringLiteral("Anexos da Saúde - Audesp"),
+                      QByteArray("%PDF-db3")};
+    gravaTranspWeb(shared.att(), d, 3);
+    d.pdf = "%PDF-db4";
+    gravaTranspWeb(shared.att(), d, 4);
+    d.pdf = "%PDF-db3-again";
+    gravaTranspWeb(shared.att(), d, 3);
+    const auto rows =
+        shared.att().query(QStringLiteral("SELECT DB, PK_TAB_TRANSP_WEB, PDF FROM TAB_TRANSP_WEB ORDER BY DB"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].toString(QStringLiteral("DB")), QStringLiteral("3"));
+    EXPECT_EQ(pdfOf(rows[0]), QByteArray("%PDF-db3-again"));
+    EXPECT_EQ(rows[1].toString(QStringLiteral("DB")), QStringLiteral("4"));
+    EXPECT_EQ(pdfOf(rows[1]), QByteArray("%PDF-db4"));
+    EXPECT_GT(rows[0].toString(QStringLiteral("PK_TAB_TRANSP_WEB")).toLongLong(), 0);
+
+    // Without an entity number the placeholder -1 stays, as the suite writes it.
+    d.entidade.clear();
+    gravaTranspWeb(shared.att(), d, -1);
+    EXPECT_TRUE(shared.att()
+                    .queryOne(QStringLiteral("SELECT 1 FROM TAB_TRANSP_WEB WHERE DB = -1 AND ENTIDADE IS NULL"))
+                    .has_value());
+    // ... and republishing it replaces that row rather than adding one.
+    d.pdf = "%PDF-no-entity-again";
+    gravaTranspWeb(shared.att(), d, -1);
+    const auto semEntidade =
+        shared.att().query(QStringLiteral("SELECT PDF FROM TAB_TRANSP_WEB WHERE ENTIDADE IS NULL"));
+    ASSERT_EQ(semEntidade.size(), 1u);
+    EXPECT_EQ(pdfOf(semEntidade.front()), QByteArray("%PDF-no-entity-again"));
 }
 
 TEST_F(Publicacao, RowWithoutPeriodIsTakenOver)
