@@ -2,6 +2,7 @@
 // demo database: the signature file in and out, the printed blocks, the publication
 // with its refusals and their exit statuses.
 
+#include "CliRun.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 
@@ -16,11 +17,7 @@ using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using velmora::testing::CliRun;
 
 QString workDir()
 {
@@ -34,17 +31,12 @@ QString demoDatabase()
 
 CliRun runCli(const QStringList& args)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), workDir() + QStringLiteral("/demo"));
     env.insert(QStringLiteral("VELMORA_HOME"), workDir() + QStringLiteral("/home-empty"));
     env.insert(QStringLiteral("TMPDIR"), workDir() + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("VELMORA_CHAVE_SENHA"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return velmora::testing::runQuadros(args, env);
 }
 
 QString writeFile(const QString& name, const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include "publication/XmlStore.h"
 #include "ui/Messages.h"
+#include "ui/TitlePanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,16 +52,8 @@ SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, QW
 
     auto* titulo = new QLabel(QStringLiteral("   DEFINIÇÕES DE ASSINATURAS PARA RELATÓRIOS"), this);
     titulo->setObjectName(QStringLiteral("PnTitulo"));
-    titulo->setAutoFillBackground(true);
     titulo->setMinimumHeight(36);
-    QPalette cor = titulo->palette();
-    cor.setColor(QPalette::Window, QColor(0, 123, 123));
-    cor.setColor(QPalette::WindowText, Qt::white);
-    titulo->setPalette(cor);
-    QFont negrito = titulo->font();
-    negrito.setBold(true);
-    negrito.setPointSize(negrito.pointSize() + 2);
-    titulo->setFont(negrito);
+    ui::estiloPainelTitulo(titulo, 1.15);
 
     cboEmp_->setObjectName(QStringLiteral("cboEmp"));
     cboEmp_->setMinimumWidth(420);
