@@ -2,6 +2,7 @@
 
 #include "ui/Messages.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace velmora::publication {
@@ -17,6 +18,9 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
                              QStringLiteral("Deseja publicar ou republicar esse relatório no Portal da Transparência?"),
                              QMessageBox::Yes | QMessageBox::No, parent);
         pergunta.setObjectName(QStringLiteral("PerguntaPublicar"));
+        // The buttons speak the user's language whatever Qt translations are installed.
+        pergunta.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+        pergunta.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
         pergunta.setDefaultButton(QMessageBox::No);
         if (pergunta.exec() != QMessageBox::Yes)
             return false;
