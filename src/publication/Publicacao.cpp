@@ -166,20 +166,9 @@ void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db)
     tr.commit();
 }
 
-void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                      fb::Attachment& conexao, const ClientePublicacao& cliente)
+DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                     const ClientePublicacao& cliente)
 {
-    // Owner-only and with an unpredictable name; removed with its content on every path.
-    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/velmora-publicacao-XXXXXX"));
-    if (!pasta.isValid())
-        throw Error(ErrorCategory::Output,
-                    QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(pasta.errorString()));
-    const QString arquivo = pasta.filePath(QStringLiteral("publicacao.pdf"));
-    modulo.printRun(statements::pdfFile(arquivo));
-
-    QFile pdf(arquivo);
-    if (!pdf.open(QIODevice::ReadOnly))
-        return;  // nothing printed, nothing stored
     DocumentoPortal d;
     d.exercicio = cliente.exercicio;
     d.entidade = pedido.Entidade.isEmpty() ? cliente.empresa : pedido.Entidade;
@@ -189,8 +178,26 @@ void publicaRelatorio(statements::QuadroReport& modulo, const statements::Public
     d.titulo = pedido.Titulo;
     d.periodo = pedido.PERIODO;
     d.item = pedido.ITEM;
-    d.pdf = pdf.readAll();
-    pdf.close();
+
+    // Owner-only and with an unpredictable name; removed with its content on every path.
+    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/velmora-publicacao-XXXXXX"));
+    if (!pasta.isValid())
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(pasta.errorString()));
+    const QString arquivo = pasta.filePath(QStringLiteral("publicacao.pdf"));
+    modulo.printRun(statements::pdfFile(arquivo));
+    QFile pdf(arquivo);
+    if (pdf.open(QIODevice::ReadOnly))
+        d.pdf = pdf.readAll();
+    return d;
+}
+
+void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                      fb::Attachment& conexao, const ClientePublicacao& cliente)
+{
+    const DocumentoPortal d = documentoDoRelatorio(modulo, pedido, cliente);
+    if (d.pdf.isEmpty())
+        return;  // nothing printed, nothing stored
     gravaTranspWeb(conexao, d, cliente.db);
 }
 

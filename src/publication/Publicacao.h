@@ -50,9 +50,13 @@ struct ClientePublicacao {
     int db = -1;
 };
 
-// Prints the module's report once more as a PDF (the bytes a save from its preview
-// gives) into a private temporary folder, stores it and removes the folder, on
-// every path. Errors are thrown after the folder is gone.
+// The document of a printed statement: its report printed once more as a PDF (the
+// bytes a save from its preview gives) in a private temporary folder, removed on every
+// path. An empty `pdf` when nothing was printed.
+DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                     const ClientePublicacao& cliente);
+
+// documentoDoRelatorio, then gravaTranspWeb. Errors are thrown after the folder is gone.
 void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                       fb::Attachment& conexao, const ClientePublicacao& cliente);
 

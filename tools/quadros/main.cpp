@@ -288,21 +288,31 @@ int run(const Options& o)
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
+    // Documents are stored only once every statement has printed: a refusal publishes nothing.
+    std::vector<publication::DocumentoPortal> documentos;
     if (o.publicar) {
         const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
-        job.publish = [&att, cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
+        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
+                                             const statements::PublicationRequest& pedido) {
+            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        };
+    }
+    auto publishAll = [&] {
+        for (const publication::DocumentoPortal& d : documentos) {
+            if (d.pdf.isEmpty())
+                continue;  // nothing was printed
             try {
-                publication::publicaRelatorio(modulo, pedido, att, cliente);
+                publication::gravaTranspWeb(att, d, client.db);
             } catch (const Error& e) {
                 throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
             }
-            printLine(
-                QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(pedido.Titulo, pedido.PERIODO));
-        };
-    }
+            printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
+        }
+    };
 
     if (pdf) {
         printPdfs(job, pdfFiles);
+        publishAll();
         return Sucesso;
     }
 
@@ -312,8 +322,10 @@ int run(const Options& o)
         built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client));
     writeOutputs(o, built);
     // Publication prints each statement once more, to nowhere but the portal.
-    if (o.publicar)
+    if (o.publicar) {
         printPdfs(job, {});
+        publishAll();
+    }
     return Sucesso;
 }
 
