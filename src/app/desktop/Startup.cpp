@@ -4,6 +4,7 @@
 #include "app/Utilitarios.h"
 #include "app/desktop/DatabaseChoice.h"
 #include "app/desktop/MainWindow.h"
+#include "app/desktop/PageViews.h"
 #include "app/desktop/ScreenshotTour.h"
 #include "app/desktop/VelmoraApplication.h"
 #include "config/ConexaoBase.h"
@@ -177,6 +178,7 @@ int runDesktop(int argc, char** argv)
         return inicio.status;
 
     ui::FocusHighlight focus(&app);
+    const PageViews pageViews(app, *inicio.tdm);
     MainWindow window(*inicio.tdm, errors);
     std::unique_ptr<ScreenshotTour> tour;
     if (!options.capturas.isEmpty()) {
