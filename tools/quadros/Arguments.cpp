@@ -16,6 +16,7 @@ const char* kExitStatuses = "Situações de saída:\n"
                             "  6  quadro recusado: o diário não chega ao mês da data final\n"
                             "  7  falha ao gravar a saída\n"
                             "  8  sessão recusada\n"
+                            "  9  publicação não autorizada (portal desligado ou usuário sem permissão)\n"
                             "\n"
                             "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
                             "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.";
@@ -45,6 +46,13 @@ Options parseArguments(const std::vector<std::string>& arguments)
                    "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
     cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
     cli.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
+    cli.add_flag("--publicar", o.publicar,
+                 "publica cada quadro no Portal da Transparência (precisa de --sessao; com --inicio/--fim, as "
+                 "datas devem ser as de um trimestre ou quadrimestre)");
+    cli.add_option("--assinaturas-exportar", o.assinaturasExportar,
+                   "grava as assinaturas dos relatórios no arquivo (JSON; \"-\": a saída padrão) e sai");
+    cli.add_option("--assinaturas-importar", o.assinaturasImportar,
+                   "substitui as assinaturas dos relatórios pelas do arquivo (JSON) e sai");
     auto* exportar = cli.add_option("--layout-exportar", o.layoutExportar,
                                     "grava no arquivo o layout com que o --quadro é impresso (o padrão guardado "
                                     "ou o original)");

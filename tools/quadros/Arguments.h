@@ -19,8 +19,11 @@ struct Options {
     std::string banco;
     std::string sessao;
     bool demo = false;
-    std::string layoutExportar;  // file to write the statement's layout to
-    std::string layoutImportar;  // layout file to store as the statement's default
+    bool publicar = false;            // publish each statement to the transparency portal
+    std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
+    std::string assinaturasImportar;  // replace the stored signatures with this file
+    std::string layoutExportar;       // file to write the statement's layout to
+    std::string layoutImportar;       // layout file to store as the statement's default
 };
 
 // -h or --help: the caller prints the text on standard output and succeeds.

@@ -60,7 +60,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
                     QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
     QStringList temporary;
     for (std::size_t i = 0; i < job.quadros.size(); ++i) {
-        const QString path = paths.at(qsizetype(i));
+        const QString path = qsizetype(i) < paths.size() ? paths.at(qsizetype(i)) : QString();
         const QString temp = work.filePath(QStringLiteral("%1.pdf").arg(i));
         temporary << temp;
 
@@ -68,8 +68,12 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
         modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
+        modulo.applySignatures = job.applySignatures;
+        modulo.publish = job.publish;
         const PrintDevice file = pdfFile(temp);
         modulo.device = [&file, &path](const report::Document& doc, const report::PdfOptions& options) {
+            if (path.isEmpty())
+                return;
             try {
                 file(doc, options);
             } catch (const report::ReportError& e) {

@@ -6,10 +6,13 @@
 
 #include "QuadrosJob.h"
 
+#include "statements/print/QuadroReport.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace velmora::quadros {
@@ -24,6 +27,10 @@ struct PdfJob {
     int divisor = 1;    // 1 or 1000
     QString exercicio;  // the client's fiscal year, for the footer's version suffix
     int db = -1;        // entity number of a shared database (-1: not shared)
+    // The signature step of each report module; unset: the blocks are hidden.
+    std::function<void(statements::QuadroReport&)> applySignatures;
+    // Publication after each print with a reference period; unset: nothing is published.
+    std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> publish;
 };
 
 // Where each statement's PDF goes: with no --saida "quadroN.pdf" here; with a folder
@@ -32,7 +39,8 @@ struct PdfJob {
 // Error (InvalidInput) for several statements and a name ending in ".pdf".
 QStringList pdfPaths(const QString& saida, const std::vector<const statements::StatementDef*>& quadros);
 
-// Prints the statements into the paths (same order). Throws JobError: QuadroRecusado
+// Prints the statements into the paths (same order); with no paths the prints go
+// nowhere (publication only). Throws JobError: QuadroRecusado
 // when the journal does not reach the end month, FalhaGravacao when a file cannot be
 // written; database errors propagate as they are.
 void printPdfs(const PdfJob& job, const QStringList& paths);

@@ -5,10 +5,13 @@
 #include "QuadrosJob.h"
 #include "QuadrosLayout.h"
 #include "QuadrosPdf.h"
+#include "QuadrosPublicacao.h"
 
 #include "config/ConexaoBase.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
+#include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
 #include "suitedb/DemoGenerator.h"
 
 #include <QCoreApplication>
@@ -212,8 +215,43 @@ int runLayout(const Options& o)
     return Sucesso;
 }
 
+// The suite's cipher key; the demo database is written with the demo's own key.
+QByteArray cipherKey(const Options& o)
+{
+    QString chave = config::chaveSenha();
+    if (chave.isEmpty() && o.demo)
+        chave = suitedb::DemoOptions().cipherKey;
+    return chave.toLatin1();
+}
+
+// --assinaturas-exportar / --assinaturas-importar: the signature document alone.
+int runSignatures(const Options& o)
+{
+    if (!o.assinaturasExportar.empty() && !o.assinaturasImportar.empty())
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
+    if (o.demo && !o.banco.empty())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    acceptSession(o);
+    const fb::ConnectParams params = connectParams(o);
+    data::ConexaoBanco conexao;
+    conexao.params() = params;
+    conexao.open();
+    const QString pasta = publication::pastaLocalDados(params);
+    if (!o.assinaturasExportar.empty()) {
+        const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
+        printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
+    } else {
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
+    }
+    return Sucesso;
+}
+
 int run(const Options& o)
 {
+    if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
+        return runSignatures(o);
     if (!o.layoutExportar.empty() || !o.layoutImportar.empty())
         return runLayout(o);
 
@@ -248,6 +286,9 @@ int run(const Options& o)
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
+    if (o.publicar && o.sessao.empty())
+        throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
+                                                "usuário que publica."));
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o);
     data::ConexaoBanco conexao;
@@ -262,10 +303,49 @@ int run(const Options& o)
         fim = periodo.fim;
     }
 
+    if (o.publicar) {
+        // Dates of their own must be those of a reference period, whose label the portal keeps.
+        if (!hasPeriodo)
+            periodo = periodForDates(inicio, fim, client.exercicio);
+        const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
+        checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
+    }
+
+    PdfJob job{params,         quadros,
+               inicio,         fim,
+               periodo.mesRef, periodo.periodoSelc,
+               o.unidade,      QString::number(client.exercicio),
+               client.db};
+    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
+                                                     client.db >= 0};
+    job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
+        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+    };
+    // Documents are stored only once every statement has printed: a refusal publishes nothing.
+    std::vector<publication::DocumentoPortal> documentos;
+    if (o.publicar) {
+        const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
+        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
+                                             const statements::PublicationRequest& pedido) {
+            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        };
+    }
+    auto publishAll = [&] {
+        for (const publication::DocumentoPortal& d : documentos) {
+            if (d.pdf.isEmpty())
+                continue;  // nothing was printed
+            try {
+                publication::gravaTranspWeb(att, d, client.db);
+            } catch (const Error& e) {
+                throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
+            }
+            printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
+        }
+    };
+
     if (pdf) {
-        printPdfs({params, quadros, inicio, fim, periodo.mesRef, periodo.periodoSelc, o.unidade,
-                   QString::number(client.exercicio), client.db},
-                  pdfFiles);
+        printPdfs(job, pdfFiles);
+        publishAll();
         return Sucesso;
     }
 
@@ -274,6 +354,11 @@ int run(const Options& o)
     for (const statements::StatementDef* def : quadros)
         built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client));
     writeOutputs(o, built);
+    // Publication prints each statement once more, to nowhere but the portal.
+    if (o.publicar) {
+        printPdfs(job, {});
+        publishAll();
+    }
     return Sucesso;
 }
 
@@ -295,7 +380,7 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (o.formato == "pdf" || !o.layoutExportar.empty() || !o.layoutImportar.empty()) {
+    if (o.formato == "pdf" || o.publicar || !o.layoutExportar.empty() || !o.layoutImportar.empty()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
