@@ -2,6 +2,7 @@
 
 #include "app/Utilitarios.h"
 #include "app/desktop/ErrorReporter.h"
+#include "config/Caminhos.h"
 #include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
@@ -279,6 +280,19 @@ statements::RequestContext MainWindow::requestContext()
     };
     c.publish = publish;
     c.reportError = [this](std::exception_ptr e) { errors_.report(e); };
+    // Stored layouts are written on the main connection, in transactions of their own.
+    c.mainConnection = [this]() -> fb::Attachment& {
+        tdm_.Conexao().open();
+        return tdm_.Conexao().att();
+    };
+    // A layout file dropped into the layout folders is stored as the statement's default.
+    for (const char* codigo : {"RTM", "D"}) {
+        try {
+            c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
+        } catch (const std::exception&) {
+            // Without the folder nothing can have been dropped there.
+        }
+    }
     return c;
 }
 

@@ -1,5 +1,8 @@
 #include "statements/forms/RequestForm.h"
 
+#include "relatorios/forms/LayoutChooserDialog.h"
+#include "relatorios/forms/LayoutManager.h"
+
 #include "platform/error/Error.h"
 #include "statements/forms/DateField.h"
 #include "ui/Messages.h"
@@ -109,7 +112,14 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     connect(imprimir_, &QPushButton::clicked, this, &RequestForm::imprime);
     connect(sair_, &QPushButton::clicked, this, &RequestForm::reject);
 
+    layouts_ = new QPushButton(QStringLiteral("&Layouts"), this);
+    layouts_->setObjectName(QStringLiteral("BtnLayouts"));
+    layouts_->setAutoDefault(false);
+    layouts_->setToolTip(QStringLiteral("Gerenciador de relatórios: layouts guardados deste quadro"));
+    connect(layouts_, &QPushButton::clicked, this, &RequestForm::abreGerenciadorLayout);
+
     auto* botoes = new QHBoxLayout;
+    botoes->addWidget(layouts_);
     botoes->addStretch();
     botoes->addWidget(imprimir_);
     botoes->addWidget(sair_);
@@ -204,6 +214,88 @@ void RequestForm::prepare()
         afterPreview(module, publication);
     };
     job_->onDone = [this](const PrintJob::Result& result) { jobDone(result); };
+    job_->onChooseLayout = [this](const std::vector<relatorios::LayoutRow>& rows) {
+        if (wait_)
+            wait_->hide();
+        return relatorios::LayoutChooserDialog::choose(rows, this);
+    };
+    importDroppedLayout();
+}
+
+fb::Attachment& RequestForm::layoutConnection()
+{
+    if (context_.mainConnection)
+        return context_.mainConnection();
+    if (!ownConnection_.isConnected())
+        ownConnection_ = fb::Attachment::attach(context_.connectParams);
+    return ownConnection_;
+}
+
+relatorios::LayoutStore RequestForm::layoutStore()
+{
+    return relatorios::LayoutStore(layoutConnection(),
+                                   {layouts::layoutForm(def_->numero), layouts::kLayoutComponent, context_.db});
+}
+
+void RequestForm::importDroppedLayout()
+{
+    if (context_.layoutFolders.isEmpty())
+        return;
+    try {
+        relatorios::LayoutStore store = layoutStore();
+        const int numero = def_->numero;
+        relatorios::importarArquivoLayout(store, context_.layoutFolders, layouts::layoutFileName(numero),
+                                          [numero](const report::Template& t) { layouts::checkLayout(numero, t); });
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
+}
+
+void RequestForm::reportFailure(std::exception_ptr error)
+{
+    if (context_.reportError)
+        context_.reportError(error);
+    else
+        std::rethrow_exception(error);
+}
+
+void RequestForm::abreGerenciadorLayout()
+{
+    if (!job_ || job_->busy())
+        return;
+    try {
+        relatorios::LayoutStore store = layoutStore();
+        relatorios::ManagerContext mc;
+        const int numero = def_->numero;
+        // The preview lays the layout out in the report module, over the rows of its last build.
+        mc.render = [this](const report::Template& layout) {
+            report::Document doc;
+            std::exception_ptr failure;
+            job_->withReport([&](QuadroReport& module) {
+                const report::Template current = module.report().layoutTemplate();
+                try {
+                    module.useLayout(layout);
+                    doc = module.layout();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                module.report().setTemplate(current);
+            });
+            if (failure)
+                std::rethrow_exception(failure);
+            return doc;
+        };
+        mc.check = [numero](const report::Template& t) { layouts::checkLayout(numero, t); };
+        if (context_.design)
+            mc.design = [this](const report::Template& t, QWidget* parent) {
+                return context_.design(*def_, t, parent);
+            };
+        mc.reportError = context_.reportError;
+        relatorios::LayoutManager manager(store, layouts::builtIn(*def_), std::move(mc), this);
+        manager.exec();
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
 }
 
 void RequestForm::periodKindChanged(int kind)
