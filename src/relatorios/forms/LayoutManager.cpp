@@ -29,18 +29,16 @@ const QString kFiltro = QStringLiteral("Relatório Velmora (*%1)").arg(kExtensao
 }  // namespace
 
 LayoutManager::LayoutManager(LayoutStore& store, report::Template original, ManagerContext context, QWidget* parent)
-    : QDialog(parent),
-      context_(std::move(context)),
-      list_(new QTreeWidget(this)),
-      preview_(new report::ReportPreview(this)),
-      status_(new QLabel(this))
+    : QDialog(parent), context_(std::move(context)), list_(new QTreeWidget(this)),
+      preview_(new report::ReportPreview(this)), status_(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("VORN 8.0"));
     auto* title = new QLabel(textos::kTitulo, this);
     ui::estiloPainelTitulo(title, 1.3);
     auto* banner = new QLabel(textos::kBanner, this);
 
-    list_->setHeaderLabels({QStringLiteral("Nome do Relatório"), QStringLiteral("Data/Hora"), QStringLiteral("Padrão")});
+    list_->setHeaderLabels(
+        {QStringLiteral("Nome do Relatório"), QStringLiteral("Data/Hora"), QStringLiteral("Padrão")});
     list_->setRootIsDecorated(false);
     list_->header()->resizeSection(0, 420);
     list_->header()->resizeSection(1, 140);
@@ -81,8 +79,7 @@ LayoutManager::LayoutManager(LayoutStore& store, report::Template original, Mana
     connect(cancelar, &QPushButton::clicked, this, &LayoutManager::cancelPreview);
     connect(menos, &QPushButton::clicked, this, [this] { preview_->zoomOut(5); });
     connect(mais, &QPushButton::clicked, this, [this] { preview_->zoomIn(5); });
-    connect(preview_, &report::ReportPreview::zoomChanged, this,
-            [this] { status_->setText(preview_->statusText()); });
+    connect(preview_, &report::ReportPreview::zoomChanged, this, [this] { status_->setText(preview_->statusText()); });
     previewBar->addWidget(cancelar);
     previewBar->addWidget(menos);
     previewBar->addWidget(mais);
@@ -97,7 +94,8 @@ LayoutManager::LayoutManager(LayoutStore& store, report::Template original, Mana
     layout->addLayout(previewBar);
     resize(1000, 760);
 
-    gerenciador_ = std::make_unique<Gerenciador>(store, std::move(original), static_cast<Dialogos&>(*this), context_.check);
+    gerenciador_ =
+        std::make_unique<Gerenciador>(store, std::move(original), static_cast<Dialogos&>(*this), context_.check);
     connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         gerenciador_->seleciona(list_->indexOfTopLevelItem(item));
         fillList();
@@ -175,8 +173,8 @@ void LayoutManager::cancelPreview()
 
 bool LayoutManager::pergunta(const QString& texto, const QString& titulo)
 {
-    return QMessageBox::question(this, titulo, screenText(texto), QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(this, titulo, screenText(texto), QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 std::optional<QString> LayoutManager::pedeTexto(const QString& pergunta, const QString& titulo, const QString& inicial)
@@ -212,8 +210,7 @@ std::optional<QString> LayoutManager::arquivoParaAbrir()
 std::optional<report::Template> LayoutManager::desenha(const report::Template& layout)
 {
     if (!context_.design) {
-        mensagem(QStringLiteral("O editor de layouts não está disponível."), QStringLiteral("Atenção"),
-                 Icone::Aviso);
+        mensagem(QStringLiteral("O editor de layouts não está disponível."), QStringLiteral("Atenção"), Icone::Aviso);
         return std::nullopt;
     }
     return context_.design(layout, this);
