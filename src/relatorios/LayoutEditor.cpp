@@ -60,6 +60,14 @@ const report::Element* LayoutEditor::selected() const
     return element_.isEmpty() ? nullptr : layout_.findElement(element_);
 }
 
+const report::Band* LayoutEditor::selectedBandData() const
+{
+    for (const report::Band* b : layout_.bands())
+        if (!band_.isEmpty() && b->name == band_)
+            return b;
+    return nullptr;
+}
+
 report::Element* LayoutEditor::selectedMutable()
 {
     return element_.isEmpty() ? nullptr : layout_.findElement(element_);

@@ -34,6 +34,7 @@ public:
     const QString& selectedElement() const { return element_; }
     const QString& selectedBand() const { return band_; }
     const report::Element* selected() const;
+    const report::Band* selectedBandData() const;  // null when no band is selected
 
     Marca marca(const QString& elementName) const;
     // A short Portuguese description of the mark ("dado do quadro", ...); empty for none.

@@ -1,6 +1,7 @@
 #include "statements/forms/RequestForm.h"
 
 #include "relatorios/forms/LayoutChooserDialog.h"
+#include "relatorios/forms/LayoutDesigner.h"
 #include "relatorios/forms/LayoutManager.h"
 
 #include "platform/error/Error.h"
@@ -286,10 +287,10 @@ void RequestForm::abreGerenciadorLayout()
             return doc;
         };
         mc.check = [numero](const report::Template& t) { layouts::checkLayout(numero, t); };
-        if (context_.design)
-            mc.design = [this](const report::Template& t, QWidget* parent) {
-                return context_.design(*def_, t, parent);
-            };
+        mc.design = [render = mc.render, numero](const report::Template& t, QWidget* parent) {
+            relatorios::LayoutEditor editor(t, layouts::requiredElements(numero), layouts::courtTexts(t));
+            return relatorios::LayoutDesigner::edit(std::move(editor), render, parent);
+        };
         mc.reportError = context_.reportError;
         relatorios::LayoutManager manager(store, layouts::builtIn(*def_), std::move(mc), this);
         manager.exec();

@@ -50,8 +50,6 @@ struct RequestContext {
     // Folders where a layout file dropped for this statement is imported from (path
     // codes "RTM" and "D"); empty: none.
     QStringList layoutFolders;
-    // The layout designer; unset: the manager cannot change a layout.
-    std::function<std::optional<report::Template>(const StatementDef&, const report::Template&, QWidget*)> design;
 };
 
 // The message when a date field holds a day that does not exist.
