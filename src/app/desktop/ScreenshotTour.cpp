@@ -2,6 +2,7 @@
 
 #include "app/desktop/MainWindow.h"
 #include "publication/forms/SignatureDialog.h"
+#include "relatorios/forms/LayoutManager.h"
 #include "statements/forms/RequestForm.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/PreviewWindow.h"
@@ -114,6 +115,18 @@ void ScreenshotTour::step()
             break;
         }
         if (form_ && form_->job() && !form_->job()->busy()) {
+            // The layout manager of the statement, from the form's "Layouts" button.
+            state_ = 61;
+            QTimer::singleShot(0, this, [this] {
+                if (form_)
+                    form_->btnLayouts()->click();
+            });
+        }
+        break;
+    case 61:
+        if (auto* manager = qobject_cast<relatorios::LayoutManager*>(QApplication::activeModalWidget())) {
+            save(manager, QStringLiteral("6b-layouts.png"));
+            manager->accept();
             form_->btncancel()->click();
             state_ = 7;
         }
