@@ -136,6 +136,9 @@ bool LayoutEditor::resize(double dwMm, double dhMm)
             if (dwMm == 0 && dhMm == 0)
                 return false;
             e->rect.setWidth(std::max(1.0, e->rect.width() + dwMm));
+            // A text of height 0 is one line of its font tall: growing starts from there.
+            if (isTextual(e->kind) && e->rect.height() == 0 && dhMm != 0)
+                e->rect.setHeight(e->font.sizePt * 1.2 * 25.4 / 72.0);
             // A text of height 0 takes one line of its font; lines keep their direction.
             if (e->kind != ElementKind::Line || e->rect.height() != 0)
                 e->rect.setHeight(std::max(0.0, e->rect.height() + dhMm));

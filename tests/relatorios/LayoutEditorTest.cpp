@@ -42,8 +42,9 @@ TEST(LayoutEditor, MoveResizeAndPropertiesAreEachOneUndoStep)
     EXPECT_EQ(e.selected()->rect, QRectF(5, 12.5, 80, 0));
     EXPECT_TRUE(e.move(-50, -50));  // stops at the band's corner
     EXPECT_EQ(e.selected()->rect.topLeft(), QPointF(0, 0));
-    EXPECT_TRUE(e.resize(-100, 3));  // at least 1 mm wide
-    EXPECT_EQ(e.selected()->rect.size(), QSizeF(1, 3));
+    EXPECT_TRUE(e.resize(-100, 3));  // at least 1 mm wide; a one-line text (height 0) grows from its line
+    EXPECT_DOUBLE_EQ(e.selected()->rect.width(), 1);
+    EXPECT_DOUBLE_EQ(e.selected()->rect.height(), 8 * 1.2 * 25.4 / 72.0 + 3);
     EXPECT_TRUE(e.setText(QStringLiteral("Nota explicativa")));
     EXPECT_TRUE(e.setFont(report::FontSpec::of(QStringLiteral("Arial"), 10, true)));
     EXPECT_TRUE(e.setAlignment(Qt::AlignRight));

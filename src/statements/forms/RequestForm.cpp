@@ -276,6 +276,7 @@ void RequestForm::abreGerenciadorLayout()
                 const report::Template current = module.report().layoutTemplate();
                 try {
                     module.useLayout(layout);
+                    module.signatureStep();
                     doc = module.layout();
                 } catch (...) {
                     failure = std::current_exception();

@@ -110,10 +110,7 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
 
     periodLabel().text = layouts::periodLabel(dataIniText, dataFimText);
 
-    if (applySignatures)
-        applySignatures(*this);
-    else
-        hideSignatures();
+    signatureStep();
 
     if (imprimir) {
         if (!device)
@@ -148,6 +145,14 @@ void QuadroReport::useLayout(report::Template layout)
         if (const report::Element* current = report_.findElement(QLatin1String(name)))
             layout.findElement(QLatin1String(name))->text = current->text;
     report_.setTemplate(std::move(layout));
+}
+
+void QuadroReport::signatureStep()
+{
+    if (applySignatures)
+        applySignatures(*this);
+    else
+        hideSignatures();
 }
 
 void QuadroReport::hideSignatures()

@@ -123,6 +123,8 @@ public:
     void loadDefaultLayout();
     // Replaces the report's layout after checking that it can print the statement.
     void useLayout(report::Template layout);
+    // The signature step of print: the hook's stored signatures, or the blocks hidden.
+    void signatureStep();
     // Whether the last loadDefaultLayout found a stored layout.
     bool storedLayoutLoaded() const { return storedLayoutLoaded_; }
     // Picks among several default layouts; unset: the newest.

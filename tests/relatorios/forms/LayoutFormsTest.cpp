@@ -132,8 +132,9 @@ TEST(LayoutDesignerWindow, ClickSelectsAndArrowsMove)
     QApplication::sendEvent(&designer, &right);
     QKeyEvent wider(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
     QApplication::sendEvent(&designer, &wider);
+    // The annex label is one line of 8 pt (height 0): it grows from that line.
     EXPECT_EQ(designer.editor().selected()->rect,
-              QRectF(before.x() + 0.5, before.y(), before.width(), before.height() + 0.5));
+              QRectF(before.x() + 0.5, before.y(), before.width(), 8 * 1.2 * 25.4 / 72.0 + 0.5));
     // The live page follows the layout.
     EXPECT_NEAR(canvas->page().byElement(QStringLiteral("lblAnexo")).front()->rect.left(), left + 0.5, 0.01);
     screenshot(designer, QStringLiteral("layout-designer.png"));
