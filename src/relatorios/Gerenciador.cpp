@@ -92,6 +92,14 @@ bool Gerenciador::grava(const std::function<void()>& escrita)
     return ok;
 }
 
+bool Gerenciador::temSelecao()
+{
+    if (atual())
+        return true;
+    dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    return false;
+}
+
 bool Gerenciador::recusaFornecido(const QString& texto)
 {
     if (!atual() || !atual()->fornecido)
@@ -129,10 +137,8 @@ void Gerenciador::incluir()
 
 void Gerenciador::alterar()
 {
-    if (!atual()) {
-        dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    if (!temSelecao())
         return;
-    }
     if (recusaFornecido(textos::recusaAlterar()))
         return;
     const LayoutRow linha = *atual();
@@ -156,10 +162,8 @@ void Gerenciador::alterar()
 
 void Gerenciador::excluir()
 {
-    if (!atual()) {
-        dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    if (!temSelecao())
         return;
-    }
     if (recusaFornecido(textos::recusaExcluir()))
         return;
     if (!dialogos_->pergunta(QStringLiteral("Confirma Exclusão do Relatório Selecionado?"),
@@ -175,10 +179,8 @@ void Gerenciador::excluir()
 
 void Gerenciador::renomear()
 {
-    if (!atual()) {
-        dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    if (!temSelecao())
         return;
-    }
     if (recusaFornecido(textos::recusaRenomear()))
         return;
     const LayoutRow linha = *atual();
@@ -195,10 +197,8 @@ void Gerenciador::renomear()
 
 void Gerenciador::copiar()
 {
-    if (!atual()) {
-        dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    if (!temSelecao())
         return;
-    }
     const QByteArray bytes = atual()->layout;
     const auto nome = pedeNome();
     if (nome && grava([&] { store_->insert(*nome, bytes); }))
@@ -207,10 +207,8 @@ void Gerenciador::copiar()
 
 void Gerenciador::salvarEmArquivo()
 {
-    if (!atual()) {
-        dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    if (!temSelecao())
         return;
-    }
     const LayoutRow linha = *atual();
     const auto caminho = dialogos_->arquivoParaSalvar(nomeArquivoProposto(linha.nome));
     if (!caminho)
@@ -258,10 +256,8 @@ void Gerenciador::carregarDeArquivo()
 
 void Gerenciador::padrao()
 {
-    if (!atual()) {
-        dialogos_->mensagem(kSelecione, kValidacao, Icone::Aviso);
+    if (!temSelecao())
         return;
-    }
     const std::int64_t pk = atual()->pk;
     grava([&] { store_->setPadrao(pk); });
     editando_ = false;

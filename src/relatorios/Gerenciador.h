@@ -81,6 +81,7 @@ public:
 private:
     std::optional<QString> pedeNome();
     bool grava(const std::function<void()>& escrita);
+    bool temSelecao();  // tells "Selecione um Relatório" when nothing is selected
     bool recusaFornecido(const QString& texto);
     void selecionaNome(const QString& nome);
 

@@ -6,6 +6,7 @@
 // Amounts: Quadro 1 of PrintFixture.cpp, TOTAL DE RECEITAS collected 213.684,96
 // (journal rows R1 to R6).
 #include "PrintFixture.h"
+#include "RunProgram.h"
 
 #include "relatorios/LayoutStore.h"
 #include "statements/print/QuadroReport.h"
@@ -163,20 +164,11 @@ TEST_F(LayoutPrint, BrokenOrForeignStoredLayoutIsRefusedBeforePrinting)
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString err;
-};
-
-CliRun runCli(const QStringList& args)
+velmora::testing::ProgramRun runCli(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMORA_HOME"), freshDir(QStringLiteral("layout-cli-home")));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return velmora::testing::runProgram(
+        QStringLiteral(VELMORA_QUADROS_BIN), args,
+        {{QStringLiteral("VELMORA_HOME"), freshDir(QStringLiteral("layout-cli-home"))}});
 }
 
 QByteArray readAll(const QString& path)
@@ -197,7 +189,7 @@ TEST(LayoutCli, ImportedLayoutIsExportedAndPrinted)
     const QStringList base{QStringLiteral("--banco"), db.path(), QStringLiteral("--quadro"), QStringLiteral("1")};
 
     // Without a stored layout the export is the built-in one.
-    CliRun r = runCli(base + QStringList{QStringLiteral("--layout-exportar"), dir + QStringLiteral("/orig.vrl")});
+    auto r = runCli(base + QStringList{QStringLiteral("--layout-exportar"), dir + QStringLiteral("/orig.vrl")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(readAll(dir + QStringLiteral("/orig.vrl")), layouts::builtIn(1).save());
 
