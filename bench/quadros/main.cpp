@@ -50,19 +50,6 @@ void err(const QString& text)
     std::fflush(stderr);
 }
 
-// The embedded engine keeps its locks in /tmp/firebird; when that folder belongs to
-// another user, use a folder of our own (read once, before the engine starts).
-void useOwnLockFolderWhenNeeded(const QString& cacheDir)
-{
-    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
-        return;
-    if (!QFileInfo::exists(QStringLiteral("/tmp/firebird")) || ::access("/tmp/firebird", R_OK | W_OK | X_OK) == 0)
-        return;
-    const QString own = cacheDir + QStringLiteral("/firebird-lock");
-    QDir().mkpath(own);
-    qputenv("FIREBIRD_LOCK", own.toLocal8Bit());
-}
-
 fb::ConnectParams connectParams(const QString& path)
 {
     fb::ConnectParams p;
@@ -209,7 +196,6 @@ int main(int argc, char** argv)
     try {
         const QString cache = QDir(QString::fromStdString(cacheDir)).absolutePath();
         QDir().mkpath(cache);
-        useOwnLockFolderWhenNeeded(cache);
 
         if (!internalCreate.empty())
             return create(QString::fromStdString(internalCreate[0]), std::stoll(internalCreate[1]),

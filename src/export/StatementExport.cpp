@@ -144,6 +144,17 @@ QByteArray toCsv(const StatementOutput& s)
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
+QByteArray toCsv(const std::vector<StatementOutput>& statements)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    QByteArray all;
+    for (const StatementOutput& statement : statements) {
+        const QByteArray one = toCsv(statement);
+        all += all.isEmpty() ? one : QByteArray("\r\n") + one.mid(bom.size());
+    }
+    return all;
+}
+
 QByteArray toJson(const std::vector<StatementOutput>& statements)
 {
     using json = nlohmann::ordered_json;
