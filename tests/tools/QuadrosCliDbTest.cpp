@@ -304,6 +304,63 @@ TEST_F(QuadrosCliSmallDatabase, OnePdfFileHoldsEveryStatementInOrder)
     }
 }
 
+QString unzipText(const QString& file, const QString& member)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+    unzip.waitForFinished(60000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The spreadsheet read back as its XML: what a person opening it sees.
+TEST_F(QuadrosCliSmallDatabase, XlsxIsLaidOutForPeople)
+{
+    const QString dir = freshDir(QStringLiteral("cli-xlsx")) + QLatin1Char('/');
+    const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QStringLiteral("1,5"),
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                             QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString file = dir + QStringLiteral("quadros1-5-T1-2025.xlsx");
+
+    const QString styles = unzipText(file, QStringLiteral("xl/styles.xml"));
+    const QRegularExpression moneyFormat(QStringLiteral("numFmtId=\"(\\d+)\" formatCode=\"#,##0.00;-#,##0.00\""));
+    const QRegularExpression percentFormat(QStringLiteral("numFmtId=\"(\\d+)\" formatCode=\"0.00%\""));
+    ASSERT_TRUE(moneyFormat.match(styles).hasMatch()) << styles.toStdString();
+    ASSERT_TRUE(percentFormat.match(styles).hasMatch()) << styles.toStdString();
+    // Cell styles in order; a cell's s="N" is the Nth.
+    QStringList cellFormats;
+    const QString xfs = styles.section(QStringLiteral("<cellXfs"), 1).section(QStringLiteral("</cellXfs>"), 0, 0);
+    for (const auto& m : QRegularExpression(QStringLiteral("<xf numFmtId=\"(\\d+)\"")).globalMatch(xfs))
+        cellFormats << m.captured(1);
+    const int money = int(cellFormats.indexOf(moneyFormat.match(styles).captured(1)));
+    const int percent = int(cellFormats.indexOf(percentFormat.match(styles).captured(1)));
+
+    const QString words = unzipText(file, QStringLiteral("xl/sharedStrings.xml"));
+    for (const char* heading : {"Previsão inicial", "Arrecadado até o período", "Pago (% da base)"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(heading))) << heading;
+    EXPECT_FALSE(words.contains(QStringLiteral("PREV_INICIAL"))) << "no field names as headings";
+
+    // Sheet 1 is Quadro 1: four title lines, the period, a blank row, the header on row 7.
+    const QString q1 = unzipText(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(q1.contains(QStringLiteral("<pane ySplit=\"7\" topLeftCell=\"A8\" activePane=\"bottomLeft\" "
+                                           "state=\"frozen\"/>")))
+        << q1.toStdString();
+    EXPECT_TRUE(q1.contains(QStringLiteral("paperSize=\"9\""))) << "A4";
+    EXPECT_TRUE(q1.contains(QStringLiteral("orientation=\"landscape\"")));
+    // The total row's collection, 500.00 from the one entry of 31/03/2025, column G, as money.
+    EXPECT_TRUE(q1.contains(QRegularExpression(QStringLiteral("<c r=\"G\\d+\" s=\"%1\"><v>500</v></c>").arg(money))))
+        << q1.toStdString();
+    // Column G ("Arrecadado até o período") is wider than the default.
+    const QRegularExpression colG(QStringLiteral("<col min=\"7\" max=\"7\" width=\"([0-9.]+)\""));
+    ASSERT_TRUE(colG.match(q1).hasMatch());
+    EXPECT_GT(colG.match(q1).captured(1).toDouble(), 12.0);
+
+    // Sheet 4 is Quadro 5's third table: "Empenhado (% da base)", column I, is a percentage.
+    const QString q5c = unzipText(file, QStringLiteral("xl/worksheets/sheet4.xml"));
+    EXPECT_TRUE(q5c.contains(QRegularExpression(QStringLiteral("<c r=\"I\\d+\" s=\"%1\"").arg(percent))))
+        << q5c.toStdString();
+}
+
 // With the server package installed Firebird's lock folder is firebird:firebird 0770:
 // an account outside that group, on a database it may only read, still gets Quadro 1.
 TEST_F(QuadrosCliSmallDatabase, AnOrdinaryAccountBuildsQuadroOneFromAReadOnlyDatabase)
