@@ -354,9 +354,9 @@ JournalPlanner::EntryStyle JournalPlanner::drawStyle()
 {
     EntryStyle style;
     // Some entries carry their dimensions, others only point at the appropriation
-    // line (and the commitment); a few carry no application code (shown as 000).
+    // line (and the commitment). Every entry carries its application code: a row
+    // "000" without a name is not what an auditor expects of a real journal.
     style.withDimensions = random_.chance(0.6);
-    style.withApplication = !random_.chance(0.03);
     return style;
 }
 
@@ -368,10 +368,8 @@ Posting JournalPlanner::appropriationPosting(const QString& balco, const Appropr
     p.debit = debit;
     p.credit = credit;
     p.fonte = line.fonte;
-    if (style.withApplication) {
-        p.vingrupo = line.vingrupo;
-        p.vincodigo = line.vincodigo;
-    }
+    p.vingrupo = line.vingrupo;
+    p.vincodigo = line.vincodigo;
     p.ficha = line.ficha;
     if (style.withDimensions) {
         p.cdfuncao = line.funcao;
@@ -443,20 +441,20 @@ std::vector<Entry> JournalPlanner::commitmentChain(const AppropriationSpec& line
                                                    QDate liquidation, QDate payment)
 {
     std::vector<Entry> chain;
-    EntryStyle style = drawStyle();
+    // One style for the whole chain: a commitment liquidated or paid under another
+    // application code or element would show liquidated above committed on its row.
+    const EntryStyle style = drawStyle();
     Entry commit = makeEntry(c.date, kIeCommitment);
     commit.postings.push_back(executionPosting(kCreditAvailable, line, c, c.amount, 0, style));
     commit.postings.push_back(executionPosting(kCommitted, line, c, 0, c.amount, style));
     chain.push_back(std::move(commit));
     if (liquidation.isValid()) {
-        style = drawStyle();
         Entry liq = makeEntry(liquidation, kIeLiquidation);
         liq.postings.push_back(executionPosting(kCommitted, line, c, c.amount, 0, style));
         liq.postings.push_back(executionPosting(kLiquidated, line, c, 0, c.amount, style));
         chain.push_back(std::move(liq));
     }
     if (liquidation.isValid() && payment.isValid()) {
-        style = drawStyle();
         Entry pay = makeEntry(payment, kIePayment);
         pay.postings.push_back(executionPosting(kLiquidated, line, c, c.amount, 0, style));
         pay.postings.push_back(executionPosting(kPaid, line, c, 0, c.amount, style));

@@ -77,7 +77,6 @@ public:
 private:
     struct EntryStyle {
         bool withDimensions = true;
-        bool withApplication = true;
     };
     enum class RowsAllowed { TwoOrThree, TwoOnly, ThreeOnly };
     struct Pending {

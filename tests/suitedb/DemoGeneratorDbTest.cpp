@@ -356,7 +356,11 @@ TEST_F(DemoContent, HoldsTheRowsAndPathsTheStatementsTreatApart)
     EXPECT_GT(
         rows(QStringLiteral("P.CDFUNCAO IS NULL AND P.PKEMP IN (SELECT PKEMP FROM DESPES WHERE MODALIDADE IS NULL)")),
         0);
-    EXPECT_GT(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND P.VINGRUPO IS NULL")), 0);
+    // Every expenditure entry carries its application code, and each code its name.
+    EXPECT_EQ(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND P.VINGRUPO IS NULL")), 0);
+    EXPECT_EQ(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND NOT EXISTS (SELECT 1 FROM VINCODIGO V WHERE "
+                                  "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO)")),
+              0);
     // Revenue names: most codes have one, a few deliberately none.
     const qint64 named = count(att_, QStringLiteral("SELECT COUNT(DISTINCT P.CODRE) FROM CONDIA_TCE P JOIN RECTAB R ON "
                                                     "R.CODRENUMERO = (P.CODRE||'0000')"));

@@ -113,6 +113,29 @@ TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
     EXPECT_NEAR(minimum.at("VALOR2").get<double>(), std::round(total * 15.0) / 100.0, 0.005);
 }
 
+// What an auditor looks at first in the demo: each expenditure row goes committed >=
+// liquidated >= paid, and every code on it has its name.
+TEST_F(QuadrosCli, DemoExpenditureRowsAreBelievable)
+{
+    const CliRun r =
+        runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("3"), QStringLiteral("--periodo"),
+                QStringLiteral("T4"), QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    const auto& rows = doc.at(0).at("tabelas").at(0).at("linhas");
+    ASSERT_GT(rows.size(), 20u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dump());
+        const double committed = row.at("EMPENHADO").is_null() ? 0 : row.at("EMPENHADO").get<double>();
+        const double liquidated = row.at("LIQUIDADO").is_null() ? 0 : row.at("LIQUIDADO").get<double>();
+        const double paid = row.at("PAGO").is_null() ? 0 : row.at("PAGO").get<double>();
+        EXPECT_LE(liquidated, committed + 0.005);
+        EXPECT_LE(paid, liquidated + 0.005);
+        for (const char* name : {"FUNCAONOME", "VINCODIGONOME", "NOME"})
+            EXPECT_TRUE(row.at(name).is_string() && !row.at(name).get<std::string>().empty()) << name;
+    }
+}
+
 TEST_F(QuadrosCli, ThousandsUnitDividesTheAmounts)
 {
     auto totalOf = [](const QString& unit) {
