@@ -2,13 +2,11 @@
 
 #include "app/Erros.h"
 #include "app/Versao.h"
+#include "platform/format/NumberFormat.h"
 
 #include <QDate>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <string>
 
 namespace velmora::app {
 
@@ -28,53 +26,7 @@ int AnoProduto()
 
 double ArredondaValor(double valor, int casas)
 {
-    if (!std::isfinite(valor))
-        return valor;
-    casas = std::clamp(casas, 0, 18);
-
-    // 18 significant digits, correctly rounded from the binary value: "d.ddd...e±x".
-    // std::to_chars does not depend on the process locale.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::scientific, 17);
-    std::string texto(buf, res.ptr);
-    const bool negativo = !texto.empty() && texto.front() == '-';
-    if (negativo)
-        texto.erase(0, 1);
-    const auto posE = texto.find('e');
-    const std::string mantissa = texto.substr(0, posE);
-    const int expoente = std::stoi(texto.substr(posE + 1));
-    std::string digitos = mantissa.substr(0, 1) + mantissa.substr(2);
-
-    // The value is 0.<digitos> * 10^inteiros; keep the digits up to the wanted decimal.
-    int inteiros = expoente + 1;
-    const int manter = inteiros + casas;
-    if (manter < 0) {
-        digitos.clear();
-    } else if (manter < static_cast<int>(digitos.size())) {
-        const bool sobe = digitos[static_cast<size_t>(manter)] >= '5';
-        digitos.resize(static_cast<size_t>(manter));
-        if (sobe) {
-            int i = manter - 1;
-            while (i >= 0 && digitos[static_cast<size_t>(i)] == '9') {
-                digitos[static_cast<size_t>(i)] = '0';
-                --i;
-            }
-            if (i < 0) {
-                digitos.insert(digitos.begin(), '1');
-                ++inteiros;
-            } else {
-                ++digitos[static_cast<size_t>(i)];
-            }
-        }
-    }
-    if (digitos.find_first_not_of('0') == std::string::npos)
-        return 0.0;
-
-    const std::string decimal =
-        (negativo ? "-" : "") + digitos + "e" + std::to_string(inteiros - static_cast<int>(digitos.size()));
-    double resultado = 0.0;
-    std::from_chars(decimal.data(), decimal.data() + decimal.size(), resultado);
-    return resultado;
+    return format::roundDecimal(valor, casas);
 }
 
 int UltimoDiaMes(int mes, int ano)

@@ -11,11 +11,10 @@ QString VersaoExe();
 // Product year that the suite's file names carry (e.g. "Velmora2025").
 int AnoProduto();
 
-// Rounds `valor` to `casas` decimals the way the amounts always were: the value is
-// first written with 18 significant digits, then that decimal text is rounded half
-// away from zero at the wanted decimal and read back. So 0.125 gives 0.13, while
-// 1.005 (held as 1.00499999999999989...) gives 1.00. NaN and infinities pass
-// through unchanged; a result of zero is never negative.
+// Rounds `valor` to `casas` decimals (0..15): format::roundDecimal, half away from zero
+// on the decimal the double stands for (its 15 significant digits). So 0.125 gives
+// 0.13 and 2.675 (held as 2.67499999999999982...) gives 2.68, as a spreadsheet does.
+// NaN and infinities pass through unchanged; a result of zero is never negative.
 double ArredondaValor(double valor, int casas);
 
 // Day number of the last day of the month. Throws ConversionError for a month

@@ -1,8 +1,9 @@
 #include "statements/BuilderSupport.h"
 
-#include "app/Utilitarios.h"
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
+#include "platform/format/NumberFormat.h"
+#include "statements/JournalCheck.h"
 
 #include <QRegularExpression>
 
@@ -13,7 +14,7 @@ namespace velmora::statements::support {
 
 double roundAmount(double value)
 {
-    return app::ArredondaValor(value, 2);
+    return format::roundDecimal(value, 2);
 }
 
 double storedAmount(const QVariant& value, int divisor)
@@ -128,6 +129,45 @@ void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb
         table.setValue(targetField, mode == StageMode::Deduct ? roundAmount(-amount) : amount);
         table.post();
     }
+}
+
+QString paddedRevenueNumber(const QString& code)
+{
+    QString number = code;
+    while (number.size() > 0 && number.back() == QLatin1Char(' '))
+        number.chop(1);
+    if (number.size() < 10)
+        number += QString(10 - number.size(), QLatin1Char('0'));
+    return number;
+}
+
+QString revenueNamesSql(bool codigosGravados)
+{
+    const QString number = codigosGravados ? QStringLiteral("R.CODRENUMERO") : revenueCodeNumber(QStringLiteral("R"));
+    return QStringLiteral("SELECT ") + number + QStringLiteral(" AS NUMERO, R.NOMRE FROM RECTAB R WHERE ") + number
+           + QStringLiteral(" IS NOT NULL ORDER BY R.CODRE, R.PK_RECTAB");
+}
+
+RevenueNames RevenueNames::fetch(fb::Transaction& tr, bool codigosGravados)
+{
+    return fromRows(tr.query(revenueNamesSql(codigosGravados)));
+}
+
+RevenueNames RevenueNames::fromRows(const std::vector<fb::Row>& rows)
+{
+    RevenueNames names;
+    for (const fb::Row& r : rows) {
+        // SQL compares texts without their trailing blanks.
+        const QString number = columnText(r, QStringLiteral("NUMERO"));
+        if (!names.byNumber_.contains(number))
+            names.byNumber_.insert(number, columnText(r, QStringLiteral("NOMRE")));
+    }
+    return names;
+}
+
+QString RevenueNames::nameOf(const QString& code) const
+{
+    return byNumber_.value(paddedRevenueNumber(code));
 }
 
 std::vector<int> parseFormula(const QString& formula)

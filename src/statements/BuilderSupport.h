@@ -10,11 +10,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
 #include <functional>
 #include <vector>
 
 namespace velmora::fb {
 class Params;
+class Transaction;
 struct Row;
 }  // namespace velmora::fb
 
@@ -33,7 +36,8 @@ struct RowFilters {
 
 namespace velmora::statements::support {
 
-// An amount as builders store it: rounded to 2 decimals with ArredondaValor.
+// An amount as builders store it: rounded to the cent with format::roundDecimal (half
+// away from zero on the decimal the double stands for).
 double roundAmount(double value);
 
 // A summed query value divided by the money divisor and rounded; NULL counts as 0.
@@ -87,6 +91,35 @@ struct MergeRule {
 // amount from `column` and storing it into `targetField` (divided by `divisor`, rounded).
 void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows, const QString& column,
                 const QString& targetField, StageMode mode, int divisor);
+
+// --- revenue names ---
+// A journal revenue code has 6 or 8 digits (or up to 10); RECTAB.CODRENUMERO, once
+// refreshed, holds the 10 digits of the dotted RECTAB.CODRE. A code's name is that of
+// the RECTAB row whose number is the code padded on the right with zeros to 10 digits
+// (for a 6-digit code exactly the old join on code||'0000'); of several such rows, the
+// one with the smallest CODRE. Names are looked up once per build, after the amounts
+// are grouped: a name never changes an amount or a row count.
+
+// "11120111" -> "1112011100"; a code of 10 characters or more is kept as it is.
+QString paddedRevenueNumber(const QString& code);
+
+// The RECTAB rows as NUMERO, NOMRE, smallest CODRE first. `codigosGravados`: the number
+// as stored in CODRENUMERO (true) or computed from CODRE (false, when the refresh could
+// not write).
+QString revenueNamesSql(bool codigosGravados);
+
+class RevenueNames {
+public:
+    // Runs revenueNamesSql once in `tr`.
+    static RevenueNames fetch(fb::Transaction& tr, bool codigosGravados);
+    // From rows of revenueNamesSql, in its order (the first row of a number wins).
+    static RevenueNames fromRows(const std::vector<fb::Row>& rows);
+    // The name of a journal code (trailing blanks ignored); "" when there is none.
+    QString nameOf(const QString& code) const;
+
+private:
+    QHash<QString, QString> byNumber_;
+};
 
 // "3+10+20+" -> {3, 10, 20}. Throws std::invalid_argument on anything else.
 std::vector<int> parseFormula(const QString& formula);

@@ -66,32 +66,31 @@ RowFilters revenueFilters(const QStringList& prefixes)
 }
 
 namespace {
-QString select(const QString& expression, const QString& alias, const QString& filter, bool codigosGravados)
+// The journal amounts of each code; the names come after the grouping (RevenueNames).
+QString select(const QString& expression, const QString& alias, const QString& filter)
 {
-    const QString number = codigosGravados ? QStringLiteral("R.CODRENUMERO") : revenueCodeNumber(QStringLiteral("R"));
-    return QStringLiteral("SELECT P.CODRE, R.NOMRE, ") + expression + QStringLiteral(" AS \"") + alias
-           + QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN RECTAB R ON ") + number
-           + QStringLiteral(" = (P.CODRE||'0000') ") + filter + QStringLiteral("GROUP BY P.CODRE, R.NOMRE ");
+    return QStringLiteral("SELECT P.CODRE, ") + expression + QStringLiteral(" AS \"") + alias
+           + QStringLiteral("\" FROM CONDIA_TCE P ") + filter + QStringLiteral("GROUP BY P.CODRE ");
 }
 
 const QString kDebitMinusCredit = QStringLiteral("CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2))");
 const QString kCreditMinusDebit = QStringLiteral("CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2))");
 }  // namespace
 
-QString forecastSql(const QString& filter, bool codigosGravados)
+QString forecastSql(const QString& filter)
 {
-    return select(kDebitMinusCredit, QStringLiteral("PREVISAO"), filter, codigosGravados);
+    return select(kDebitMinusCredit, QStringLiteral("PREVISAO"), filter);
 }
 
-QString updatedForecastSql(const QString& filter, bool codigosGravados)
+QString updatedForecastSql(const QString& filter)
 {
     // The alias ends in the digit zero.
-    return select(kDebitMinusCredit, QStringLiteral("ATUALIZAD0"), filter, codigosGravados);
+    return select(kDebitMinusCredit, QStringLiteral("ATUALIZAD0"), filter);
 }
 
-QString collectedSql(const QString& filter, bool codigosGravados)
+QString collectedSql(const QString& filter)
 {
-    return select(kCreditMinusDebit, QStringLiteral("ACUMULADO"), filter, codigosGravados);
+    return select(kCreditMinusDebit, QStringLiteral("ACUMULADO"), filter);
 }
 
 std::vector<ds::FieldDef> fieldDefs()
@@ -113,6 +112,21 @@ QStringList amountFields()
     return {QStringLiteral("PREV_INICIAL"), QStringLiteral("PREV_ATUAL"), QStringLiteral("ACUMULADO")};
 }
 
+void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names)
+{
+    for (CDS.first(); !CDS.eof(); CDS.next()) {
+        const QString code = CDS.asString(QStringLiteral("RECEITA"));
+        if (code.isEmpty())
+            continue;
+        const QString name = names.nameOf(code);
+        if (name.isEmpty())
+            continue;
+        CDS.edit();
+        CDS.setValue(QStringLiteral("TITULO"), support::fitText(CDS.asString(QStringLiteral("TITULO")) + name, 255));
+        CDS.post();
+    }
+}
+
 }  // namespace q1
 
 namespace {
@@ -124,7 +138,6 @@ void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilt
 {
     const int divisor = params.divisor;
     const fb::Params bound = support::journalParams(params);
-    const bool stored = params.codigosGravados;
     CDS.open();
     if (quadro != 1 && quadro != 2)
         return;
@@ -149,24 +162,23 @@ void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilt
         t.setValue(QStringLiteral("QUADRO"), quadro);
         t.setValue(QStringLiteral("SEQ"), seq);
         t.setValue(QStringLiteral("RECEITA"), support::fitText(code, 13));
-        t.setValue(QStringLiteral("TITULO"),
-                   support::fitText(
-                       titulo + code + QStringLiteral(" - ") + support::columnText(r, QStringLiteral("NOMRE")), 255));
+        // The name is added once the build has grouped every row (q1::addRevenueNames).
+        t.setValue(QStringLiteral("TITULO"), support::fitText(titulo + code + QStringLiteral(" - "), 255));
     };
     rule.amountFields = q1::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, rule, tr.query(q1::forecastSql(filters.previsao, stored), bound),
-                        QStringLiteral("PREVISAO"), QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
+    support::mergeStage(CDS, rule, tr.query(q1::forecastSql(filters.previsao), bound), QStringLiteral("PREVISAO"),
+                        QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
     if (!filters.atualizado.isEmpty())
-        support::mergeStage(CDS, rule, tr.query(q1::updatedForecastSql(filters.atualizado, stored), bound),
+        support::mergeStage(CDS, rule, tr.query(q1::updatedForecastSql(filters.atualizado), bound),
                             QStringLiteral("ATUALIZAD0"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
     if (!filters.acumulado.isEmpty())
-        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.acumulado, stored), bound),
+        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.acumulado), bound),
                             QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
     if (!filters.deducoes.isEmpty())
-        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.deducoes, stored), bound),
-                            QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
+        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.deducoes), bound), QStringLiteral("ACUMULADO"),
+                            QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
 }
 
 void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
@@ -206,6 +218,7 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
     title(50, QStringLiteral("TOTAL DE RECEITAS"));
     subtotal(50, QStringLiteral("2+30+"));
 
+    q1::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;RECEITA"));
 }
 

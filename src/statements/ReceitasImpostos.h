@@ -38,12 +38,11 @@ QString deductionAccounts();
 // The four filters of a revenue group, up to the end date (:DATAFIM).
 RowFilters revenueFilters(const QStringList& prefixes);
 
-// The query texts of GeraLinha, around a filter text.
-// `codigosGravados`: join the revenue names on RECTAB.CODRENUMERO as stored (true)
-// or on the number computed from RECTAB.CODRE.
-QString forecastSql(const QString& filter, bool codigosGravados = true);
-QString updatedForecastSql(const QString& filter, bool codigosGravados = true);
-QString collectedSql(const QString& filter, bool codigosGravados = true);  // also the deductions query
+// The query texts of GeraLinha, around a filter text: the amount of each journal code
+// (the revenue names are looked up once after the grouping, see addRevenueNames).
+QString forecastSql(const QString& filter);
+QString updatedForecastSql(const QString& filter);
+QString collectedSql(const QString& filter);  // also the deductions query
 
 // Field definitions of the result table, in order.
 std::vector<ds::FieldDef> fieldDefs();
@@ -51,13 +50,17 @@ std::vector<ds::FieldDef> fieldDefs();
 // The amount fields, in order.
 QStringList amountFields();
 
+// Appends each detail row's revenue name to its TITULO ("11120111 - " + name).
+void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names);
+
 }  // namespace q1
 
 // Fills `CDS` (handed over without rows) with the statement's rows and leaves it
 // open, ordered by QUADRO, SEQ, RECEITA. Every query runs in `tr`.
 void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS);
 
-// Appends one title row (empty filters), or the detail rows of one revenue group.
+// Appends one title row (empty filters), or the detail rows of one revenue group, whose
+// TITULO ends in "code - " until the build adds the names.
 void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
                        fb::Transaction& tr, const QuadroParams& params);
 

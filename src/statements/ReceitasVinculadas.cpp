@@ -79,15 +79,15 @@ RowFilters groupFilters(int seq)
 
 namespace {
 
+// The revenue names (NOMRE) are looked up once after the grouping (RevenueNames).
 const QString kColumns =
-    QStringLiteral("P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE");
+    QStringLiteral("P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE");
 
 QString select(const QString& expression, const QString& alias, const QString& filter)
 {
     return QStringLiteral("SELECT ") + kColumns + QStringLiteral(", ") + expression + QStringLiteral(" AS \"") + alias
            + QStringLiteral("\" FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO "
-                            "LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO "
-                            "LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
+                            "LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO ")
            + filter + QStringLiteral("GROUP BY ") + kColumns + QStringLiteral(" ORDER BY ") + kColumns;
 }
 
@@ -136,6 +136,18 @@ QStringList amountFields()
     return {QStringLiteral("PREV_INICIAL"), QStringLiteral("PREV_ATUAL"), QStringLiteral("ACUMULADO")};
 }
 
+void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names)
+{
+    for (CDS.first(); !CDS.eof(); CDS.next()) {
+        const QString name = names.nameOf(CDS.asString(QStringLiteral("CODRE")));
+        if (name.isEmpty())
+            continue;
+        CDS.edit();
+        CDS.setValue(QStringLiteral("NOMRE"), support::fitText(name, 60));
+        CDS.post();
+    }
+}
+
 QStringList keyFields()
 {
     return {QStringLiteral("QUADRO"), QStringLiteral("FONGRUPO"), QStringLiteral("VINGRUPO"),
@@ -180,8 +192,7 @@ void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilte
         t.setValue(QStringLiteral("QUADRO"), quadro);
         t.setValue(QStringLiteral("SEQ"), seq);
         t.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
-        for (const auto* column :
-             {"FONGRUPO", "FONGRUPODESC", "VINGRUPO", "VINCODIGO", "VINCODIGONOME", "CODRE", "NOMRE"})
+        for (const auto* column : {"FONGRUPO", "FONGRUPODESC", "VINGRUPO", "VINCODIGO", "VINCODIGONOME", "CODRE"})
             t.setValue(QLatin1String(column), text(r, QLatin1String(column)));
     };
     rule.amountFields = q2::amountFields();
@@ -203,6 +214,7 @@ void buildReceitasVinculadas(fb::Transaction& tr, const QuadroParams& params, ds
     support::prepareTable(CDS, q2::fieldDefs());
     for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
         appendLinkedRows(1, seq, q2::groupTitle(seq), q2::groupFilters(seq), CDS, tr, params);
+    q2::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;FONGRUPO;VINGRUPO;VINCODIGO;CODRE"));
 }
 

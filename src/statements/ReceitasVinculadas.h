@@ -39,13 +39,16 @@ std::vector<ds::FieldDef> fieldDefs();
 QStringList amountFields();
 QStringList keyFields();  // QUADRO, FONGRUPO, VINGRUPO, VINCODIGO, CODRE
 
+// Sets each row's NOMRE to the name of its revenue code (left null when there is none).
+void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names);
+
 }  // namespace q2
 
 // Fills `CDS` (handed over without rows) and leaves it open, ordered by
 // QUADRO, SEQ, FONGRUPO, VINGRUPO, VINCODIGO, CODRE. Every query runs in `tr`.
 void buildReceitasVinculadas(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS);
 
-// Appends the rows of one row group.
+// Appends the rows of one row group (NOMRE null until the build adds the names).
 void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
                       fb::Transaction& tr, const QuadroParams& params);
 

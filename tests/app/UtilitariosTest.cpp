@@ -14,9 +14,9 @@ TEST(VersaoExe, FourNumbersFromTheBuild)
     EXPECT_EQ(VersaoExe(), QStringLiteral("1.0.0.1"));
 }
 
-// The rule: write the double with 18 significant digits (correctly rounded from its
-// binary value), round that decimal text half away from zero, read it back.
-TEST(ArredondaValor, RoundsTheEighteenDigitText)
+// The rule: round the decimal the double stands for (its 15 significant digits) half
+// away from zero, as a spreadsheet does; ArredondaValor is format::roundDecimal.
+TEST(ArredondaValor, RoundsTheDecimalTheAmountStandsFor)
 {
     struct Caso {
         double valor;
@@ -25,22 +25,26 @@ TEST(ArredondaValor, RoundsTheEighteenDigitText)
         const char* porque;
     };
     const std::vector<Caso> casos = {
-        {1.005, 2, 1.00, "held as 1.00499999999999989..., 18 digits 1.00499999999999989 -> 1.00"},
-        {2.675, 2, 2.67, "held as 2.67499999999999982..., 18 digits 2.67499999999999982 -> 2.67"},
-        {0.125, 2, 0.13, "exact in binary, 0.125000000000000000 is a true half -> away from zero"},
+        {1.005, 2, 1.01, "held as 1.00499999999999989..., stands for 1.005 -> 1.01"},
+        {2.675, 2, 2.68, "held as 2.67499999999999982..., stands for 2.675 -> 2.68"},
+        {2675.00 / 1000, 2, 2.68, "2,675.00 in R$ 1000"},
+        {31395.00 / 1000, 2, 31.40, "31,395.00 in R$ 1000"},
+        {-2675.00 / 1000, 2, -2.68, "negative half goes away from zero"},
+        {0.125, 2, 0.13, "exact in binary, a true half -> away from zero"},
         {-0.125, 2, -0.13, "negative half goes away from zero too"},
-        {-1234.565, 2, -1234.57, "held as -1234.56500000000005..., 18 digits -1234.56500000000005 -> -1234.57"},
+        {-1234.565, 2, -1234.57, "held as -1234.56500000000005..."},
         {1234567.891 / 1000, 2, 1234.57, "1234.567891 -> the third decimal 7 rounds up"},
         {0.1 + 0.2, 2, 0.30, "0.300000000000000044 -> 0.30"},
-        {0.285, 2, 0.28, "held as 0.28499999999999997557..., 18 digits 0.284999999999999976 -> 0.28"},
-        {9.995, 2, 9.99, "held as 9.99499999999999921..., 18 digits 9.99499999999999922 -> 9.99"},
-        {99.995, 2, 100.00, "held as 99.9950000000000045..., 18 digits 99.9950000000000045 carries into a new digit"},
+        {0.285, 2, 0.29, "held as 0.28499999999999997557..., stands for 0.285"},
+        {9.995, 2, 10.00, "held as 9.99499999999999921..., carries into a new digit"},
+        {99.995, 2, 100.00, "carries into a new digit"},
+        {2.67499999, 2, 2.67, "below the half"},
         {0.004, 2, 0.0, "rounds to zero"},
         {-0.004, 2, 0.0, "rounds to zero, never a negative zero"},
-        {0.005, 2, 0.01, "held as 0.00500000000000000010..., first kept digit is the carry"},
+        {0.005, 2, 0.01, "the first kept digit is the carry"},
         {123.456, 0, 123.0, "no decimals"},
         {2.5, 0, 3.0, "half away from zero, not to even"},
-        {1e20, 2, 1e20, "wider than 18 digits: only the 18-digit text is kept"},
+        {1e20, 2, 1e20, "wider than 15 digits: the 15-digit decimal is kept"},
         {0.0, 2, 0.0, "zero"},
     };
     for (const Caso& c : casos) {

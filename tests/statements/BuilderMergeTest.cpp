@@ -135,9 +135,10 @@ TEST(BuilderMerge, SubtotalsSumRowsByNumberIntoTheFirstTargetRow)
     EXPECT_DOUBLE_EQ(t.asDouble("ACUMULADO"), 0.9);
     ASSERT_TRUE(t.locate(QStringList{"SEQ"}, QVariantList{2}));
     // Row 10 stored the rounded 1.005, 2.01, 3.015 (1.005 and 3.015 are held just
-    // below the half): 1.00, 2.01, 3.01; row 2 adds the stored values of 3 and 10.
-    EXPECT_DOUBLE_EQ(t.asDouble("PREV_INICIAL"), 1.30);
-    EXPECT_DOUBLE_EQ(t.asDouble("PREV_ATUAL"), 2.61);
-    EXPECT_DOUBLE_EQ(t.asDouble("ACUMULADO"), 3.91);
+    // below the half but stand for the half): 1.01, 2.01, 3.02; row 2 adds the stored
+    // values of 3 and 10.
+    EXPECT_EQ(t.asDouble("PREV_INICIAL"), 1.31);
+    EXPECT_EQ(t.asDouble("PREV_ATUAL"), 2.61);
+    EXPECT_EQ(t.asDouble("ACUMULADO"), 3.92);
     EXPECT_EQ(t.recordCount(), 6);
 }

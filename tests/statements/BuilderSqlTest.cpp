@@ -27,19 +27,17 @@ TEST(Quadro1Sql, FederalTransferQueries)
     EXPECT_EQ(f.deducoes, QStringLiteral("WHERE (P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%')") + tail);
 
     EXPECT_EQ(q1::forecastSql(f.previsao),
-              QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"PREVISAO\""
-                             " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
-                  + f.previsao + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
-    EXPECT_EQ(
-        q1::updatedForecastSql(f.atualizado),
-        QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"ATUALIZAD0\""
-                       " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
-            + f.atualizado + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
-    EXPECT_EQ(
-        q1::collectedSql(f.deducoes),
-        QStringLiteral("SELECT P.CODRE, R.NOMRE, CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2)) AS \"ACUMULADO\""
-                       " FROM CONDIA_TCE P LEFT JOIN RECTAB R ON R.CODRENUMERO = (P.CODRE||'0000') ")
-            + f.deducoes + QStringLiteral("GROUP BY P.CODRE, R.NOMRE "));
+              QStringLiteral("SELECT P.CODRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"PREVISAO\""
+                             " FROM CONDIA_TCE P ")
+                  + f.previsao + QStringLiteral("GROUP BY P.CODRE "));
+    EXPECT_EQ(q1::updatedForecastSql(f.atualizado),
+              QStringLiteral("SELECT P.CODRE, CAST(SUM(P.DEBIT)-SUM(P.CREDI) AS NUMERIC(14,2)) AS \"ATUALIZAD0\""
+                             " FROM CONDIA_TCE P ")
+                  + f.atualizado + QStringLiteral("GROUP BY P.CODRE "));
+    EXPECT_EQ(q1::collectedSql(f.deducoes),
+              QStringLiteral("SELECT P.CODRE, CAST(SUM(P.CREDI)-SUM(P.DEBIT) AS NUMERIC(14,2)) AS \"ACUMULADO\""
+                             " FROM CONDIA_TCE P ")
+                  + f.deducoes + QStringLiteral("GROUP BY P.CODRE "));
 }
 
 TEST(Quadro1Sql, RevenueGroupsKeepTheirPrefixesInOrder)
@@ -119,15 +117,14 @@ TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
                                          "(P.CODRE LIKE '1321%')")
                               + period);
 
-    const QString head = QStringLiteral(
-        "SELECT P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE, ");
+    const QString head =
+        QStringLiteral("SELECT P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, ");
     const QString from =
         QStringLiteral(" FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO  = P.FONGRUPO LEFT JOIN VINCODIGO V ON "
-                       "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO LEFT JOIN RECTAB R ON R.CODRENUMERO = "
-                       "(P.CODRE||'0000') ");
-    const QString tail = QStringLiteral(
-        "GROUP BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE "
-        "ORDER BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE, R.NOMRE");
+                       "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO ");
+    const QString tail =
+        QStringLiteral("GROUP BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE "
+                       "ORDER BY P.FONGRUPO, F.FONGRUPODESC, P.VINGRUPO, P.VINCODIGO, V.VINCODIGONOME, P.CODRE");
     EXPECT_EQ(q2::forecastSql(f.previsao),
               head + QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2)) AS \"PREVISAO\"")
                   + from + f.previsao + tail);
@@ -185,4 +182,17 @@ TEST(BuilderSupport, SubtotalFormula)
     EXPECT_EQ(support::parseFormula(QStringLiteral("4+")), (std::vector<int>{4}));
     for (const char* bad : {"", "3", "3+10", "3++", "a+", "+"})
         EXPECT_THROW(support::parseFormula(QLatin1String(bad)), std::invalid_argument) << bad;
+}
+
+TEST(RevenueNamesSql, PaddedNumberAndSmallestCode)
+{
+    EXPECT_EQ(support::paddedRevenueNumber(QStringLiteral("111250")), QStringLiteral("1112500000"));
+    EXPECT_EQ(support::paddedRevenueNumber(QStringLiteral("11120111")), QStringLiteral("1112011100"));
+    EXPECT_EQ(support::paddedRevenueNumber(QStringLiteral("1112011101")), QStringLiteral("1112011101"));
+    EXPECT_EQ(support::paddedRevenueNumber(QStringLiteral("11120111 ")), QStringLiteral("1112011100"));
+    EXPECT_EQ(support::revenueNamesSql(true), QStringLiteral("SELECT R.CODRENUMERO AS NUMERO, R.NOMRE FROM RECTAB R "
+                                                             "WHERE R.CODRENUMERO IS NOT NULL ORDER BY R.CODRE, "
+                                                             "R.PK_RECTAB"));
+    EXPECT_TRUE(
+        support::revenueNamesSql(false).startsWith(QStringLiteral("SELECT CAST(SUBSTRING(R.CODRE FROM 1 FOR 4)")));
 }

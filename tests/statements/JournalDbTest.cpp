@@ -1,5 +1,6 @@
 // The journal check and the revenue-code refresh on a real database.
 #include "JournalFixture.h"
+#include "statements/BuilderSupport.h"
 #include "statements/JournalCheck.h"
 #include "statements/ReceitasImpostos.h"
 
@@ -71,16 +72,10 @@ TEST(RevenueCodeRefreshDb, RowsHeldByAnotherWriterLeaveTheNumbersToTheBuild)
     const auto stored = db().att().queryOne(QStringLiteral("SELECT CODRENUMERO FROM RECTAB"));
     EXPECT_EQ(stored->toString(QStringLiteral("CODRENUMERO")), QStringLiteral("stale"));
 
-    // The build joins on the number computed from CODRE instead: the name prints.
-    const QString filter = QStringLiteral("WHERE (P.CODRE LIKE '111250%') ");
+    // The build looks the names up on the number computed from CODRE instead: the name prints.
     fb::Transaction read(db().att(), fb::Transaction::Mode::SnapshotReadOnly);
-    const auto computed = read.query(q1::forecastSql(filter, false));
-    ASSERT_EQ(computed.size(), 1u);
-    EXPECT_EQ(computed[0].toString(QStringLiteral("NOMRE")), QStringLiteral("IPTU"));
-    EXPECT_DOUBLE_EQ(computed[0].toDouble(QStringLiteral("PREVISAO")), 800.00);
-    const auto asStored = read.query(q1::forecastSql(filter, true));
-    ASSERT_EQ(asStored.size(), 1u);
-    EXPECT_TRUE(asStored[0].isNull(QStringLiteral("NOMRE")));
+    EXPECT_EQ(support::RevenueNames::fetch(read, false).nameOf(QStringLiteral("111250")), QStringLiteral("IPTU"));
+    EXPECT_EQ(support::RevenueNames::fetch(read, true).nameOf(QStringLiteral("111250")), QString());
     read.commit();
 
     // Once the other writer is gone the refresh writes, and a second one has nothing to change.

@@ -133,9 +133,9 @@ TEST_F(Quadro1Db, NothingCountedGivesTheNineTitleRows)
 
 TEST_F(Quadro1Db, TownJournal)
 {
-    // The name join compares CODRENUMERO with the journal code followed by "0000".
-    db().insertRevenue(QStringLiteral("1112.50.01.00.00"), QStringLiteral("111250010000"), QStringLiteral("IPTU"));
-    db().insertRevenue(QStringLiteral("1721.50.01.00.00"), QStringLiteral("172150010000"),
+    // A name is found by the journal code padded with zeros to the 10 digits of CODRENUMERO.
+    db().insertRevenue(QStringLiteral("1112.50.01.00.00"), QStringLiteral("1112500100"), QStringLiteral("IPTU"));
+    db().insertRevenue(QStringLiteral("1721.50.01.00.00"), QStringLiteral("1721500100"),
                        QStringLiteral("Cota-Parte ICMS"));
     db().insertJournal({
         // IPTU 11125001 (taxes, row 4): initial 1,500.00; updated 1,700.00; collected 850.00
@@ -278,4 +278,54 @@ TEST_F(Quadro1Db, RebuildingOnAnEmptiedTableKeepsItsFields)
     build(t, QDate(2025, 1, 14));  // before the collection
     expectRows(t, titlesOnly());
     EXPECT_EQ(t.fieldCount(), 7);
+}
+
+// The names: the journal code padded with zeros to 10 digits is looked up in
+// RECTAB.CODRENUMERO; of two RECTAB rows with one number, the smallest CODRE names the
+// code, and neither multiplies an amount or adds a row.
+TEST_F(Quadro1Db, RevenueNamesByTheTenDigitNumber)
+{
+    db().insertRevenue(QStringLiteral("1112.01.11.00.00"), QStringLiteral("1112011100"), QStringLiteral("IR Fonte"));
+    // Two RECTAB rows with one number (inserted larger code first): "1112.50.01.00.00" is
+    // the smaller code.
+    db().insertRevenue(QStringLiteral("1112.50.01.00.01"), QStringLiteral("1112500100"), QStringLiteral("IPTU B"));
+    db().insertRevenue(QStringLiteral("1112.50.01.00.00"), QStringLiteral("1112500100"), QStringLiteral("IPTU"));
+    // A 10-digit journal code finds its own number.
+    db().insertRevenue(QStringLiteral("1711.51.11.01.00"), QStringLiteral("1711511101"), QStringLiteral("FPM"));
+    // The number the old join looked for (code and "0000") names nothing.
+    db().insertRevenue(QStringLiteral("9999.99.99.99.99"), QStringLiteral("172150010000"), QStringLiteral("stale"));
+    db().insertJournal({
+        {"IR collected 100.00 (8 digits)", kJan15, "621200000", 1, "0", "100.00", "11120111"},
+        {"IPTU forecast 1,000.00 (8 digits, two RECTAB rows)", kJan15, "521110101", 1, "1000.00", "0", "11125001"},
+        {"IPTU collected 300.00", kJan15, "621200000", 1, "0", "300.00", "11125001"},
+        {"FPM collected 50.00 (10 digits)", kJan15, "621200000", 1, "0", "50.00", "1711511101"},
+        {"ICMS collected 70.00: no RECTAB name", kJan15, "621200000", 1, "0", "70.00", "17215001"},
+    });
+    const std::vector<Expected> want = {
+        {1, "", kT1, {}, {}, {}},
+        total(2, kT2, 1000.00, 1000.00, 400.00),
+        total(3, kT3, 1000.00, 1000.00, 400.00),
+        detail(4, "11120111", "IR Fonte", 0, 0, 100.00),
+        detail(4, "11125001", "IPTU", 1000.00, 1000.00, 300.00),
+        total(10, kT10, 0, 0, 0),
+        total(20, kT20, 0, 0, 0),
+        total(30, kT30, 0, 0, 120.00),
+        total(31, kT31, 0, 0, 50.00),
+        detail(32, "1711511101", "FPM", 0, 0, 50.00),
+        total(40, kT40, 0, 0, 70.00),
+        detail(41, "17215001", "", 0, 0, 70.00),
+        total(50, kT50, 1000.00, 1000.00, 520.00),
+    };
+    ds::MemTable t;
+    build(t);
+    expectRows(t, want);
+
+    // The numbers could not be written: the same names from the numbers computed from
+    // CODRE (the stored numbers are left stale here to show they are not read).
+    db().att().execute(QStringLiteral("UPDATE RECTAB SET CODRENUMERO = 'stale'"));
+    QuadroParams computed = makeQuadroParams(QDate(2025, 1, 1), kMar31, 0);
+    computed.codigosGravados = false;
+    ds::MemTable c;
+    runBuilder(&buildReceitasImpostos, db().att(), computed, c);
+    expectRows(c, want);
 }

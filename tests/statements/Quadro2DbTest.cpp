@@ -69,7 +69,7 @@ TEST_F(Quadro2Db, HealthJournal)
     db().insertSourceGroup("01", "Tesouro");
     db().insertSourceGroup("02", "Transferências e Convênios Estaduais-Vinculados");
     db().insertLinkedCode("300", "001", "Saúde - Geral");
-    db().insertRevenue("1713.50.01.00.00", "171350010000", "Transferências do SUS");
+    db().insertRevenue("1713.50.01.00.00", "1713500100", "Transferências do SUS");
     db().insertJournal({
         // SUS 17135001, linked 300/001: forecast in source 02, collected in source 01 -> two rows
         {"SUS forecast 800.00 in source 02", kJan15, "521110101", 1, "800.00", "0", "17135001", "02", "300", "001"},
@@ -130,4 +130,33 @@ TEST_F(Quadro2Db, ThousandsAndAnEmptyJournal)
     t.emptyDataSet();
     runBuilder(&buildReceitasVinculadas, db().att(), params, t);
     expectRows(t, {{1, "01", "", "300", "001", "", "17135001", "", 0, 0, 1234.57}});
+}
+
+// The names of 6- and 8-digit codes: the code padded with zeros to 10 digits; of two
+// RECTAB rows with one number the smallest CODRE; a code without a name keeps NOMRE
+// null; no amount is multiplied and no row added by a name.
+TEST_F(Quadro2Db, RevenueNamesOfSixAndEightDigitCodes)
+{
+    db().insertRevenue("1713.50.00.00.00", "1713500000", "SUS (6 digits)");
+    db().insertRevenue("1713.50.01.00.01", "1713500100", "SUS bloco, larger code");
+    db().insertRevenue("1713.50.01.00.00", "1713500100", "SUS bloco");
+    db().insertJournal({
+        {"6-digit code collected 10.00", kJan15, "621200000", 1, "0", "10.00", "171350", "01", "300", "001"},
+        {"8-digit code collected 20.00", kJan15, "621200000", 1, "0", "20.00", "17135001", "01", "300", "001"},
+        {"8-digit code forecast 30.00", kJan15, "521110101", 1, "30.00", "0", "17135001", "02", "300", "001"},
+        {"code without a name collected 40.00", kJan15, "621200000", 1, "0", "40.00", "17175001", "01", "300", "001"},
+    });
+    for (const bool gravados : {true, false}) {
+        SCOPED_TRACE(gravados ? "stored numbers" : "computed numbers");
+        QuadroParams params = makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 0);
+        params.codigosGravados = gravados;
+        ds::MemTable t;
+        runBuilder(&buildReceitasVinculadas, db().att(), params, t);
+        expectRows(t, {
+                          {1, "01", "", "300", "001", "", "171350", "SUS (6 digits)", 0, 0, 10.00},
+                          {1, "01", "", "300", "001", "", "17135001", "SUS bloco", 0, 0, 20.00},
+                          {1, "01", "", "300", "001", "", "17175001", "", 0, 0, 40.00},
+                          {1, "02", "", "300", "001", "", "17135001", "SUS bloco", 30.00, 30.00, 0},
+                      });
+    }
 }

@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace velmora::format {
 
@@ -88,44 +90,55 @@ Section parseSection(const QString& text)
     return s;
 }
 
-// Decimal digits of |value| rounded half away from zero to `decimals` places, read from
-// its 15 significant digits (so 1.005 stored as 1.00499999... still rounds to 1.01).
-void roundedDigits(double value, int decimals, QString& intDigits, QString& fracDigits)
+// |value| as decimal digits: value = 0.<digits> * 10^pointPos, rounded half away from
+// zero to `decimals` places, read from its 15 significant digits (so 1.005 stored as
+// 1.00499999... still rounds to 1.01). std::to_chars ignores the process locale.
+struct RoundedDecimal {
+    std::string digits;  // may be empty (zero)
+    int pointPos = 0;
+};
+
+RoundedDecimal roundedDecimal(double value, int decimals)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    QString mantissa;
-    int exponent = 0;
-    {
-        const QString s = QString::fromLatin1(buf);
-        const int e = s.indexOf(QLatin1Char('e'));
-        mantissa = s.left(e).remove(QLatin1Char('.'));
-        exponent = s.mid(e + 1).toInt();
-    }
-    // value = 0.<mantissa> * 10^(exponent + 1)
-    int pointPos = exponent + 1;
-    const int keep = pointPos + decimals;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+    const std::string text(buf, res.ptr);
+    const auto posE = text.find('e');
+    RoundedDecimal r;
+    r.digits = text.substr(0, 1) + text.substr(2, posE - 2);
+    r.pointPos = std::stoi(text.substr(posE + 1)) + 1;
+    const int keep = r.pointPos + decimals;
     if (keep < 0) {
-        mantissa.clear();
-    } else if (keep < mantissa.size()) {
-        const bool roundUp = mantissa[keep].unicode() >= '5';
-        mantissa.truncate(keep);
+        r.digits.clear();
+    } else if (keep < static_cast<int>(r.digits.size())) {
+        const bool roundUp = r.digits[static_cast<size_t>(keep)] >= '5';
+        r.digits.resize(static_cast<size_t>(keep));
         if (roundUp) {
             int i = keep - 1;
             for (; i >= 0; --i) {
-                if (mantissa[i] == QLatin1Char('9')) {
-                    mantissa[i] = QLatin1Char('0');
+                char& d = r.digits[static_cast<size_t>(i)];
+                if (d == '9') {
+                    d = '0';
                 } else {
-                    mantissa[i] = QChar(mantissa[i].unicode() + 1);
+                    ++d;
                     break;
                 }
             }
             if (i < 0) {
-                mantissa.prepend(QLatin1Char('1'));
-                ++pointPos;
+                r.digits.insert(r.digits.begin(), '1');
+                ++r.pointPos;
             }
         }
     }
+    return r;
+}
+
+// The digits before and after the point of |value| rounded to `decimals` places.
+void roundedDigits(double value, int decimals, QString& intDigits, QString& fracDigits)
+{
+    const RoundedDecimal r = roundedDecimal(value, decimals);
+    QString mantissa = QString::fromLatin1(r.digits.data(), static_cast<qsizetype>(r.digits.size()));
+    const int pointPos = r.pointPos;
     // Place the point: pad with zeros on either side as needed.
     if (pointPos <= 0) {
         intDigits = QString();
@@ -207,6 +220,22 @@ QString formatNumber(double value, const QString& mask, const QLocale& locale)
         return QLatin1Char('-') + render(positive, intDigits, fracDigits, locale);
     }
     return render(positive, intDigits, fracDigits, locale);
+}
+
+double roundDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    decimals = std::clamp(decimals, 0, 15);
+    const RoundedDecimal r = roundedDecimal(value, decimals);
+    if (r.digits.find_first_not_of('0') == std::string::npos)
+        return 0.0;
+    // Read back the rounded decimal: correctly rounded to the nearest double.
+    const std::string text =
+        (value < 0 ? "-" : "") + r.digits + "e" + std::to_string(r.pointPos - static_cast<int>(r.digits.size()));
+    double result = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
 }
 
 }  // namespace velmora::format

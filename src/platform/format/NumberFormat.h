@@ -19,4 +19,11 @@ QLocale brazilianLocale();
 // Empty for infinities and NaN; with an empty mask, the shortest exact text.
 QString formatNumber(double value, const QString& mask, const QLocale& locale);
 
+// The one rounding of amounts (stored, summed, printed and exported alike): `value`
+// rounded half away from zero to `decimals` places (0..15) of the decimal it stands for,
+// read from its 15 significant digits. 2.675 (held as 2.67499999999999982...) gives 2.68,
+// -2.675 gives -2.68, 1.005 gives 1.01. NaN and infinities pass through; a result of
+// zero is never negative.
+double roundDecimal(double value, int decimals);
+
 }  // namespace velmora::format

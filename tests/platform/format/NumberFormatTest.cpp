@@ -77,3 +77,35 @@ TEST(NumberFormat, NothingForValuesThatAreNotNumbers)
 }
 
 }  // namespace
+
+// The one rounding of amounts: half away from zero on the decimal the amount stands for.
+// The half-cent cases of R$ 1000 (an amount in reais divided by 1000), where reading the
+// double's binary value would print a cent below what a spreadsheet prints.
+TEST(RoundDecimal, HalfCentCasesOfThousands)
+{
+    struct Half {
+        double reais;
+        double thousands;
+    };
+    const std::vector<Half> cases = {
+        {2675.00, 2.68},   {31395.00, 31.40}, {-2675.00, -2.68},     {-31395.00, -31.40},     {1005.00, 1.01},
+        {-1005.00, -1.01}, {285.00, 0.29},    {9995.00, 10.00},      {-9995.00, -10.00},      {5.00, 0.01},
+        {-5.00, -0.01},    {4.99, 0.0},       {1234565.00, 1234.57}, {-1234565.00, -1234.57}, {99999995.00, 100000.00},
+        {2674.99, 2.67},   {2675.01, 2.68},
+    };
+    for (const Half& c : cases) {
+        const double r = velmora::format::roundDecimal(c.reais / 1000, 2);
+        EXPECT_EQ(r, c.thousands) << c.reais;
+        // Printed, the rounded amount reads as the spreadsheet's.
+        EXPECT_EQ(formatNumber(r, kAmount, ptBR), formatNumber(c.reais / 1000, kAmount, ptBR)) << c.reais;
+    }
+    // Every half cent from -1,000.005 to 1,000.005: the cent away from zero.
+    for (long long centsTimes10 = -1000005; centsTimes10 <= 1000005; centsTimes10 += 10) {
+        const double value = static_cast<double>(centsTimes10) / 1000.0;  // x.xx5
+        const long long expected = centsTimes10 >= 0 ? (centsTimes10 + 5) / 10 : (centsTimes10 - 5) / 10;
+        EXPECT_EQ(velmora::format::roundDecimal(value, 2), static_cast<double>(expected) / 100.0) << value;
+    }
+    EXPECT_TRUE(std::isnan(velmora::format::roundDecimal(std::nan(""), 2)));
+    EXPECT_EQ(velmora::format::roundDecimal(-0.001, 2), 0.0);
+    EXPECT_FALSE(std::signbit(velmora::format::roundDecimal(-0.001, 2)));
+}

@@ -213,11 +213,12 @@ void loadFixture(fb::Attachment& att)
              {"312", "000", "SAÚDE - TRANSFERÊNCIAS ESTADUAIS"}})
         att.execute(QStringLiteral("INSERT INTO VINCODIGO (VINGRUPO, VINCODIGO, VINCODIGONOME) VALUES (?, ?, ?)"),
                     fb::Params{QString::fromUtf8(grupo), QString::fromUtf8(codigo), QString::fromUtf8(name)});
-    // Revenue names: the linked revenues' digits-only code is the journal code and "0000".
+    // Revenue names: RECTAB.CODRENUMERO holds the 10 digits of the dotted code, the
+    // journal's 8-digit code padded with zeros.
     for (const auto& [codre, numero, name] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"1713.50.01.00.00", "171350010000", "TRANSFERÊNCIAS DO SUS - BLOCO DE MANUTENÇÃO"},
-             {"1723.50.01.00.00", "172350010000", "TRANSFERÊNCIAS DO ESTADO - SAÚDE"},
-             {"1321.00.11.00.00", "132100110000", "REMUNERAÇÃO DE DEPÓSITOS BANCÁRIOS"}})
+             {"1713.50.01.00.00", "1713500100", "TRANSFERÊNCIAS DO SUS - BLOCO DE MANUTENÇÃO"},
+             {"1723.50.01.00.00", "1723500100", "TRANSFERÊNCIAS DO ESTADO - SAÚDE"},
+             {"1321.00.11.00.00", "1321001100", "REMUNERAÇÃO DE DEPÓSITOS BANCÁRIOS"}})
         att.execute(QStringLiteral("INSERT INTO RECTAB (CODRE, CODRENUMERO, NOMRE) VALUES (?, ?, ?)"),
                     fb::Params{QString::fromUtf8(codre), QString::fromUtf8(numero), QString::fromUtf8(name)});
 
