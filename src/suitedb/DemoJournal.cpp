@@ -143,7 +143,8 @@ constexpr CarriedOverSpec kCarriedOver[] = {
 }  // namespace
 
 JournalPlanner::JournalPlanner(int year, qint64 rows, quint32 seed)
-    : year_(year), rows_(rows), random_(seed), revenues_(revenueSpecs()), lines_(appropriationSpecs())
+    : year_(year), rows_(rows), random_(seed), revenues_(revenueSpecs()), lines_(appropriationSpecs()),
+      lastDay_(year == QDate::currentDate().year() ? QDate::currentDate() : QDate(year, 12, 31))
 {
     // The fixed part's size does not depend on the amounts; a planner of no rows
     // measures it (and needs no measure itself).
@@ -302,7 +303,9 @@ QDate JournalPlanner::randomDay(int month)
 Entry JournalPlanner::makeEntry(QDate date, int ie)
 {
     Entry e;
-    e.date = date;
+    // A journal of the current year ends today: what falls later is posted today, so the
+    // rows (and their order) stay and no entry lies in the future.
+    e.date = std::min(date, lastDay_);
     e.ie = ie;
     e.sequence = ++sequence_;
     return e;
@@ -419,7 +422,7 @@ Commitment JournalPlanner::newCommitment(QDate date, const AppropriationSpec& li
     Commitment c;
     c.pkemp = nextPkemp_++;
     c.nemp = nextNemp_++;
-    c.date = date;
+    c.date = std::min(date, lastDay_);
     c.ficha = line.ficha;
     c.catec = line.catec;
     if (!line.subElements.isEmpty()) {

@@ -110,6 +110,20 @@ TEST(DemoGenerator, HoldsExactlyTheAskedRowsBalancedWithinTheYear)
     }
 }
 
+// A journal of the current year, as an auditor opens it today: nothing dated later.
+TEST(DemoGenerator, TheCurrentYearEndsToday)
+{
+    const QDate today = QDate::currentDate();
+    DemoOptions options = demoOptions(velmora::suitedb::minimumJournalRows() + 1);
+    options.year = today.year();
+    DemoFile file(options);
+    Attachment att = file.open();
+    const velmora::fb::Params todayParam{today};
+    EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE")), options.journalRows);
+    EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE WHERE DATAE > ?"), todayParam), 0);
+    EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM DESPES WHERE DATAEMP > ?"), todayParam), 0);
+}
+
 TEST(DemoGenerator, SameSeedGivesTheSameDatabaseAnotherSeedAnother)
 {
     DemoFile a(demoOptions(3000, 7));

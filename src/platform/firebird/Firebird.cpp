@@ -180,6 +180,22 @@ Error openFailure(const Error& e, const ConnectParams& params)
 {
     const QString path = shownPath(params);
     const bool local = !params.databaseFile().contains(':');
+    if (e.hasCode(isc_already_opened))
+        return Error(QStringLiteral("O banco de dados %1 está em uso por outro programa que não o compartilha "
+                                    "(um servidor Firebird ou um programa com o Firebird embutido no modo exclusivo). "
+                                    "Feche esse programa ou abra o banco pelo servidor.")
+                         .arg(path),
+                     e.codes(), e.sqlCode(), e.sqlState());
+    if (e.hasCode(isc_bad_conn_str) && e.hasCode(isc_transliteration_failed)) {
+        const QString why =
+            QByteArrayView(params.databaseFile()).isValidUtf8() ? QStringLiteral(
+                "o nome tem caracteres que o Firebird não converte para o conjunto de caracteres do sistema")
+                                                                : QStringLiteral("o nome do arquivo não está em UTF-8");
+        return Error(QStringLiteral("O Firebird não abre o banco de dados %1: %2. Renomeie o arquivo para um nome "
+                                    "em UTF-8 (por exemplo, com convmv -f latin1 -t utf8 --notest).")
+                         .arg(path, why),
+                     e.codes(), e.sqlCode(), e.sqlState());
+    }
     if (e.hasCode(codes::networkError) || e.hasCode(codes::netConnectError) || e.hasCode(codes::unavailable))
         return worded(e, QStringLiteral("O servidor Firebird de %1 não respondeu: confira se o servidor está ligado "
                                         "e se o endereço (servidor[/porta]:/caminho) está certo.")
@@ -209,22 +225,6 @@ Error openFailure(const Error& e, const ConnectParams& params)
         return worded(e, QStringLiteral("O arquivo %1 não é um banco de dados Firebird (ou está danificado): "
                                         "confira o caminho do arquivo VORN<ano>.FDB do exercício.")
                              .arg(path));
-    }
-    if (e.hasCode(isc_already_opened))
-        return Error(QStringLiteral("O banco de dados %1 está em uso por outro programa que não o compartilha "
-                                    "(um servidor Firebird ou um programa com o Firebird embutido no modo exclusivo). "
-                                    "Feche esse programa ou abra o banco pelo servidor.")
-                         .arg(path),
-                     e.codes(), e.sqlCode(), e.sqlState());
-    if (e.hasCode(isc_bad_conn_str) && e.hasCode(isc_transliteration_failed)) {
-        const QString why =
-            QByteArrayView(params.databaseFile()).isValidUtf8() ? QStringLiteral(
-                "o nome tem caracteres que o Firebird não converte para o conjunto de caracteres do sistema")
-                                                                : QStringLiteral("o nome do arquivo não está em UTF-8");
-        return Error(QStringLiteral("O Firebird não abre o banco de dados %1: %2. Renomeie o arquivo para um nome "
-                                    "em UTF-8 (por exemplo, com convmv -f latin1 -t utf8 --notest).")
-                         .arg(path, why),
-                     e.codes(), e.sqlCode(), e.sqlState());
     }
     return e;
 }
