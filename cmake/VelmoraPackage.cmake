@@ -5,10 +5,13 @@ include(GNUInstallDirs)
 
 install(FILES docs/man/velmora.1 docs/man/velmora-quadros.1 docs/man/velmora-demo-db.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES docs/guia.md docs/VORN.INI.exemplo DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/guia.md docs/VORN.INI.exemplo DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The debugging symbols stay in the build folder.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_CONTACT "Velmora <suporte@velmora.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quadros da saúde do Audesp (TCE-SP) a partir da base contábil Firebird")

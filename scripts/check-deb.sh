@@ -10,7 +10,7 @@ BUILD_DIR=${1:-${VELMORA_BUILD_DIR:-build}}
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
 deb=$(ls -t "$BUILD_DIR"/velmora_*.deb | head -n1)
 echo "== $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 echo "$contents"
 
