@@ -2,9 +2,9 @@
 // reproducibility, the content every statement needs, and refusals.
 
 #include "SuiteDbTestSupport.h"
+#include "platform/cipher/TextCipher.h"
 #include "suitedb/DemoGenerator.h"
 #include "suitedb/SuiteDatabase.h"
-#include "suitedb/TextCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -417,10 +417,10 @@ TEST_F(DemoContent, EntityUsersAndLogo)
         const QString login = users[i].toString(QStringLiteral("LOGIN"));
         SCOPED_TRACE(login.toStdString());
         EXPECT_EQ(login, i == 0 ? QStringLiteral("SAUDE") : QStringLiteral("CONSULTA"));
-        EXPECT_EQ(velmora::suitedb::detail::decipherText(users[i].toString(QStringLiteral("CODIGO")).toLatin1(), key),
+        EXPECT_EQ(velmora::cipher::decipherText(users[i].toString(QStringLiteral("CODIGO")).toLatin1(), key),
                   login.toLatin1());
         const QByteArray permission =
-            velmora::suitedb::detail::decipherText(users[i].toString(QStringLiteral("PERMISSAO")).toLatin1(), key);
+            velmora::cipher::decipherText(users[i].toString(QStringLiteral("PERMISSAO")).toLatin1(), key);
         ASSERT_GE(permission.size(), 20);
         EXPECT_EQ(permission.at(19), i == 0 ? 'S' : 'N');
     }

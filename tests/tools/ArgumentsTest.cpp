@@ -22,6 +22,16 @@ TEST(QuadrosArguments, EveryOptionReachesItsField)
     EXPECT_TRUE(o.periodo.empty());
 }
 
+TEST(QuadrosArguments, PublicationAndSignatureOptions)
+{
+    const Options o =
+        parseArguments({"--publicar", "--assinaturas-exportar", "a.json", "--assinaturas-importar=b.json"});
+    EXPECT_TRUE(o.publicar);
+    EXPECT_EQ(o.assinaturasExportar, "a.json");
+    EXPECT_EQ(o.assinaturasImportar, "b.json");
+    EXPECT_FALSE(parseArguments({}).publicar);
+}
+
 TEST(QuadrosArguments, NoArgumentsKeepTheDefaults)
 {
     const Options o = parseArguments({});
@@ -72,6 +82,8 @@ TEST(QuadrosArguments, HelpCarriesTheOptionsAndExitStatuses)
         } catch (const HelpRequested& help) {
             EXPECT_NE(help.text.find("--periodo"), std::string::npos);
             EXPECT_NE(help.text.find("6  quadro recusado"), std::string::npos);
+            EXPECT_NE(help.text.find("9  publicação não autorizada"), std::string::npos);
+            EXPECT_NE(help.text.find("--publicar"), std::string::npos);
             EXPECT_NE(help.text.find("velmora-quadros"), std::string::npos);
             EXPECT_NE(help.text.find("Opções:"), std::string::npos);
         }

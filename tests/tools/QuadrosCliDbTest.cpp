@@ -1,6 +1,7 @@
 // velmora-quadros run as a user runs it: on the demo database in every format, and
 // on each error path with its message and exit status.
 
+#include "CliRun.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/SuiteDatabase.h"
@@ -32,11 +33,7 @@ using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using velmora::testing::CliRun;
 
 QString demoDir()
 {
@@ -45,17 +42,12 @@ QString demoDir()
 
 CliRun runCli(const QStringList& args, const QString& home = {})
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
     // A settings folder with no settings file unless the test gives one.
     env.insert(QStringLiteral("VELMORA_HOME"),
                home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return velmora::testing::runQuadros(args, env);
 }
 
 QString freshDir(const QString& name)

@@ -14,6 +14,7 @@ const char* kFooter = "Situações de saída:\n"
                       "  6  quadro recusado: o diário não chega à data final\n"
                       "  7  falha ao gravar a saída\n"
                       "  8  sessão recusada\n"
+                      "  9  publicação não autorizada (portal desligado ou usuário sem permissão)\n"
                       "\n"
                       "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
                       "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.\n"
@@ -43,6 +44,15 @@ Options parseArguments(const std::vector<std::string>& arguments)
         ->type_name("BANCO");
     app.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal")->type_name("ARQUIVO");
     app.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
+    app.add_flag("--publicar", o.publicar,
+                 "publica cada quadro no Portal da Transparência (precisa de\n--sessao; com --inicio/--fim, as datas "
+                 "devem ser as de um\ntrimestre ou quadrimestre)");
+    app.add_option("--assinaturas-exportar", o.assinaturasExportar,
+                   "grava as assinaturas dos relatórios no arquivo (JSON;\n\"-\": a saída padrão) e termina")
+        ->type_name("ARQUIVO");
+    app.add_option("--assinaturas-importar", o.assinaturasImportar,
+                   "substitui as assinaturas dos relatórios pelas do arquivo\n(JSON) e termina")
+        ->type_name("ARQUIVO");
     app.add_flag("--silencioso", o.silencioso, "sem progresso nem a lista do que foi gravado");
     app.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
     app.footer(kFooter);

@@ -20,8 +20,11 @@ struct Options {
     std::string banco;
     std::string sessao;
     bool demo = false;
-    bool silencioso = false;  // no progress and no "Gravado:" lines
-    bool detalhes = false;    // the engine's own text after the line of a failure
+    bool silencioso = false;          // no progress and no "Gravado:" lines
+    bool detalhes = false;            // the engine's own text after the line of a failure
+    bool publicar = false;            // publish each statement to the transparency portal
+    std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
+    std::string assinaturasImportar;  // replace the stored signatures with this file
 };
 
 // Help or version: the caller prints the text on standard output and succeeds.

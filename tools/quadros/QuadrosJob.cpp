@@ -172,7 +172,7 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db)
                         QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
                             .arg(cadcli.DB()));
     }
-    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB()};
+    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB(), cadcli.Empresa().trimmed()};
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
@@ -207,6 +207,8 @@ Failure translateError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const PublicationRefused& e) {
+        return {PublicacaoNaoAutorizada, oneLine(e.message())};
     } catch (const fb::Error& e) {
         const ExitStatus status = exitStatus(e.category());
         // Failures the Firebird layer already told in one line of its own.

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora::quadros {
@@ -28,6 +29,18 @@ enum ExitStatus : int {
     QuadroRecusado = 6,
     FalhaGravacao = 7,
     SessaoRecusada = 8,
+    PublicacaoNaoAutorizada = 9,
+};
+
+// Publication refused by the installation's or the user's right.
+class PublicationRefused : public std::runtime_error {
+public:
+    explicit PublicationRefused(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
+    {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 // The status a failure of a category ends the tool with.
@@ -54,6 +67,7 @@ struct ClientInfo {
     QString nome;       // CLNT1
     int exercicio = 0;  // MEXER
     int db = -1;        // entity number when the database is shared, else -1
+    QString empresa;    // the client record's company code
 };
 
 // The statements of "--quadro": a statement number, a list ("1,5") or "todos", in

@@ -35,7 +35,9 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
     for (std::size_t i = 0; i < job.quadros.size(); ++i) {
         if (job.starting)
             job.starting(i);
-        const QString path = paths.at(combined ? 0 : qsizetype(i));
+        const QString path = combined                      ? paths.first()
+                             : qsizetype(i) < paths.size() ? paths.at(qsizetype(i))
+                                                           : QString();
         const QString temp = work.filePath(QStringLiteral("%1.pdf").arg(i));
         temporary << temp;
 
@@ -43,8 +45,12 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
         modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
+        modulo.applySignatures = job.applySignatures;
+        modulo.publish = job.publish;
         const PrintDevice file = pdfFile(temp);
         modulo.device = [&](const report::Document& doc, const report::PdfOptions& options) {
+            if (path.isEmpty())
+                return;
             if (combined) {
                 all.pages.insert(all.pages.end(), doc.pages.begin(), doc.pages.end());
                 if (allOptions.author.isEmpty())

@@ -6,6 +6,8 @@
 
 #include "QuadrosJob.h"
 
+#include "statements/print/QuadroReport.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -22,14 +24,18 @@ struct PdfJob {
     QDate fim;
     QString mesRef;  // reference-period item; empty with explicit dates
     int periodoSelc = 0;
-    int divisor = 1;                                  // 1 or 1000
-    QString exercicio;                                // the client's fiscal year, for the footer's version suffix
-    int db = -1;                                      // entity number of a shared database (-1: not shared)
+    int divisor = 1;    // 1 or 1000
+    QString exercicio;  // the client's fiscal year, for the footer's version suffix
+    int db = -1;        // entity number of a shared database (-1: not shared)
+    // The signature step of each report module; unset: the blocks are hidden.
+    std::function<void(statements::QuadroReport&)> applySignatures;
+    // Publication after each print with a reference period; unset: nothing is published.
+    std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> publish;
     std::function<void(std::size_t index)> starting;  // before each statement, for progress
 };
 
-// Prints the statements into `paths`: one path per statement (same order), or a single
-// path for one PDF with every statement in order. Throws Error: Refused when the
+// Prints the statements into `paths`: one path per statement (same order), a single
+// path for one PDF with every statement in order, or none (publication only). Throws Error: Refused when the
 // journal does not reach the end month, Output when a file cannot be written;
 // database errors propagate as they are.
 void printPdfs(const PdfJob& job, const QStringList& paths);

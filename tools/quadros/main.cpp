@@ -4,11 +4,14 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 #include "QuadrosPdf.h"
+#include "QuadrosPublicacao.h"
 
 #include "config/ConexaoBase.h"
 #include "config/PastaConfiguracao.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
+#include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
 
@@ -276,9 +279,47 @@ QString stepText(const statements::StatementDef& def, std::size_t index, std::si
     return QStringLiteral("Quadro %1 (%2/%3)...").arg(def.numero).arg(index + 1).arg(count);
 }
 
+// The suite's cipher key; the demo database is written with the demo's own key.
+QByteArray cipherKey(const Options& o)
+{
+    QString chave = config::chaveSenha();
+    if (chave.isEmpty() && o.demo)
+        chave = suitedb::DemoOptions().cipherKey;
+    return chave.toLatin1();
+}
+
+// --assinaturas-exportar / --assinaturas-importar: the signature document alone.
+int runSignatures(const Options& o, Progress& progress)
+{
+    if (!o.assinaturasExportar.empty() && !o.assinaturasImportar.empty())
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
+    if (o.demo && !o.banco.empty())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    acceptSession(o);
+    const fb::ConnectParams params = connectParams(o, progress);
+    data::ConexaoBanco conexao;
+    conexao.params() = params;
+    conexao.open();
+    const QString pasta = publication::pastaLocalDados(params);
+    if (!o.assinaturasExportar.empty()) {
+        const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
+        printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
+    } else {
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
+    }
+    return Sucesso;
+}
+
 int run(const Options& o, Progress& progress)
 {
+    if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
+        return runSignatures(o, progress);
     Request r = readRequest(o);
+    if (o.publicar && o.sessao.empty())
+        throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
+                                                "usuário que publica."));
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
     progress.step(QStringLiteral("Abrindo %1...").arg(params.database));
@@ -298,16 +339,52 @@ int run(const Options& o, Progress& progress)
     }
     checkJournals(att, r.quadros, r.fim);
 
+    if (o.publicar) {
+        // Dates of their own must be those of a reference period, whose label the portal keeps.
+        if (r.periodo.isEmpty())
+            periodo = periodForDates(r.inicio, r.fim, client.exercicio);
+        const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
+        checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
+    }
+
+    PdfJob job{params,         r.quadros,           r.inicio,  r.fim,
+               periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
+               client.db};
+    job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
+    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
+                                                     client.db >= 0};
+    job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
+        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+    };
+    // Documents are stored only once every statement has printed: a refusal publishes nothing.
+    std::vector<publication::DocumentoPortal> documentos;
+    if (o.publicar) {
+        const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
+        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
+                                             const statements::PublicationRequest& pedido) {
+            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        };
+    }
+    auto publishAll = [&] {
+        for (const publication::DocumentoPortal& d : documentos) {
+            if (d.pdf.isEmpty())
+                continue;  // nothing was printed
+            try {
+                publication::gravaTranspWeb(att, d, client.db);
+            } catch (const Error& e) {
+                throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
+            }
+            progress.clear();
+            printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
+        }
+    };
+
     if (r.formato == QLatin1String("pdf")) {
         const QStringList paths = pdfPaths(o, r);
-        PdfJob job{params,         r.quadros,
-                   r.inicio,       r.fim,
-                   periodo.mesRef, periodo.periodoSelc,
-                   o.unidade,      QString::number(client.exercicio),
-                   client.db,      [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); }};
         printPdfs(job, paths);
         for (const QString& path : paths)
             progress.written(path);
+        publishAll();
         return Sucesso;
     }
 
@@ -319,6 +396,11 @@ int run(const Options& o, Progress& progress)
     }
     progress.clear();
     writeOutputs(o, r, built, progress);
+    // Publication prints each statement once more, to nowhere but the portal.
+    if (o.publicar) {
+        printPdfs(job, {});
+        publishAll();
+    }
     return Sucesso;
 }
 
@@ -340,7 +422,7 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf")) {
+    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf") || o.publicar) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())

@@ -24,6 +24,8 @@ data::ContextoSessao demoSession()
     c.SituacaoAcesso = QStringLiteral("A");
     c.PermissaoModulo = QStringLiteral("T");
     c.NomeExibicao = QStringLiteral("Demonstração");
+    // The demo's user who may publish to the portal.
+    c.LoginSenha = suitedb::DemoOptions().userLogin;
     return c;
 }
 
