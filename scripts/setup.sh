@@ -12,6 +12,9 @@ PACKAGES=(
   poppler-utils xvfb xauth unzip fonts-dejavu-core fonts-liberation2
   clang-format-14
 )
+# Signed statement PDFs: poppler's Qt binding signs through NSS; pk12util and certutil
+# (libnss3-tools) open a PKCS#12 certificate at run time and make the tests' certificates.
+PACKAGES+=(libpoppler-qt6-dev libnss3-tools openssl)
 # Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and UBSan come
 # with build-essential; libFuzzer is in clang's runtime package.
 PACKAGES+=(clang-14 libclang-rt-14-dev)

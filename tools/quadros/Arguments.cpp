@@ -53,6 +53,9 @@ Options parseArguments(const std::vector<std::string>& arguments)
                    "grava as assinaturas dos relatórios no arquivo (JSON; \"-\": a saída padrão) e sai");
     cli.add_option("--assinaturas-importar", o.assinaturasImportar,
                    "substitui as assinaturas dos relatórios pelas do arquivo (JSON) e sai");
+    cli.add_option("--assinar-certificado", o.assinarCertificado,
+                   "assina os PDFs (--formato pdf e --publicar) com o certificado PKCS#12 (.pfx ou .p12) do "
+                   "arquivo; a senha vem de VELMORA_CERTIFICADO_SENHA ou é pedida no terminal");
     cli.footer(kExitStatuses);
 
     // CLI11 takes the arguments last first.

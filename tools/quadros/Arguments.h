@@ -22,6 +22,7 @@ struct Options {
     bool publicar = false;            // publish each statement to the transparency portal
     std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
     std::string assinaturasImportar;  // replace the stored signatures with this file
+    std::string assinarCertificado;   // sign the PDFs with this PKCS#12 file
 };
 
 // -h or --help: the caller prints the text on standard output and succeeds.

@@ -86,6 +86,9 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         if (!modulo.print(ini, fim, job.inicio, job.fim, true, job.mesRef, job.periodoSelc))
             throw Error(ErrorCategory::Refused, oneLine(journalRefusalMessage()));
     }
+    if (job.finish)
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            job.finish(temporary.at(i));
     // Every statement printed: only now do the files take their names.
     for (qsizetype i = 0; i < paths.size(); ++i)
         placeOutputFile(temporary.at(i), paths.at(i));

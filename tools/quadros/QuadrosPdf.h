@@ -31,6 +31,8 @@ struct PdfJob {
     std::function<void(statements::QuadroReport&)> applySignatures;
     // Publication after each print with a reference period; unset: nothing is published.
     std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> publish;
+    // Each printed file before it takes its name (the digital signature); unset: as printed.
+    std::function<void(const QString& arquivo)> finish;
 };
 
 // Where each statement's PDF goes: with no --saida "quadroN.pdf" here; with a folder

@@ -11,6 +11,7 @@
 #include "data/Tdm.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
+#include "signing/AssinaturaPdf.h"
 #include "suitedb/DemoGenerator.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <memory>
 
+#include <termios.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -194,6 +196,36 @@ QByteArray cipherKey(const Options& o)
     return chave.toLatin1();
 }
 
+// The certificate's password: VELMORA_CERTIFICADO_SENHA, else asked on the terminal
+// without echo. Never an argument, so that no process list shows it.
+QByteArray certificatePassword()
+{
+    if (qEnvironmentVariableIsSet("VELMORA_CERTIFICADO_SENHA"))
+        return qgetenv("VELMORA_CERTIFICADO_SENHA");
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Informe a senha do certificado em VELMORA_CERTIFICADO_SENHA (não há terminal "
+                                   "para pedi-la)."));
+    std::fputs("Senha do certificado: ", tty);
+    std::fflush(tty);
+    termios antes{};
+    const bool terminal = ::tcgetattr(fileno(tty), &antes) == 0;
+    if (terminal) {
+        termios semEco = antes;
+        semEco.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &semEco);
+    }
+    QByteArray senha;
+    for (int c = std::fgetc(tty); c != EOF && c != '\n'; c = std::fgetc(tty))
+        senha.append(char(c));
+    if (terminal)
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &antes);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    return senha;
+}
+
 // --assinaturas-exportar / --assinaturas-importar: the signature document alone.
 int runSignatures(const Options& o)
 {
@@ -202,7 +234,7 @@ int runSignatures(const Options& o)
                     QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
-    acceptSession(o);
+    const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o);
     data::ConexaoBanco conexao;
     conexao.params() = params;
@@ -212,7 +244,8 @@ int runSignatures(const Options& o)
         const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
         printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
     } else {
-        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar),
+                                       autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)));
         printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
     }
     return Sucesso;
@@ -253,6 +286,15 @@ int run(const Options& o)
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
     const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
 
+    // The certificate is opened before anything prints: a bad one writes nothing.
+    std::unique_ptr<signing::Assinador> assinador;
+    if (!o.assinarCertificado.empty()) {
+        if (!pdf && !o.publicar)
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("--assinar-certificado assina PDFs: use-o com --formato pdf ou --publicar."));
+        assinador = signing::Assinador::dePkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
+    }
+
     if (o.publicar && o.sessao.empty())
         throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
                                                 "usuário que publica."));
@@ -288,21 +330,34 @@ int run(const Options& o)
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
+    const signing::DadosAssinatura dadosAssinatura{
+        signing::motivoAssinatura(!periodo.mesRef.isEmpty()
+                                      ? periodo.mesRef
+                                      : QStringLiteral("%1 a %2").arg(inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                                                      fim.toString(QStringLiteral("dd/MM/yyyy")))),
+        client.cidade};
+    if (assinador)
+        job.finish = [&](const QString& arquivo) { assinador->assinaArquivo(arquivo, dadosAssinatura); };
     // Documents are stored only once every statement has printed: a refusal publishes nothing.
     std::vector<publication::DocumentoPortal> documentos;
     if (o.publicar) {
         const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
-        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
-                                             const statements::PublicationRequest& pedido) {
-            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        job.publish = [&documentos, &assinador, &dadosAssinatura,
+                       cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
+            publication::DocumentoPortal d = publication::documentoDoRelatorio(modulo, pedido, cliente);
+            if (assinador && !d.pdf.isEmpty())
+                d.pdf = assinador->assina(d.pdf, dadosAssinatura);
+            documentos.push_back(std::move(d));
         };
     }
+    const publication::Autoria autoria =
+        o.publicar ? autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)) : publication::Autoria{};
     auto publishAll = [&] {
         for (const publication::DocumentoPortal& d : documentos) {
             if (d.pdf.isEmpty())
                 continue;  // nothing was printed
             try {
-                publication::gravaTranspWeb(att, d, client.db);
+                publication::gravaTranspWeb(att, d, client.db, autoria);
             } catch (const Error& e) {
                 throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
             }

@@ -301,13 +301,19 @@ void MainWindow::openSignatures()
     errors_.reconnectIfPending();
     try {
         publication::SignatureDialog dialog(tdm_.Conexao().att(), publication::pastaLocalDados(tdm_.Conexao().params()),
-                                            this);
+                                            autoria(), this);
         if (beforeSignatures)
             beforeSignatures(dialog);
         dialog.exec();
     } catch (...) {
         errors_.report(std::current_exception());
     }
+}
+
+publication::Autoria MainWindow::autoria()
+{
+    data::TCadCli* cadcli = tdm_.CADCLI();
+    return {cadcli ? audit::escopoDe(*cadcli) : audit::EscopoLog{}, tdm_.getVORN_Usuario()};
 }
 
 void MainWindow::publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
@@ -318,6 +324,7 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     contexto.conexao = &tdm_.Conexao().att();
     if (cadcli)
         contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
+    contexto.autoria = autoria();
     contexto.loginSenha = tdm_.sessao().loginSenha();
     contexto.chave = config::chaveSenha().toLatin1();
     contexto.semPergunta = tdm_.vPublicaPortal;

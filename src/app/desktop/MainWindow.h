@@ -3,6 +3,7 @@
 // "&Demonstrativos", the settings menu, the statement menu as an MDI child, and the
 // status bar (client, user, version).
 
+#include "publication/Publicacao.h"
 #include "statements/forms/RequestForm.h"
 
 #include <QMainWindow>
@@ -68,6 +69,8 @@ private:
     void firstShow();
     void openQuadro2Option();
     void openSignatures();
+    // Who writes, for the audit entries of publication and signature saves.
+    publication::Autoria autoria();
     void publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                           QWidget* parent);
 

@@ -26,7 +26,7 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
             return false;
     }
     try {
-        publicaRelatorio(modulo, pedido, *contexto.conexao, contexto.cliente);
+        publicaRelatorio(modulo, pedido, *contexto.conexao, contexto.cliente, contexto.autoria);
     } catch (const std::exception& e) {
         const auto* erro = dynamic_cast<const Error*>(&e);
         QMessageBox falha(

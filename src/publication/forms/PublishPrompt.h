@@ -18,6 +18,7 @@ struct PublicacaoDesktop {
     QString loginSenha;
     QByteArray chave;
     bool semPergunta = false;  // publish without asking first
+    Autoria autoria;           // who publishes, for the audit entry
 };
 
 // Returns true when the statement was stored.
