@@ -10,6 +10,7 @@
 #include "publication/Assinaturas.h"
 #include "publication/forms/PublishPrompt.h"
 #include "publication/forms/SignatureDialog.h"
+#include "signing/forms/EscolhaCertificado.h"
 #include "statements/forms/Quadro2OptionDialog.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/Messages.h"
@@ -278,6 +279,10 @@ statements::RequestContext MainWindow::requestContext()
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
     c.publish = publish;
+    c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
+        if (const auto assinador = escolheAssinador(parent))
+            assinador->assinaArquivo(arquivo, dadosAssinatura(periodo));
+    };
     c.reportError = [this](std::exception_ptr e) { errors_.report(e); };
     return c;
 }
@@ -310,6 +315,18 @@ void MainWindow::openSignatures()
     }
 }
 
+std::unique_ptr<signing::Assinador> MainWindow::escolheAssinador(QWidget* parent)
+{
+    const std::optional<QString> apelido = signing::escolheCertificado(tdm_.getVORN_Usuario(), parent);
+    return apelido ? signing::Assinador::doBancoNss(*apelido) : nullptr;
+}
+
+signing::DadosAssinatura MainWindow::dadosAssinatura(const QString& periodo)
+{
+    data::TCadCli* cadcli = tdm_.CADCLI();
+    return {signing::motivoAssinatura(periodo), cadcli ? cadcli->CIDADE().trimmed() : QString()};
+}
+
 publication::Autoria MainWindow::autoria()
 {
     data::TCadCli* cadcli = tdm_.CADCLI();
@@ -325,6 +342,10 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     if (cadcli)
         contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
     contexto.autoria = autoria();
+    contexto.finishPdf = [this](const QByteArray& pdf, const statements::PublicationRequest& p, QWidget* parent) {
+        const auto assinador = escolheAssinador(parent);
+        return assinador ? assinador->assina(pdf, dadosAssinatura(p.PERIODO)) : pdf;
+    };
     contexto.loginSenha = tdm_.sessao().loginSenha();
     contexto.chave = config::chaveSenha().toLatin1();
     contexto.semPergunta = tdm_.vPublicaPortal;
