@@ -1,7 +1,8 @@
 // velmora-quadros signing its PDFs with a PKCS#12 certificate made here by openssl, on
 // its own demo database: the signed file verifies with pdfsig and reads as the
 // unsigned one, a changed byte breaks it, each bad certificate is refused with one line
-// and no file, the published blob keeps its signature, and the password shows nowhere.
+// and no file, the published blob keeps its signature, and the password shows nowhere
+// (output, pk12util's arguments and environment).
 
 #include "CliRun.h"
 #include "TempDatabase.h"
@@ -55,6 +56,14 @@ CliRun runCli(const QStringList& args, const QString& senha = kSenha)
                at(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.remove(QStringLiteral("VELMORA_CHAVE_SENHA"));
     return velmora::testing::runQuadros(args, env);
+}
+
+fb::Attachment demo()
+{
+    fb::ConnectParams params;
+    params.database = at(QStringLiteral("demo/VORN2025.FDB"));
+    params.user = QStringLiteral("SYSDBA");
+    return fb::Attachment::attach(params);
 }
 
 QStringList q1T1(const QString& saida)
@@ -150,9 +159,10 @@ protected:
         ASSERT_FALSE(readAll(at(QStringLiteral("vencido.p12"))).isEmpty());
 
         const QString wrapper = at(QStringLiteral("bin/pk12util"));
-        writeFile(wrapper, QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexec %2 \"$@\"\n")
-                               .arg(at(QStringLiteral("pk12util.args")), QStringLiteral("/usr/bin/pk12util"))
-                               .toUtf8());
+        writeFile(wrapper,
+                  QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nenv >> '%2'\nexec /usr/bin/pk12util \"$@\"\n")
+                      .arg(at(QStringLiteral("pk12util.args")), at(QStringLiteral("pk12util.env")))
+                      .toUtf8());
         QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(at(QStringLiteral("SAUDE.sessao")), "LoginUsuario=SAUDE\nNomeUsuario=Teste\nCodigoUsuario=1\n"
                                                       "SituacaoAcesso=A\nPermissaoModulo=T\nLoginSenha=SAUDE\n");
@@ -175,8 +185,7 @@ TEST_F(QuadrosAssinaturaCli, SignedPdfVerifiesReadsAsTheStatementAndBreaksWhenCh
     const QByteArray bytes = readAll(assinado);
     EXPECT_EQ(signatureEntry(bytes, "Reason"),
               QStringLiteral("Demonstrativo da Saúde - 1 - Janeiro - Fevereiro - Março"));
-    fb::Attachment att = fb::Attachment::attach(
-        fb::ConnectParams{at(QStringLiteral("demo/VORN2025.FDB")), QStringLiteral("SYSDBA"), {}});
+    fb::Attachment att = demo();
     const QString cidade =
         att.queryOne(QStringLiteral("SELECT CID FROM CADCLI"))->toString(QStringLiteral("CID")).trimmed();
     EXPECT_FALSE(cidade.isEmpty());
@@ -199,6 +208,7 @@ TEST_F(QuadrosAssinaturaCli, SignedPdfVerifiesReadsAsTheStatementAndBreaksWhenCh
     const QByteArray argumentos = readAll(at(QStringLiteral("pk12util.args")));
     EXPECT_FALSE(argumentos.isEmpty()) << "pk12util was asked";
     EXPECT_FALSE(argumentos.contains(kSenha.toUtf8())) << argumentos.toStdString();
+    EXPECT_FALSE(readAll(at(QStringLiteral("pk12util.env"))).contains(kSenha.toUtf8())) << "nor its environment";
     EXPECT_TRUE(QDir(at(QStringLiteral("tmp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -238,8 +248,7 @@ TEST_F(QuadrosAssinaturaCli, PublishedDocumentKeepsItsSignature)
                              QStringLiteral("--sessao"), at(QStringLiteral("SAUDE.sessao")),
                              QStringLiteral("--assinar-certificado"), at(QStringLiteral("valido.p12"))});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    fb::Attachment att = fb::Attachment::attach(
-        fb::ConnectParams{at(QStringLiteral("demo/VORN2025.FDB")), QStringLiteral("SYSDBA"), {}});
+    fb::Attachment att = demo();
     const auto row = att.queryOne(QStringLiteral("SELECT PDF FROM TAB_TRANSP_WEB WHERE CODIGOREL LIKE 'QUADRO 5%'"));
     ASSERT_TRUE(row.has_value());
     const QString blob = at(QStringLiteral("saida/publicado.pdf"));

@@ -200,8 +200,11 @@ QByteArray cipherKey(const Options& o)
 // without echo. Never an argument, so that no process list shows it.
 QByteArray certificatePassword()
 {
-    if (qEnvironmentVariableIsSet("VELMORA_CERTIFICADO_SENHA"))
-        return qgetenv("VELMORA_CERTIFICADO_SENHA");
+    if (qEnvironmentVariableIsSet("VELMORA_CERTIFICADO_SENHA")) {
+        const QByteArray senha = qgetenv("VELMORA_CERTIFICADO_SENHA");
+        qunsetenv("VELMORA_CERTIFICADO_SENHA");  // the NSS tools started later do not inherit it
+        return senha;
+    }
     FILE* tty = std::fopen("/dev/tty", "r+");
     if (!tty)
         throw Error(ErrorCategory::InvalidInput,
