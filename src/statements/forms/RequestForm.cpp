@@ -244,6 +244,13 @@ void RequestForm::imprime()
             return;
         }
     }
+    // Another year's dates would print this year's journal under their label.
+    if (const QString problem = requestDatesProblem(dataIni_->date(), dataFim_->date(), exercicio_);
+        !problem.isEmpty()) {
+        ui::ExibeMensagem(problem, ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
+        dataIni_->setFocus();
+        return;
+    }
     if (!job_)
         throw Error(ErrorCategory::Internal, QStringLiteral("Data Module do quadro não instanciado!"));
 
