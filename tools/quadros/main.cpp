@@ -13,6 +13,7 @@
 #include "data/Tdm.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
+#include "signing/AssinaturaPdf.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
 
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <memory>
 
+#include <termios.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -318,6 +320,39 @@ QByteArray cipherKey(const Options& o)
     return chave.toLatin1();
 }
 
+// The certificate's password: VELMORA_CERTIFICADO_SENHA, else asked on the terminal
+// without echo. Never an argument, so that no process list shows it.
+QByteArray certificatePassword()
+{
+    if (qEnvironmentVariableIsSet("VELMORA_CERTIFICADO_SENHA")) {
+        const QByteArray senha = qgetenv("VELMORA_CERTIFICADO_SENHA");
+        qunsetenv("VELMORA_CERTIFICADO_SENHA");  // the NSS tools started later do not inherit it
+        return senha;
+    }
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Informe a senha do certificado em VELMORA_CERTIFICADO_SENHA (não há terminal "
+                                   "para pedi-la)."));
+    std::fputs("Senha do certificado: ", tty);
+    std::fflush(tty);
+    termios antes{};
+    const bool terminal = ::tcgetattr(fileno(tty), &antes) == 0;
+    if (terminal) {
+        termios semEco = antes;
+        semEco.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &semEco);
+    }
+    QByteArray senha;
+    for (int c = std::fgetc(tty); c != EOF && c != '\n'; c = std::fgetc(tty))
+        senha.append(char(c));
+    if (terminal)
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &antes);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    return senha;
+}
+
 // --assinaturas-exportar / --assinaturas-importar: the signature document alone.
 int runSignatures(const Options& o, Progress& progress)
 {
@@ -326,7 +361,7 @@ int runSignatures(const Options& o, Progress& progress)
                     QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
-    acceptSession(o);
+    const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
     data::ConexaoBanco conexao;
     conexao.params() = params;
@@ -336,7 +371,8 @@ int runSignatures(const Options& o, Progress& progress)
         const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
         printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
     } else {
-        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar),
+                                       autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)));
         printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
     }
     return Sucesso;
@@ -349,6 +385,16 @@ int run(const Options& o, Progress& progress)
     if (!o.layoutExportar.empty() || !o.layoutImportar.empty())
         return runLayout(o, progress);
     Request r = readRequest(o);
+
+    // The certificate is opened before anything prints: a bad one writes nothing.
+    std::unique_ptr<signing::Assinador> assinador;
+    if (!o.assinarCertificado.empty()) {
+        if (r.formato != QLatin1String("pdf") && !o.publicar)
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("--assinar-certificado assina PDFs: use-o com --formato pdf ou --publicar."));
+        assinador = signing::Assinador::dePkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
+    }
+
     if (o.publicar && o.sessao.empty())
         throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
                                                 "usuário que publica."));
@@ -388,21 +434,34 @@ int run(const Options& o, Progress& progress)
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
+    const signing::DadosAssinatura dadosAssinatura{
+        signing::motivoAssinatura(!periodo.mesRef.isEmpty()
+                                      ? periodo.mesRef
+                                      : QStringLiteral("%1 a %2").arg(r.inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                                                      r.fim.toString(QStringLiteral("dd/MM/yyyy")))),
+        client.cidade};
+    if (assinador)
+        job.finish = [&](const QString& arquivo) { assinador->assinaArquivo(arquivo, dadosAssinatura); };
     // Documents are stored only once every statement has printed: a refusal publishes nothing.
     std::vector<publication::DocumentoPortal> documentos;
     if (o.publicar) {
         const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
-        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
-                                             const statements::PublicationRequest& pedido) {
-            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        job.publish = [&documentos, &assinador, &dadosAssinatura,
+                       cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
+            publication::DocumentoPortal d = publication::documentoDoRelatorio(modulo, pedido, cliente);
+            if (assinador && !d.pdf.isEmpty())
+                d.pdf = assinador->assina(d.pdf, dadosAssinatura);
+            documentos.push_back(std::move(d));
         };
     }
+    const publication::Autoria autoria =
+        o.publicar ? autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)) : publication::Autoria{};
     auto publishAll = [&] {
         for (const publication::DocumentoPortal& d : documentos) {
             if (d.pdf.isEmpty())
                 continue;  // nothing was printed
             try {
-                publication::gravaTranspWeb(att, d, client.db);
+                publication::gravaTranspWeb(att, d, client.db, autoria);
             } catch (const Error& e) {
                 throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
             }

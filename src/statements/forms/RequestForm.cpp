@@ -369,6 +369,14 @@ void RequestForm::showPreview(const report::Document& doc, const report::PdfOpti
         return;
     }
     ui::PreviewWindow preview(doc, options, this);
+    if (context_.finishPdf) {
+        const QString periodo = !lastRequest_.MesRef.isEmpty()
+                                    ? lastRequest_.MesRef
+                                    : QStringLiteral("%1 a %2").arg(lastRequest_.dataIniText, lastRequest_.dataFimText);
+        preview.finishPdf = [this, periodo, &preview](const QString& arquivo) {
+            context_.finishPdf(arquivo, periodo, &preview);
+        };
+    }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

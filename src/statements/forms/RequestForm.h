@@ -41,6 +41,9 @@ struct RequestContext {
     // Publication after a passed period check (user-interface thread; see
     // PrintJob::onPublish); unset: nothing is published.
     std::function<void(QuadroReport&, const PublicationRequest&, QWidget* parent)> publish;
+    // Each PDF saved from the preview, with the printed period's text (the digital
+    // signature); may throw, then the file is removed. Unset: saved as printed.
+    std::function<void(const QString& arquivo, const QString& periodo, QWidget* parent)> finishPdf;
     // The modal preview; unset: the program's preview window.
     std::function<void(const report::Document&, const report::PdfOptions&, QWidget* parent)> showPreview;
     // Errors of a print; unset: rethrown into the event loop (the application's handler).
