@@ -62,7 +62,9 @@ class QuadrosCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Creates the demo database once for the suite.
+        // Creates the demo database once for the suite, afresh: one left by an earlier
+        // build would hold an older generator's journal.
+        QDir(demoDir()).removeRecursively();
         const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("1"),
                                  QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
                                  QStringLiteral("json")});
