@@ -15,6 +15,7 @@ const char* kFooter = "Situações de saída:\n"
                       "  7  falha ao gravar a saída\n"
                       "  8  sessão recusada\n"
                       "  9  publicação não autorizada (portal desligado ou usuário sem permissão)\n"
+                      "  10 --criticas encontrou erro (os avisos sozinhos terminam com 0)\n"
                       "\n"
                       "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
                       "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.\n"
@@ -53,6 +54,9 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_option("--assinaturas-importar", o.assinaturasImportar,
                    "substitui as assinaturas dos relatórios pelas do arquivo\n(JSON) e termina")
         ->type_name("ARQUIVO");
+    app.add_flag("--criticas", o.criticas,
+                 "confere os quadros do período (entre quadros, com o diário, dados,\ncobertura e o mínimo de 15 %) "
+                 "e lista as críticas em texto,\ncsv ou json");
     app.add_flag("--silencioso", o.silencioso, "sem progresso nem a lista do que foi gravado");
     app.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
     app.footer(kFooter);

@@ -20,9 +20,11 @@ struct Options {
     std::string banco;
     std::string sessao;
     bool demo = false;
-    bool silencioso = false;          // no progress and no "Gravado:" lines
-    bool detalhes = false;            // the engine's own text after the line of a failure
-    bool publicar = false;            // publish each statement to the transparency portal
+    bool silencioso = false;  // no progress and no "Gravado:" lines
+    bool detalhes = false;    // the engine's own text after the line of a failure
+    bool publicar = false;
+    bool criticas =
+        false;  // run the consistency checks instead of writing the statements            // publish each statement to the transparency portal
     std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
     std::string assinaturasImportar;  // replace the stored signatures with this file
 };

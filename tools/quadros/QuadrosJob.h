@@ -30,6 +30,7 @@ enum ExitStatus : int {
     FalhaGravacao = 7,
     SessaoRecusada = 8,
     PublicacaoNaoAutorizada = 9,
+    CriticasComErro = 10,
 };
 
 // Publication refused by the installation's or the user's right.

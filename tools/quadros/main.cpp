@@ -8,6 +8,8 @@
 
 #include "config/ConexaoBase.h"
 #include "config/PastaConfiguracao.h"
+#include "criticas/Criticas.h"
+#include "criticas/CriticasSaida.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
 #include "publication/Assinaturas.h"
@@ -312,6 +314,36 @@ int runSignatures(const Options& o, Progress& progress)
     return Sucesso;
 }
 
+// --criticas: the findings instead of the statements; an error finding ends with its own status.
+int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
+{
+    if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv") && r.formato != QLatin1String("json"))
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("As críticas saem em texto, csv ou json."));
+    progress.step(QStringLiteral("Conferindo os quadros..."));
+    const std::vector<criticas::Achado> achados =
+        criticas::executaCriticas(att, criticas::Pedido{r.inicio, r.fim, o.unidade, client.exercicio});
+    progress.clear();
+    QByteArray bytes;
+    QString extension = r.formato;
+    if (r.formato == QLatin1String("json")) {
+        bytes = criticas::comoJson(achados);
+    } else if (r.formato == QLatin1String("csv")) {
+        bytes = criticas::comoCsv(achados);
+    } else {
+        bytes = criticas::comoTexto(achados).toUtf8();
+        extension = QStringLiteral("txt");
+    }
+    if (o.saida.empty() || toStandardOutput(o)) {
+        writeStandardOutput(bytes);
+    } else {
+        const QString path =
+            outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), QLatin1String("criticas-quadro")));
+        writeOutputFile(path, bytes);
+        progress.written(path);
+    }
+    return criticas::temErro(achados) ? CriticasComErro : Sucesso;
+}
+
 int run(const Options& o, Progress& progress)
 {
     if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
@@ -337,6 +369,8 @@ int run(const Options& o, Progress& progress)
                !problem.isEmpty()) {
         throw Error(ErrorCategory::InvalidInput, problem);
     }
+    if (o.criticas)
+        return runCriticas(o, r, att, client, progress);
     checkJournals(att, r.quadros, r.fim);
 
     if (o.publicar) {
