@@ -36,7 +36,10 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_option("--inicio", o.inicio, "data inicial (com --fim, no lugar de --periodo)")->type_name("dd/mm/aaaa");
     app.add_option("--fim", o.fim, "data final")->type_name("dd/mm/aaaa");
     app.add_option("--unidade", unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1")->type_name("1|1000");
-    app.add_option("--formato", o.formato, "texto, csv, json, xlsx ou pdf (padrão: texto)")->type_name("FORMATO");
+    app.add_option(
+           "--formato", o.formato,
+           "texto, csv, json, xlsx, pdf ou png (padrão: texto;\npng: o gráfico dos 15 % por período, com --periodo)")
+        ->type_name("FORMATO");
     app.add_option("--saida", o.saida,
                    "arquivo ou pasta de saída (padrão: a saída padrão;\n"
                    "em pdf e xlsx, a pasta atual)")

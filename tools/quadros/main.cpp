@@ -12,11 +12,14 @@
 #include "criticas/CriticasSaida.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
+#include "grafico/GraficoMinimo.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -233,10 +236,10 @@ Request readRequest(const Options& o)
     Request r;
     r.formato = QString::fromStdString(o.formato).trimmed().toLower();
     static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
-                                      QStringLiteral("xlsx"), QStringLiteral("pdf")};
+                                      QStringLiteral("xlsx"),  QStringLiteral("pdf"), QStringLiteral("png")};
     if (!formatos.contains(r.formato))
         throw Error(ErrorCategory::InvalidInput,
-                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.")
+                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx, pdf ou png.")
                         .arg(QString::fromStdString(o.formato)));
     r.quadros = parseQuadros(QString::fromStdString(o.quadro));
     const bool hasPeriodo = !o.periodo.empty();
@@ -257,6 +260,10 @@ Request readRequest(const Options& o)
     }
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    if (r.formato == QLatin1String("png") && r.periodo.isEmpty())
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("O gráfico dos 15 % precisa de --periodo (T1 a T4 ou Q1 a Q3): um ponto por período "
+                                   "até o escolhido."));
     if (r.formato == QLatin1String("pdf") && toStandardOutput(o))
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
@@ -344,6 +351,36 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
     return criticas::temErro(achados) ? CriticasComErro : Sucesso;
 }
 
+// --formato png: the 15 % chart alone, one bar per period of the year up to the chosen one.
+int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::Attachment& att,
+               const ClientInfo& client, Progress& progress)
+{
+    checkJournals(att, {&statements::statementDef(5)}, r.fim);
+    const int ate = r.periodo.mid(1).toInt();
+    std::vector<grafico::PontoMinimo> serie;
+    for (grafico::PontoMinimo p : grafico::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
+        progress.step(QStringLiteral("Quadro 5 até %1...").arg(p.fim.toString(QStringLiteral("dd/MM/yyyy"))));
+        serie.push_back(grafico::serieMinimo(att, {p}, o.unidade).front());
+    }
+    progress.clear();
+    const QImage imagem = grafico::imagemGrafico(
+        serie, QStringLiteral("%1 - Aplicação em saúde, exercício de %2").arg(client.nome).arg(client.exercicio));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!imagem.save(&buffer, "PNG"))
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível desenhar o gráfico."));
+    if (toStandardOutput(o)) {
+        writeStandardOutput(bytes);
+        return Sucesso;
+    }
+    const QString nome = QStringLiteral("grafico15-%1-%2.png").arg(r.periodo).arg(client.exercicio);
+    const QString path = outputPath(o, nome);
+    writeOutputFile(path, bytes);
+    progress.written(path);
+    return Sucesso;
+}
+
 int run(const Options& o, Progress& progress)
 {
     if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
@@ -371,6 +408,8 @@ int run(const Options& o, Progress& progress)
     }
     if (o.criticas)
         return runCriticas(o, r, att, client, progress);
+    if (r.formato == QLatin1String("png"))
+        return runGrafico(o, r, periodo, att, client, progress);
     checkJournals(att, r.quadros, r.fim);
 
     if (o.publicar) {
@@ -456,12 +495,17 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf") || o.publicar) {
+    const QString formato = QString::fromStdString(o.formato).trimmed().toLower();
+    if (formato == QLatin1String("pdf") || formato == QLatin1String("png") || o.publicar) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        // The chart is a graphics widget.
+        if (formato == QLatin1String("png"))
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
