@@ -228,7 +228,7 @@ const QString kSub = QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTR
 const QString kCatec = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");
 const QString kModal = QStringLiteral("COALESCE(SUBSTRING(P.CDCATEC FROM 5 FOR 2), E.MODALIDADE, D.MODALIDADE)");
 
-QString despesaDiarioSql(const QString& entidade)
+QString despesaDiarioSql(const statements::Entidade& entidade)
 {
     const QString tipica = QStringLiteral("CASE WHEN (%1 BETWEEN 301 AND 306) OR (%1 = 122) THEN 1 "
                                           "WHEN (%1 < 361 OR %1 > 368) THEN 0 END")
@@ -243,8 +243,11 @@ QString despesaDiarioSql(const QString& entidade)
         + QStringLiteral(" AS EXECUTA, CASE WHEN P.FONGRUPO IS NULL OR F.FONGRUPO IS NULL THEN 1 ELSE 0 END AS "
                          "SEM_FONTE, CASE WHEN P.VINGRUPO IS NULL THEN 1 ELSE 0 END AS SEM_APLICACAO "
                          "FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO "
-                         "LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP WHERE ")
-        + kFuncao + QStringLiteral(" = 10 AND P.DATAE <= :DATAFIM AND P.IE <> 34") + entidade;
+                         "LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
+        + statements::sameEntity(entidade, QStringLiteral("D"))
+        + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
+        + statements::sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" WHERE ") + kFuncao
+        + QStringLiteral(" = 10 AND P.DATAE <= :DATAFIM AND P.IE <> 34") + statements::entitySuffix(entidade);
     const QString empenho = QStringLiteral("(X.BALCO LIKE '62213%' OR X.BALCO LIKE '8532%' AND SUBSTRING(X.BALCO FROM "
                                            "5 FOR 1) IN ('1','2','3','4'))");
     const QString liquida = QStringLiteral("(X.BALCO LIKE '85323%' OR X.BALCO LIKE '85324%' OR (X.TIPICA = 1 AND "
@@ -273,15 +276,15 @@ QString despesaDiarioSql(const QString& entidade)
            + QStringLiteral(" AS SEM_APLICACAO FROM (") + inner + QStringLiteral(") X");
 }
 
-QString receitasDiarioSql(const QString& entidade)
+QString receitasDiarioSql(const statements::Entidade& entidade)
 {
     return QStringLiteral("SELECT P.CODRE AS CODRE, CAST(COALESCE(SUM(P.CREDI),0) - COALESCE(SUM(P.DEBIT),0) AS "
                           "NUMERIC(18,2)) AS VALOR FROM CONDIA_TCE P WHERE P.BALCO LIKE '6212%' AND P.DATAE <= "
                           ":DATAFIM AND P.IE <= 32 AND P.CODRE IS NOT NULL")
-           + entidade + QStringLiteral(" GROUP BY P.CODRE ORDER BY P.CODRE");
+           + statements::entitySuffix(entidade) + QStringLiteral(" GROUP BY P.CODRE ORDER BY P.CODRE");
 }
 
-QString dadosDiarioSql(const QString& entidade)
+QString dadosDiarioSql(const statements::Entidade& entidade)
 {
     return QStringLiteral(
                "SELECT COALESCE(SUM(CASE WHEN P.DEBIT IS NULL OR P.CREDI IS NULL THEN 1 ELSE 0 END),0) AS SEM_VALOR, "
@@ -289,8 +292,8 @@ QString dadosDiarioSql(const QString& entidade)
                "CAST(COALESCE(SUM(CASE WHEN P.IE IS NULL THEN COALESCE(P.DEBIT,0) + COALESCE(P.CREDI,0) END),0) AS "
                "NUMERIC(18,2)) AS VALOR_SEM_IE, "
                "COALESCE(SUM(CASE WHEN P.DATAE < :INICIO_ANO OR P.DATAE > :FIM_ANO THEN 1 ELSE 0 END),0) AS FORA_ANO "
-               "FROM CONDIA_TCE P WHERE 1 = 1")
-           + entidade;
+               "FROM CONDIA_TCE P")
+           + statements::entitySuffix(entidade, QStringLiteral("P"), true);
 }
 
 int inteiro(const fb::Row& r, const char* coluna)
@@ -308,7 +311,7 @@ double valor(const fb::Row& r, const char* coluna, int divisor = 1)
 std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
 {
     std::vector<Achado> achados;
-    if (!statements::journalAllows(att, pedido.fim)) {
+    if (!statements::journalAllows(att, pedido.fim, pedido.entidade)) {
         achados.push_back(achado(Severidade::Erro, "PERIODO_ABERTO", statements::journalRefusalMessage(), std::nullopt,
                                  QStringLiteral("CONDIA_TCE (último lançamento)")));
         return achados;
@@ -317,6 +320,7 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
     params.dataInicio = pedido.inicio;
     params.dataFim = pedido.fim;
     params.divisor = pedido.divisor;
+    params.entidade = pedido.entidade;
     const auto constroi = [&](int numero) {
         return statements::buildStatement(att, statements::statementDef(numero), params);
     };
@@ -335,7 +339,7 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
     junta(confereBaseQuadro5(quadro1, q5a, q5b));
     junta(confereDespesaQuadro5(quadro3, q5c));
 
-    const QString entidade;  // the entity's filter joins here
+    const statements::Entidade& entidade = pedido.entidade;
     fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
     const fb::Params datas = fb::Params().set(QStringLiteral("DATAFIM"), pedido.fim);
 
@@ -367,7 +371,7 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
         }
     }
 
-    const statements::support::RevenueNames nomes = statements::support::RevenueNames::fetch(tr, false);
+    const statements::support::RevenueNames nomes = statements::support::RevenueNames::fetch(tr, false, entidade);
     std::vector<ReceitaDiario> receitas;
     for (const fb::Row& r : tr.query(receitasDiarioSql(entidade), datas)) {
         const QString codre = statements::support::columnText(r, QStringLiteral("CODRE"));

@@ -5,6 +5,7 @@
 // adds the journal's own sums, read with queries that share nothing with the builders.
 
 #include "platform/dataset/MemTable.h"
+#include "statements/EntityFilter.h"
 
 #include <QDate>
 #include <QString>
@@ -73,7 +74,8 @@ struct Pedido {
     QDate inicio;
     QDate fim;
     int divisor = 1;
-    int exercicio = 0;  // the fiscal year of the client record; 0 skips the date check
+    int exercicio = 0;  // the fiscal year of the client record; 0 takes the end date's
+    statements::Entidade entidade;
 };
 
 // Builds Quadros 1, 2, 3 and 5 and runs every check. A period the journal does not

@@ -2,6 +2,8 @@
 // What a builder needs to know: the period and the money unit. Dates reach the SQL
 // only as bound parameters.
 
+#include "statements/EntityFilter.h"
+
 #include <QDate>
 
 namespace velmora::statements {
@@ -13,6 +15,7 @@ struct QuadroParams {
     // RECTAB.CODRENUMERO could be brought up to date; when not, Quadro 1's revenue
     // names are joined on the number computed from RECTAB.CODRE instead.
     bool codigosGravados = true;
+    Entidade entidade;  // the entity of a shared database the statement is of
 };
 
 }  // namespace velmora::statements
