@@ -38,7 +38,8 @@ PontoMinimo pontoDoQuadro5(const QString& periodo, const QDate& fim, ds::MemTabl
     return p;
 }
 
-std::vector<PontoMinimo> serieMinimo(fb::Attachment& att, const std::vector<PontoMinimo>& periodos, int divisor)
+std::vector<PontoMinimo> serieMinimo(fb::Attachment& att, const std::vector<PontoMinimo>& periodos, int divisor,
+                                     const statements::Entidade& entidade)
 {
     std::vector<PontoMinimo> serie;
     const statements::StatementDef& def = statements::statementDef(5);
@@ -47,6 +48,7 @@ std::vector<PontoMinimo> serieMinimo(fb::Attachment& att, const std::vector<Pont
         params.dataInicio = QDate(periodo.fim.year(), 1, 1);
         params.dataFim = periodo.fim;
         params.divisor = divisor;
+        params.entidade = entidade;
         statements::StatementTables tabelas = statements::buildStatement(att, def, params);
         serie.push_back(pontoDoQuadro5(periodo.periodo, periodo.fim, tabelas.table(QStringLiteral("QUADRO5B")),
                                        tabelas.table(QStringLiteral("QUADRO5C"))));

@@ -4,6 +4,7 @@
 // chosen one.
 
 #include "platform/dataset/MemTable.h"
+#include "statements/EntityFilter.h"
 
 #include <QDate>
 #include <QString>
@@ -33,6 +34,7 @@ std::vector<PontoMinimo> periodosAte(int kind, int ate, int year);
 PontoMinimo pontoDoQuadro5(const QString& periodo, const QDate& fim, ds::MemTable& quadro5b, ds::MemTable& quadro5c);
 
 // Builds Quadro 5 from 1 January to the end of each period and takes its point.
-std::vector<PontoMinimo> serieMinimo(fb::Attachment& att, const std::vector<PontoMinimo>& periodos, int divisor);
+std::vector<PontoMinimo> serieMinimo(fb::Attachment& att, const std::vector<PontoMinimo>& periodos, int divisor,
+                                     const statements::Entidade& entidade = {});
 
 }  // namespace velmora::grafico

@@ -47,6 +47,10 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_option("--banco", o.banco, "/caminho/VORN2025.FDB, servidor:/caminho ou\nservidor/porta:/caminho")
         ->type_name("BANCO");
     app.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal")->type_name("ARQUIVO");
+    app.add_option("--entidade", o.entidade,
+                   "numa base compartilhada: o número (DB) da entidade, ou todas\n(um conjunto por entidade e um "
+                   "consolidado, em arquivos)")
+        ->type_name("N|todas");
     app.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
     app.add_flag("--publicar", o.publicar,
                  "publica cada quadro no Portal da Transparência (precisa de\n--sessao; com --inicio/--fim, as datas "

@@ -19,6 +19,7 @@ struct Options {
     std::string saida;
     std::string banco;
     std::string sessao;
+    std::string entidade;  // a shared database's entity number, "todas", or empty
     bool demo = false;
     bool silencioso = false;  // no progress and no "Gravado:" lines
     bool detalhes = false;    // the engine's own text after the line of a failure

@@ -178,10 +178,18 @@ struct Request {
     QString periodo;  // the --periodo code, empty with dates
     QDate inicio;
     QDate fim;
+    QString sufixo;         // the entity in the file names of a shared database
+    bool arquivos = false;  // several entities: every output goes to a file
 
     QString fileName(const Options& o, const QString& extension) const
     {
-        return outputFileName(quadros, periodo, inicio, fim, o.unidade, extension);
+        return withSuffix(outputFileName(quadros, periodo, inicio, fim, o.unidade, extension));
+    }
+    // "quadros-T2-2025.csv" -> "quadros-T2-2025-entidade3.csv"
+    QString withSuffix(const QString& name) const
+    {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot < 0 ? QString(name + sufixo) : QString(name.left(dot) + sufixo + name.mid(dot));
     }
 };
 
@@ -191,7 +199,7 @@ void writeOutputs(const Options& o, const Request& r, const std::vector<BuiltSta
     for (const auto& b : built)
         outputs.push_back(b.output());
     // Text, CSV and JSON go to standard output unless a file or folder is named.
-    const bool toStdout = toStandardOutput(o) || (o.saida.empty() && r.formato != QLatin1String("xlsx"));
+    const bool toStdout = toStandardOutput(o) || (o.saida.empty() && r.formato != QLatin1String("xlsx") && !r.arquivos);
 
     QByteArray bytes;
     QString extension = r.formato;
@@ -279,7 +287,8 @@ QStringList pdfPaths(const Options& o, const Request& r)
         return {saida};
     QStringList paths;
     for (const auto* def : r.quadros)
-        paths << outputPath(o, outputFileName({def}, r.periodo, r.inicio, r.fim, o.unidade, QStringLiteral("pdf")));
+        paths << outputPath(
+            o, r.withSuffix(outputFileName({def}, r.periodo, r.inicio, r.fim, o.unidade, QStringLiteral("pdf"))));
     return paths;
 }
 
@@ -328,7 +337,7 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("As críticas saem em texto, csv ou json."));
     progress.step(QStringLiteral("Conferindo os quadros..."));
     const std::vector<criticas::Achado> achados =
-        criticas::executaCriticas(att, criticas::Pedido{r.inicio, r.fim, o.unidade, client.exercicio});
+        criticas::executaCriticas(att, criticas::Pedido{r.inicio, r.fim, o.unidade, client.exercicio, client.entidade});
     progress.clear();
     QByteArray bytes;
     QString extension = r.formato;
@@ -340,7 +349,7 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
         bytes = criticas::comoTexto(achados).toUtf8();
         extension = QStringLiteral("txt");
     }
-    if (o.saida.empty() || toStandardOutput(o)) {
+    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
         writeStandardOutput(bytes);
     } else {
         const QString path =
@@ -355,12 +364,12 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
 int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::Attachment& att,
                const ClientInfo& client, Progress& progress)
 {
-    checkJournals(att, {&statements::statementDef(5)}, r.fim);
+    checkJournals(att, {&statements::statementDef(5)}, r.fim, client.entidade);
     const int ate = r.periodo.mid(1).toInt();
     std::vector<grafico::PontoMinimo> serie;
     for (grafico::PontoMinimo p : grafico::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
         progress.step(QStringLiteral("Quadro 5 até %1...").arg(p.fim.toString(QStringLiteral("dd/MM/yyyy"))));
-        serie.push_back(grafico::serieMinimo(att, {p}, o.unidade).front());
+        serie.push_back(grafico::serieMinimo(att, {p}, o.unidade, client.entidade).front());
     }
     progress.clear();
     const QImage imagem = grafico::imagemGrafico(
@@ -374,12 +383,15 @@ int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::A
         writeStandardOutput(bytes);
         return Sucesso;
     }
-    const QString nome = QStringLiteral("grafico15-%1-%2.png").arg(r.periodo).arg(client.exercicio);
+    const QString nome = r.withSuffix(QStringLiteral("grafico15-%1-%2.png").arg(r.periodo).arg(client.exercicio));
     const QString path = outputPath(o, nome);
     writeOutputFile(path, bytes);
     progress.written(path);
     return Sucesso;
 }
+
+int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, Progress& progress);
 
 int run(const Options& o, Progress& progress)
 {
@@ -395,8 +407,28 @@ int run(const Options& o, Progress& progress)
     data::ConexaoBanco conexao;
     conexao.params() = params;
     conexao.open();
+    const std::vector<Alvo> alvos = resolveTargets(conexao, QString::fromStdString(o.entidade), db);
+    const QString saida = QString::fromStdString(o.saida);
+    if (alvos.size() > 1 && !saida.isEmpty() && !QFileInfo(saida).isDir() && !saida.endsWith(QLatin1Char('/')))
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Com --entidade todas, cada entidade vai para um arquivo: indique uma pasta em "
+                                   "--saida."));
+    int status = Sucesso;
+    for (const Alvo& alvo : alvos) {
+        Request pedido = r;
+        pedido.sufixo = alvo.sufixo;
+        pedido.arquivos = alvos.size() > 1;
+        const int s = runFor(o, pedido, conexao, params, alvo.client, progress);
+        status = status == Sucesso ? s : status;
+    }
+    return status;
+}
+
+// One entity's (or the consolidated) statements, checks or chart.
+int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, Progress& progress)
+{
     fb::Attachment& att = conexao.att();
-    const ClientInfo client = readClient(conexao, db);
     Periodo periodo;
     if (!r.periodo.isEmpty()) {
         periodo = parsePeriodo(r.periodo, client.exercicio);
@@ -410,7 +442,7 @@ int run(const Options& o, Progress& progress)
         return runCriticas(o, r, att, client, progress);
     if (r.formato == QLatin1String("png"))
         return runGrafico(o, r, periodo, att, client, progress);
-    checkJournals(att, r.quadros, r.fim);
+    checkJournals(att, r.quadros, r.fim, client.entidade);
 
     if (o.publicar) {
         // Dates of their own must be those of a reference period, whose label the portal keeps.
@@ -423,6 +455,7 @@ int run(const Options& o, Progress& progress)
     PdfJob job{params,         r.quadros,           r.inicio,  r.fim,
                periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
                client.db};
+    job.compartilhada = client.entidade.compartilhada;
     job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
     const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
                                                      client.db >= 0};

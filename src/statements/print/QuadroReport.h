@@ -113,6 +113,8 @@ public:
     // its own through its connection before every run, scoped to `db` when not negative.
     void setHeaderTables(ds::MemTable* cliente, ds::MemTable* logo);
     int db = -1;
+    // A shared database built for every entity (db -1): the consolidated statement.
+    bool baseCompartilhada = false;
 
     // Where the print run goes.
     PrintDevice device;
