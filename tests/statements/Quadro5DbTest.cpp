@@ -205,8 +205,9 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
         ds::MemTable a, b, c;
         const auto antes = fb::executedStatementCount();
         runBuilder(&buildAplicacaoMinima, att, params, a, b, c);
-        // Quadro 1 once (twenty queries and its names), Quadro 3 once (ten).
-        EXPECT_EQ(fb::executedStatementCount() - antes, 31u);
+        // Quadro 1 once (one scan of the journal and the names), Quadro 3 once (one scan
+        // and four name tables).
+        EXPECT_EQ(fb::executedStatementCount() - antes, 7u);
 
         const char* titulosA[] = {"Próprias", "Transferências da União", "Transferências do Estado"};
         ASSERT_EQ(a.recordCount(), 3);
