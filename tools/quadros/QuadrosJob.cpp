@@ -144,10 +144,14 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db)
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client)
+                              const QDate& fim, int divisor, const ClientInfo& client, statements::SharedBuilds* shared)
 {
     const auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
-    return {&def,   statements::buildStatement(att, def, params), QStringList{client.nome} + def.titles, inicio, fim,
+    return {&def,
+            statements::buildStatement(att, def, params, {}, shared),
+            QStringList{client.nome} + def.titles,
+            inicio,
+            fim,
             divisor};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
+#include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 
 #include <QDate>
@@ -76,8 +77,10 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db);
 
 // The statement's shared steps (journal check, refresh, build); throws
 // statements::StatementRefused when the journal does not reach the end month.
+// `shared`: see statements::SharedBuilds (Quadro 5 takes the Quadros 1 and 3 built before it).
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client);
+                              const QDate& fim, int divisor, const ClientInfo& client,
+                              statements::SharedBuilds* shared = nullptr);
 
 // Turns whatever a step threw into the one line and status to end with.
 Failure translateError(std::exception_ptr error);

@@ -237,9 +237,11 @@ int run(const Options& o)
     }
 
     // Everything is built before anything is written: a refusal or an error writes nothing.
+    // Quadro 5 takes the Quadros 1 and 3 built before it (--quadro todos).
     std::vector<BuiltStatement> built;
+    statements::SharedBuilds shared;
     for (const statements::StatementDef* def : quadros)
-        built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client));
+        built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client, &shared));
     writeOutputs(o, built);
     return Sucesso;
 }
