@@ -8,6 +8,11 @@
 
 namespace velmora::statements {
 
+// How the builders read the journal: one scan grouped as their rows need (the
+// default), or the literal stage queries of the original Parts, kept as the reference
+// that the one-scan path is checked against.
+enum class JournalPath { OneScan, Literal };
+
 struct QuadroParams {
     QDate dataInicio;
     QDate dataFim;    // journal entries up to this day count
@@ -15,6 +20,7 @@ struct QuadroParams {
     // RECTAB.CODRENUMERO could be brought up to date; when not, Quadro 1's revenue
     // names are joined on the number computed from RECTAB.CODRE instead.
     bool codigosGravados = true;
+    JournalPath path = JournalPath::OneScan;
     Entidade entidade;  // the entity of a shared database the statement is of
 };
 

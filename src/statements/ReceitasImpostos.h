@@ -44,6 +44,11 @@ QString forecastSql(const QString& filter);
 QString updatedForecastSql(const QString& filter);
 QString collectedSql(const QString& filter);  // also the deductions query
 
+// The one scan of the journal that the one-scan path reads instead of the stage
+// queries: per code and stage mask (bit 0 forecast, 1 updated forecast, 2 collected,
+// 3 deductions), the sums of debits and credits, up to :DATAFIM.
+QString scanSql();
+
 // Field definitions of the result table, in order.
 std::vector<ds::FieldDef> fieldDefs();
 

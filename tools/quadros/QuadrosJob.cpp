@@ -242,11 +242,15 @@ std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& ped
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client)
+                              const QDate& fim, int divisor, const ClientInfo& client, statements::SharedBuilds* shared)
 {
     auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
     params.entidade = client.entidade;
-    return {&def,   statements::buildStatement(att, def, params), QStringList{client.nome} + def.titles, inicio, fim,
+    return {&def,
+            statements::buildStatement(att, def, params, {}, shared),
+            QStringList{client.nome} + def.titles,
+            inicio,
+            fim,
             divisor};
 }
 

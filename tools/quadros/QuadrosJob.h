@@ -7,6 +7,7 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
+#include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 
 #include <QDate>
@@ -110,8 +111,10 @@ std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& ped
 
 // The statement's shared steps (journal check, refresh, build); throws
 // statements::StatementRefused when the journal does not reach the end month.
+// `shared`: see statements::SharedBuilds (Quadro 5 takes the Quadros 1 and 3 built before it).
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client);
+                              const QDate& fim, int divisor, const ClientInfo& client,
+                              statements::SharedBuilds* shared = nullptr);
 
 // Refuses, before anything is built, a statement whose journal check fails: the line
 // names the statement and the date of the journal's last entry.

@@ -495,10 +495,12 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
     }
 
     // Everything is built before anything is written: a refusal or an error writes nothing.
+    // Quadro 5 takes the Quadros 1 and 3 built before it (--quadro todos), of this entity only.
     std::vector<BuiltStatement> built;
+    statements::SharedBuilds shared;
     for (std::size_t i = 0; i < r.quadros.size(); ++i) {
         progress.step(stepText(*r.quadros[i], i, r.quadros.size()));
-        built.push_back(buildStatement(att, *r.quadros[i], r.inicio, r.fim, o.unidade, client));
+        built.push_back(buildStatement(att, *r.quadros[i], r.inicio, r.fim, o.unidade, client, &shared));
     }
     progress.clear();
     writeOutputs(o, r, built, progress);
