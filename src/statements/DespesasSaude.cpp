@@ -95,17 +95,17 @@ QString nomeEstagio(Estagio estagio)
     return {};
 }
 
-QString filtroEstagio(Grupo grupo, Estagio estagio)
+QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade)
 {
     QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(), kFuncao + QStringLiteral(" = 10"),
                           condicaoSubfuncao(grupo)};
     if (temExclusoes(estagio))
         condicoes << condicaoExclusoes();
     condicoes << QStringLiteral("P.IE <> 34");
-    return support::whereClause(condicoes);
+    return support::whereClause(withEntity(condicoes, entidade));
 }
 
-QString consultaEstagio(Estagio estagio, const QString& filtro)
+QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade)
 {
     const QString soma =
         (estagio == Estagio::Inicial || estagio == Estagio::Atualizado) ? kDebitoMenosCredito : kCreditoMenosDebito;
@@ -118,14 +118,14 @@ QString consultaEstagio(Estagio estagio, const QString& filtro)
            + QStringLiteral(" FROM CONDIA_TCE P"
                             " LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
                             " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES"
-                            " LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
-                            " LEFT JOIN TABCATEC T ON T.CATEC = ")
-           + kCatec + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
+                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
+           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
+           + sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
+           + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
            + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
 }
 
-QString scanSql()
+QString scanSql(const Entidade& entidade)
 {
     QStringList bits;
     QStringList contas;
@@ -143,10 +143,12 @@ QString scanSql()
            + kCatec + QStringLiteral(" AS CATEC, D.MODALIDADE AS MODALIDADE, ") + scan::stageMask(bits)
            + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI"
                             " FROM CONDIA_TCE P"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES"
-                            " LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP ")
-           + support::whereClause({contas.join(QStringLiteral(" OR ")), support::endDateCondition(),
-                                   kFuncao + QStringLiteral(" = 10"), QStringLiteral("P.IE <> 34")})
+                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
+           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
+           + sameEntity(entidade, QStringLiteral("E")) + u' '
+           + support::whereClause(withEntity({contas.join(QStringLiteral(" OR ")), support::endDateCondition(),
+                                              kFuncao + QStringLiteral(" = 10"), QStringLiteral("P.IE <> 34")},
+                                             entidade))
            + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8");
 }
 
@@ -276,7 +278,8 @@ void mergeExpenditureStages(int Quadro, int Seq, const QString& Titulo, const Es
 // there are two groups) and orders them as ordemEstagio says.
 std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const QuadroParams& params)
 {
-    const std::vector<scan::ScanGroup> groups = scan::readScan(tr, q3::scanSql(), support::journalParams(params), 7);
+    const std::vector<scan::ScanGroup> groups =
+        scan::readScan(tr, q3::scanSql(params.entidade), support::journalParams(params), 7);
     const scan::NameTable subfuncoes =
         scan::NameTable::fetch(tr, QStringLiteral("SELECT S.SUBFUNCAO, S.NOME FROM TABSUBFUNCAO S"), 1);
     const scan::NameTable fontes =
@@ -355,7 +358,7 @@ void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const Fi
     const fb::Params bound = support::journalParams(params);
     EstagiosGrupo estagios;
     for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
-        estagios[i] = tr.query(q3::consultaEstagio(q3::kEstagios[i], filtros[i]), bound);
+        estagios[i] = tr.query(q3::consultaEstagio(q3::kEstagios[i], filtros[i], params.entidade), bound);
         scan::orderRows(estagios[i], ordemEstagio());
     }
     mergeExpenditureStages(Quadro, Seq, Titulo, estagios, CDS, params.divisor);
@@ -377,7 +380,7 @@ void buildDespesasSaude(fb::Transaction& tr, const QuadroParams& params, ds::Mem
     for (q3::Grupo grupo : {q3::Grupo::Tipicas, q3::Grupo::Atipicas}) {
         FiltrosGrupo filtros;
         for (size_t i = 0; i < q3::kEstagios.size(); ++i)
-            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i]);
+            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i], params.entidade);
         appendExpenditureGroup(static_cast<int>(grupo), grupo == q3::Grupo::Tipicas ? 1 : 3, q3::tituloGrupo(grupo),
                                filtros, CDS, tr, params);
     }

@@ -60,12 +60,14 @@ QString deductionAccounts()
     return QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%'");
 }
 
-RowFilters revenueFilters(const QStringList& prefixes)
+RowFilters revenueFilters(const QStringList& prefixes, const Entidade& entidade)
 {
     const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes);
     const QString date = support::endDateCondition();
     const QString ie = support::ieCondition();
-    auto filter = [&](const QString& accounts) { return support::whereClause({accounts, revenue, date, ie}); };
+    auto filter = [&](const QString& accounts) {
+        return support::whereClause(withEntity({accounts, revenue, date, ie}, entidade));
+    };
     return {filter(forecastAccounts()), filter(updatedForecastAccounts()), filter(collectedAccounts()),
             filter(deductionAccounts())};
 }
@@ -117,7 +119,7 @@ QStringList amountFields()
     return {QStringLiteral("PREV_INICIAL"), QStringLiteral("PREV_ATUAL"), QStringLiteral("ACUMULADO")};
 }
 
-QString scanSql()
+QString scanSql(const Entidade& entidade)
 {
     QStringList prefixes;
     for (const RevenueGroup& g : revenueGroups())
@@ -126,9 +128,10 @@ QString scanSql()
            + scan::stageMask({forecastAccounts(), updatedForecastAccounts(), collectedAccounts(), deductionAccounts()})
            + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
            + support::whereClause(
-               {support::endDateCondition(), support::ieCondition(),
-                QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'"),
-                support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes)})
+               withEntity({support::endDateCondition(), support::ieCondition(),
+                           QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'"),
+                           support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes)},
+                          entidade))
            + QStringLiteral("GROUP BY 1, 2");
 }
 
@@ -196,7 +199,8 @@ void mergeRevenueStages(int quadro, int seq, const QString& titulo, const Revenu
 // The stage rows of every revenue group from one scan of the journal.
 std::map<int, RevenueStages> scanRevenueStages(fb::Transaction& tr, const QuadroParams& params)
 {
-    const std::vector<scan::ScanGroup> groups = scan::readScan(tr, q1::scanSql(), support::journalParams(params), 1);
+    const std::vector<scan::ScanGroup> groups =
+        scan::readScan(tr, q1::scanSql(params.entidade), support::journalParams(params), 1);
     const char* const aliases[] = {"PREVISAO", "ATUALIZAD0", "ACUMULADO", "ACUMULADO"};
     std::map<int, RevenueStages> result;
     for (const q1::RevenueGroup& g : q1::revenueGroups()) {
@@ -280,7 +284,8 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
         if (oneScan)
             mergeRevenueStages(1, seq, kEleven, scanned.at(seq), CDS, params.divisor);
         else
-            appendRevenueRows(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes), CDS, tr, params);
+            appendRevenueRows(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes, params.entidade), CDS,
+                              tr, params);
     };
     auto subtotal = [&](int seq, const QString& formula) {
         support::somaLinhas(CDS, QStringLiteral("SEQ"), seq, formula, q1::amountFields());
@@ -310,7 +315,7 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
     title(50, QStringLiteral("TOTAL DE RECEITAS"));
     subtotal(50, QStringLiteral("2+30+"));
 
-    q1::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados));
+    q1::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados, params.entidade));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;RECEITA"));
 }
 

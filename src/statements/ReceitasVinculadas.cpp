@@ -48,10 +48,10 @@ const QString kNotSources0607 = QStringLiteral("NOT P.FONGRUPO IN ('06','07')");
 const QString kLinkedGroup = QStringLiteral("P.VINGRUPO LIKE '3%'");
 const QString kEarnings = QStringLiteral("P.CODRE LIKE '1321%'");
 
-QString withPeriod(QStringList conditions)
+QString withPeriod(QStringList conditions, const Entidade& entidade)
 {
     conditions << support::endDateCondition() << support::ieCondition();
-    return support::whereClause(conditions);
+    return support::whereClause(withEntity(conditions, entidade));
 }
 
 }  // namespace
@@ -84,13 +84,14 @@ std::array<QStringList, 4> groupConditions(int seq)
     throw std::out_of_range("no Quadro 2 row group with this number");
 }
 
-RowFilters groupFilters(int seq)
+RowFilters groupFilters(int seq, const Entidade& entidade)
 {
     const auto c = groupConditions(seq);
-    return {withPeriod(c[0]), withPeriod(c[1]), withPeriod(c[2]), withPeriod(c[3])};
+    return {withPeriod(c[0], entidade), withPeriod(c[1], entidade), withPeriod(c[2], entidade),
+            withPeriod(c[3], entidade)};
 }
 
-QString scanSql()
+QString scanSql(const Entidade& entidade)
 {
     QStringList bits;
     for (const int seq : {kLinkedRevenues, kFinancialEarnings})
@@ -99,8 +100,9 @@ QString scanSql()
     return QStringLiteral("SELECT P.FONGRUPO, P.VINGRUPO, P.VINCODIGO, P.CODRE, ") + scan::stageMask(bits)
            + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
            + support::whereClause(
-               {support::endDateCondition(), support::ieCondition(), kLinkedGroup,
-                QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'")})
+               withEntity({support::endDateCondition(), support::ieCondition(), kLinkedGroup,
+                           QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'")},
+                          entidade))
            + QStringLiteral("GROUP BY 1, 2, 3, 4, 5");
 }
 
@@ -238,7 +240,8 @@ void mergeLinkedStages(int quadro, int seq, const QString& titulo, const LinkedS
 // follow from them) and orders by the same columns, NULL first.
 std::map<int, LinkedStages> scanLinkedStages(fb::Transaction& tr, const QuadroParams& params)
 {
-    const std::vector<scan::ScanGroup> groups = scan::readScan(tr, q2::scanSql(), support::journalParams(params), 4);
+    const std::vector<scan::ScanGroup> groups =
+        scan::readScan(tr, q2::scanSql(params.entidade), support::journalParams(params), 4);
     const scan::NameTable sources =
         scan::NameTable::fetch(tr, QStringLiteral("SELECT F.FONGRUPO, F.FONGRUPODESC FROM FONGRUPO F"), 1);
     const scan::NameTable codes = scan::NameTable::fetch(
@@ -319,9 +322,9 @@ void buildReceitasVinculadas(fb::Transaction& tr, const QuadroParams& params, ds
             mergeLinkedStages(1, seq, q2::groupTitle(seq), scanned.at(seq), CDS, params.divisor);
     } else {
         for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
-            appendLinkedRows(1, seq, q2::groupTitle(seq), q2::groupFilters(seq), CDS, tr, params);
+            appendLinkedRows(1, seq, q2::groupTitle(seq), q2::groupFilters(seq, params.entidade), CDS, tr, params);
     }
-    q2::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados));
+    q2::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados, params.entidade));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;FONGRUPO;VINGRUPO;VINCODIGO;CODRE"));
 }
 

@@ -34,27 +34,28 @@ void SharedBuilds::keep(const StatementDef& def, const QuadroParams& params, con
     if (def.numero != 1 && def.numero != 3)
         return;
     const QString name = def.numero == 1 ? QStringLiteral("QUADRO1") : QStringLiteral("QUADRO3");
-    kept_.push_back({def.numero, params.dataFim, params.divisor, params.path, &tables.table(name)});
+    kept_.push_back({def.numero, params.dataFim, params.divisor, params.path, params.entidade, &tables.table(name)});
 }
 
 ds::MemTable* SharedBuilds::find(int numero, const QuadroParams& params) const
 {
     for (const Kept& k : kept_)
-        if (k.numero == numero && k.dataFim == params.dataFim && k.divisor == params.divisor && k.path == params.path)
+        if (k.numero == numero && k.dataFim == params.dataFim && k.divisor == params.divisor && k.path == params.path
+            && k.entidade.compartilhada == params.entidade.compartilhada && k.entidade.db == params.entidade.db)
             return k.table;
     return nullptr;
 }
 
-void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim)
+void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim, const Entidade& entidade)
 {
-    if (def.journalCheck && !journalAllows(conexao, dataFim))
+    if (def.journalCheck && !journalAllows(conexao, dataFim, entidade))
         throw StatementRefused(journalRefusalMessage(), def.refusalMessage);
 }
 
 QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
                             StatementTables& tables, const BuildHooks& hooks, SharedBuilds* shared)
 {
-    checkJournal(conexao, def, params.dataFim);
+    checkJournal(conexao, def, params.dataFim, params.entidade);
 
     HookScope scope(hooks);
     QuadroParams used = params;

@@ -50,6 +50,7 @@ private:
         QDate dataFim;
         int divisor;
         JournalPath path;
+        Entidade entidade;
         ds::MemTable* table;
     };
     std::vector<Kept> kept_;
@@ -57,7 +58,8 @@ private:
 
 // Throws StatementRefused when the statement checks the journal and the journal does
 // not reach the month of `dataFim`.
-void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim);
+void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim,
+                  const Entidade& entidade = {});
 
 // Journal check, refresh and build into `tables` (made for `def`, emptied first).
 // Returns the inputs the build ran with. Database errors reach the caller unchanged.

@@ -77,9 +77,10 @@ private:
     velmora::testing::TempDatabase db_;
 };
 
-QuadroParams params(const Entidade& entidade, QDate fim = QDate(2025, 1, 31))
+QuadroParams params(const Entidade& entidade, QDate fim = QDate(2025, 1, 31), JournalPath path = JournalPath::OneScan)
 {
     QuadroParams p;
+    p.path = path;
     p.dataInicio = QDate(2025, 1, 1);
     p.dataFim = fim;
     p.entidade = entidade;
@@ -114,21 +115,24 @@ const Caso kCasos[] = {
 TEST(EntidadesDb, EachEntityItsOwnRowsAndTheConsolidatedBoth)
 {
     auto& att = SharedDatabase::instance().att();
-    for (const Caso& caso : kCasos) {
-        SCOPED_TRACE(caso.quem);
-        const StatementTables q1 = buildStatement(att, statementDef(1), params(caso.entidade));
-        EXPECT_DOUBLE_EQ(soma(q1, "QUADRO1", "ACUMULADO", 4), caso.arrecadado);
-        if (caso.nome) {
-            ds::MemTable& m = q1.table(QStringLiteral("QUADRO1"));
-            ASSERT_TRUE(m.locate(QStringLiteral("SEQ"), {4}));
-            EXPECT_TRUE(m.asString(QStringLiteral("TITULO")).endsWith(QString::fromLatin1(caso.nome)))
-                << m.asString(QStringLiteral("TITULO")).toStdString();
+    for (const JournalPath path : {JournalPath::OneScan, JournalPath::Literal})
+        for (const Caso& caso : kCasos) {
+            SCOPED_TRACE(caso.quem);
+            SCOPED_TRACE(path == JournalPath::OneScan ? "one scan" : "literal queries");
+            const QDate fim(2025, 1, 31);
+            const StatementTables q1 = buildStatement(att, statementDef(1), params(caso.entidade, fim, path));
+            EXPECT_DOUBLE_EQ(soma(q1, "QUADRO1", "ACUMULADO", 4), caso.arrecadado);
+            if (caso.nome) {
+                ds::MemTable& m = q1.table(QStringLiteral("QUADRO1"));
+                ASSERT_TRUE(m.locate(QStringLiteral("SEQ"), {4}));
+                EXPECT_TRUE(m.asString(QStringLiteral("TITULO")).endsWith(QString::fromLatin1(caso.nome)))
+                    << m.asString(QStringLiteral("TITULO")).toStdString();
+            }
+            const StatementTables q3 = buildStatement(att, statementDef(3), params(caso.entidade, fim, path));
+            EXPECT_DOUBLE_EQ(soma(q3, "QUADRO3", "EMPENHADO"), caso.empenhado);
+            const StatementTables q5 = buildStatement(att, statementDef(5), params(caso.entidade, fim, path));
+            EXPECT_DOUBLE_EQ(soma(q5, "QUADRO5B", "VALOR2"), caso.minimo);
         }
-        const StatementTables q3 = buildStatement(att, statementDef(3), params(caso.entidade));
-        EXPECT_DOUBLE_EQ(soma(q3, "QUADRO3", "EMPENHADO"), caso.empenhado);
-        const StatementTables q5 = buildStatement(att, statementDef(5), params(caso.entidade));
-        EXPECT_DOUBLE_EQ(soma(q5, "QUADRO5B", "VALOR2"), caso.minimo);
-    }
 }
 
 TEST(EntidadesDb, TheJournalCheckReadsTheEntitysOwnLastEntry)
