@@ -7,14 +7,14 @@ set -euo pipefail
 # these (cmake/VelmoraPackage.cmake) besides the shared libraries it links.
 RUNTIME_PACKAGES=(
   libfbclient2 firebird3.0-server-core
-  libqt6svg6 qt6-qpa-plugins
+  libqt6svg6 libqt6charts6 qt6-qpa-plugins
   fonts-dejavu-core fonts-liberation2
   libnss3-tools  # pk12util and certutil open a PKCS#12 certificate for signing
 )
 # What building needs on top (compilers, headers, the package tools).
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
-  firebird-dev qt6-base-dev qt6-base-dev-tools
+  firebird-dev qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
   libpugixml-dev libcurl4-openssl-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev
   clang-format-14
   libpoppler-qt6-dev  # poppler's Qt binding signs the PDFs through NSS

@@ -1,6 +1,7 @@
-// Speed of the printed Quadro 3: its built-in layout and hooks over N detail rows
-// (5 000 by default) laid out and written to PDF, in a child process of its own so that
-// its peak memory is its own. The floor (QPdfWriter drawing the same number of text
+// Speed and memory of the printed Quadro 3: its built-in layout and hooks over N detail
+// rows (5 000 by default) laid out and written to PDF, as a whole document and streamed
+// page by page (Report::layoutPages), then the peak memory of 1 000 against 20 000
+// rows; each measure in a child process of its own so that its peak memory is its own. The floor (QPdfWriter drawing the same number of text
 // lines with no engine) is measured by velmora-bench-report, run from its build folder.
 //
 //   velmora-bench-print [--rows N] [--out DIR] [--keep]
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace velmora;
 using namespace velmora::statements;
@@ -90,7 +92,7 @@ QByteArray logoPng()
     return bytes;
 }
 
-int runQuadro3(int rowsWanted, const QString& path)
+int runQuadro3(int rowsWanted, const QString& path, bool streamed)
 {
     auto rows = makeRows(rowsWanted);
     ds::MemTable cliente;
@@ -111,18 +113,26 @@ int runQuadro3(int rowsWanted, const QString& path)
     report.setDataSource(layouts::kCliente, &cliente);
     report.setDataSource(layouts::kLogotipo, &logo);
     layouts::attachHooks(3, report, [] { return 0; });
+    const report::PdfOptions options{.title = statements::statementDef(3).titulo,
+                                     .author = QStringLiteral("Santa Velmora")};
     QElapsedTimer timer;
     timer.start();
+    if (streamed) {
+        // Page by page: the layout decides every break first, then each page is painted
+        // and dropped.
+        const int pages = report::writePdf(report, path, options);
+        const double totalS = timer.nsecsElapsed() / 1e9;
+        std::printf("streamed %d %d %.3f %ld %ld %lld\n", rowsWanted, pages, totalS, peakKb(), baseKb,
+                    QFile(path).size() / 1024);
+        return 0;
+    }
     const report::Document doc = report.layout();
     const double layoutS = timer.nsecsElapsed() / 1e9;
     const long afterLayoutKb = peakKb();
-    report::writePdf(doc, path,
-                     {.title = statements::statementDef(3).titulo, .author = QStringLiteral("Santa Velmora")});
+    report::writePdf(doc, path, options);
     const double totalS = timer.nsecsElapsed() / 1e9;
-    std::printf("quadro 3: %d detail rows, %d pages; layout %.3f s, layout+PDF %.3f s, %.1f pages/s, "
-                "%.0f rows/s; peak RSS %ld MB (%ld MB with the rows filled, %ld MB after layout); PDF %lld KB\n",
-                rowsWanted, doc.pageCount(), layoutS, totalS, doc.pageCount() / totalS, rowsWanted / totalS,
-                peakKb() / 1024, baseKb / 1024, afterLayoutKb / 1024, QFile(path).size() / 1024);
+    std::printf("document %d %d %.3f %ld %ld %lld %.3f %ld\n", rowsWanted, doc.pageCount(), totalS, peakKb(), baseKb,
+                QFile(path).size() / 1024, layoutS, afterLayoutKb);
     return 0;
 }
 
@@ -159,26 +169,88 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString pdf = QDir(outDir).filePath(QStringLiteral("bench-print-quadro3.pdf"));
 
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        QGuiApplication app(argc, argv);
-        int rc = 1;
-        try {
-            rc = runQuadro3(rows, pdf);
-        } catch (const report::ReportError& e) {
-            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-        }
+    // One child process per measure, so that each peak memory is its own; each prints
+    // "mode rows pages seconds peakKb baseKb pdfKb".
+    struct Measure {
+        QString mode;
+        int rows = 0;
+        int pages = 0;
+        double seconds = 0;
+        long peakKb = 0;
+        long baseKb = 0;
+    };
+    auto measure = [&](int count, bool streamed) -> std::optional<Measure> {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return std::nullopt;
         std::fflush(stdout);
-        _exit(rc);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    int failures = (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ? 1 : 0;
-    if (!keep)
-        QFile::remove(pdf);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            dup2(fds[1], STDOUT_FILENO);
+            QGuiApplication app(argc, argv);
+            int rc = 1;
+            try {
+                rc = runQuadro3(count, pdf, streamed);
+            } catch (const report::ReportError& e) {
+                std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+            }
+            std::fflush(stdout);
+            _exit(rc);
+        }
+        close(fds[1]);
+        QByteArray text;
+        char buf[512];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            text.append(buf, n);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!keep)
+            QFile::remove(pdf);
+        const QList<QByteArray> f = text.trimmed().split(' ');
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || f.size() < 6)
+            return std::nullopt;
+        return Measure{QString::fromLatin1(f[0]), f[1].toInt(),  f[2].toInt(),
+                       f[3].toDouble(),           f[4].toLong(), f[5].toLong()};
+    };
+    int failures = 0;
+    auto line = [&](const std::optional<Measure>& m, const char* what) {
+        if (!m) {
+            ++failures;
+            std::printf("%-34s failed\n", what);
+            return;
+        }
+        std::printf("%-34s %6d rows, %4d pages: %7.3f s, %6.1f pages/s, %7.0f rows/s; peak RSS %ld MB\n", what, m->rows,
+                    m->pages, m->seconds, m->pages / m->seconds, m->rows / m->seconds, m->peakKb / 1024);
+    };
+    // The rate, whole document against streamed pages.
+    const auto document = measure(rows, false);
+    line(document, "quadro 3, whole document:");
+    const auto streamed = measure(rows, true);
+    line(streamed, "quadro 3, streamed pages:");
+    if (document && streamed)
+        std::printf("%-34s %.2f x the whole document's pages/s\n",
+                    "streamed rate:", (streamed->pages / streamed->seconds) / (document->pages / document->seconds));
+    // Flat memory: 20 000 rows against 1 000, streamed (and the whole document, for comparison).
+    const auto small = measure(1000, true);
+    line(small, "quadro 3 PDF, streamed:");
+    const auto large = measure(20000, true);
+    line(large, "quadro 3 PDF, streamed:");
+    if (small && large)
+        std::printf("%-34s %.2f x (peak RSS of 20 000 rows / 1 000 rows; goal <= 1.5)\n",
+                    "streamed memory:", double(large->peakKb) / double(small->peakKb));
+    const auto smallDoc = measure(1000, false);
+    line(smallDoc, "quadro 3 PDF, whole document:");
+    const auto largeDoc = measure(20000, false);
+    line(largeDoc, "quadro 3 PDF, whole document:");
+    if (smallDoc && largeDoc)
+        std::printf("%-34s %.2f x (peak RSS of 20 000 rows / 1 000 rows)\n",
+                    "whole-document memory:", double(largeDoc->peakKb) / double(smallDoc->peakKb));
 
     QCoreApplication app(argc, argv);
+    // The raw QPdfWriter floor of the same number of lines: compare its pages/s with the
+    // streamed pages/s above.
     failures += runFloor(rows, outDir) != 0 ? 1 : 0;
     return failures == 0 ? 0 : 1;
 }

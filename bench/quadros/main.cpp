@@ -1,8 +1,11 @@
 // velmora-bench-quadros: builds each statement on generated journals (100 000 and
 // 1 000 000 rows by default, generated once and kept in a cache folder) and reports,
-// per statement, the median wall time of a build, the journal queries it issued and
-// the peak memory of the process that ran it, next to the floor: one plain scan of
-// the journal with the same end-date condition.
+// per measure, one line: the median wall time of a build, its ratio to the floor (one
+// plain scan of the journal with the same end-date condition, measured in the same
+// run), the statements it issued and the peak memory of the process that ran it. The
+// measures: each statement on the one-scan path, the four of --quadro todos (Quadro 5
+// taking Quadros 1 and 3 built once) and, with --literal, each statement on the
+// literal path of the stage queries.
 //
 // Each measurement runs in a child process of its own (this program started again
 // with an internal option), so peak memory belongs to one statement and the
@@ -10,6 +13,7 @@
 
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
+#include "statements/AplicacaoMinima.h"
 #include "statements/StatementRegistry.h"
 #include "suitedb/DemoGenerator.h"
 
@@ -73,15 +77,50 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// What one measure builds: the floor, a statement on the one-scan path, the same on the
+// literal path (the stage queries), or the four statements of --quadro todos.
+constexpr int kFloor = 0;
+constexpr int kAll = 9;
+constexpr int kLiteral = 100;  // added to a statement number
+
+QString measureName(int which)
+{
+    if (which == kFloor)
+        return QStringLiteral("piso: uma leitura do diário");
+    if (which == kAll)
+        return QStringLiteral("todos (1, 2, 3 e 5; o 5 com o 1 e o 3 já feitos)");
+    if (which > kLiteral)
+        return QStringLiteral("Quadro %1, consultas literais").arg(which - kLiteral);
+    return QStringLiteral("Quadro %1").arg(which);
+}
+
 // One build of a statement in one snapshot transaction, as every print and export
-// runs it; `which` is a statement number or 0 for the plain scan.
+// runs it; `which` is a measure (above).
 void runOnce(int which, fb::Attachment& att, const statements::QuadroParams& params)
 {
     fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
-    if (which == 0) {
+    if (which == kFloor) {
         tr.query(
             QStringLiteral("SELECT COUNT(*), SUM(P.DEBIT), SUM(P.CREDI) FROM CONDIA_TCE P WHERE P.DATAE <= :DATAFIM"),
             fb::Params().set(QStringLiteral("DATAFIM"), params.dataFim));
+    } else if (which == kAll) {
+        // As `velmora-quadros --quadro todos` does: Quadro 5 from the Quadros 1 and 3 built before it.
+        std::vector<statements::StatementTables> built;
+        for (const int numero : {1, 2, 3}) {
+            const statements::StatementDef& def = statements::statementDef(numero);
+            built.emplace_back(def);
+            def.build(tr, params, built.back());
+        }
+        statements::StatementTables q5(statements::statementDef(5));
+        statements::buildAplicacaoMinima(built[0].table(QStringLiteral("QUADRO1")),
+                                         built[2].table(QStringLiteral("QUADRO3")), q5.table(QStringLiteral("QUADRO5A")),
+                                         q5.table(QStringLiteral("QUADRO5B")), q5.table(QStringLiteral("QUADRO5C")));
+    } else if (which > kLiteral) {
+        statements::QuadroParams literal = params;
+        literal.path = statements::JournalPath::Literal;
+        const statements::StatementDef& def = statements::statementDef(which - kLiteral);
+        statements::StatementTables tables(def);
+        def.build(tr, literal, tables);
     } else {
         const statements::StatementDef& def = statements::statementDef(which);
         statements::StatementTables tables(def);
@@ -182,6 +221,7 @@ int main(int argc, char** argv)
     std::string fimText;
     std::string cacheDir = VELMORA_BENCH_CACHE_DEFAULT;
     std::vector<int> quadros{1, 2, 3, 5};
+    bool literal = false;
     std::vector<std::string> internalCreate;
     std::vector<std::string> internalMeasure;
     cli.add_option("--linhas", sizes, "tamanhos dos diários (padrão: 100000 1000000)")->type_name("N...");
@@ -192,6 +232,7 @@ int main(int argc, char** argv)
     cli.add_option("--fim", fimText, "data final (padrão: 31/12 do ano)")->type_name("dd/mm/aaaa");
     cli.add_option("--cache", cacheDir, "pasta das bases geradas")->type_name("PASTA");
     cli.add_option("--quadros", quadros, "quadros a medir (padrão: 1 2 3 5)")->type_name("N...");
+    cli.add_flag("--literal", literal, "mede também o caminho literal (as consultas por estágio) de cada quadro");
     cli.add_option("--internal-create", internalCreate)->expected(3)->group("");
     cli.add_option("--internal-measure", internalMeasure)->expected(4)->group("");
     if (const int status = velmora::cli::parseMain(cli, argc, argv); status >= 0)
@@ -223,22 +264,29 @@ int main(int argc, char** argv)
                 .arg(year)
                 .arg(fim.toString(QStringLiteral("dd/MM/yyyy")))
                 .arg(repeat));
-        out(QStringLiteral(
-            "| linhas do diário | demonstrativo | mediana (ms) | consultas ao diário | pico de memória (MiB) |\n"
-            "|---:|---|---:|---:|---:|\n"));
+        out(QStringLiteral("| linhas do diário | medida | mediana (ms) | × piso | consultas ao diário | "
+                           "pico de memória (MiB) |\n|---:|---|---:|---:|---:|---:|\n"));
         for (const long long rows : sizes) {
             const QString path = ensureDatabase(cache, rows, year);
-            std::vector<int> which{0};
+            std::vector<int> which{kFloor};
             which.insert(which.end(), quadros.begin(), quadros.end());
+            if (quadros.size() == 4)
+                which.push_back(kAll);
+            if (literal)
+                for (const int q : quadros)
+                    which.push_back(kLiteral + q);
+            double floorMs = 0;
             for (const int w : which) {
                 const Result r = runChild({QStringLiteral("--internal-measure"), path, QString::number(w),
                                            QString::number(repeat), fim.toString(Qt::ISODate)});
-                const QString name =
-                    w == 0 ? QStringLiteral("piso: uma leitura do diário") : QStringLiteral("Quadro %1").arg(w);
-                out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                if (w == kFloor)
+                    floorMs = r.medianMs;
+                // One line per measure, with its ratio to the floor of the same journal.
+                out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
                         .arg(rows)
-                        .arg(name)
+                        .arg(measureName(w))
                         .arg(r.medianMs, 0, 'f', 1)
+                        .arg(floorMs > 0 ? r.medianMs / floorMs : 0.0, 0, 'f', 2)
                         .arg(r.queries)
                         .arg(r.peakMiB, 0, 'f', 1));
             }

@@ -245,17 +245,22 @@ void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::Mem
     }
 }
 
+void buildAplicacaoMinima(ds::MemTable& quadro1, ds::MemTable& quadro3, ds::MemTable& receitaBase, ds::MemTable& minimo,
+                          ds::MemTable& apuracao)
+{
+    buildReceitaBase(quadro1, receitaBase);
+    const q5::BasesReceita bases = buildMinimoConstitucional(quadro1, minimo);
+    buildApuracao(quadro3, bases, apuracao);
+}
+
 void buildAplicacaoMinima(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& receitaBase,
                           ds::MemTable& minimo, ds::MemTable& apuracao)
 {
     ds::MemTable quadro1;
     buildReceitasImpostos(tr, params, quadro1);
-    buildReceitaBase(quadro1, receitaBase);
-    const q5::BasesReceita bases = buildMinimoConstitucional(quadro1, minimo);
-
     ds::MemTable quadro3;
     buildDespesasSaude(tr, params, quadro3);
-    buildApuracao(quadro3, bases, apuracao);
+    buildAplicacaoMinima(quadro1, quadro3, receitaBase, minimo, apuracao);
 }
 
 }  // namespace velmora::statements

@@ -78,6 +78,11 @@ q5::BasesReceita buildMinimoConstitucional(ds::MemTable& quadro1, ds::MemTable& 
 // C, expenditure with own resources, deductions and net, with percentages of the bases.
 void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::MemTable& CDS);
 
+// A, B and C from a Quadro 1 and a Quadro 3 built for the same period and unit (as
+// `--quadro todos` has them already).
+void buildAplicacaoMinima(ds::MemTable& quadro1, ds::MemTable& quadro3, ds::MemTable& receitaBase, ds::MemTable& minimo,
+                          ds::MemTable& apuracao);
+
 // The whole statement: one Quadro 1 and one Quadro 3 build in `tr`, then A, B and C.
 void buildAplicacaoMinima(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& receitaBase,
                           ds::MemTable& minimo, ds::MemTable& apuracao);

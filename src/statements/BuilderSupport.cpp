@@ -141,16 +141,17 @@ QString paddedRevenueNumber(const QString& code)
     return number;
 }
 
-QString revenueNamesSql(bool codigosGravados)
+QString revenueNamesSql(bool codigosGravados, const Entidade& entidade)
 {
     const QString number = codigosGravados ? QStringLiteral("R.CODRENUMERO") : revenueCodeNumber(QStringLiteral("R"));
     return QStringLiteral("SELECT ") + number + QStringLiteral(" AS NUMERO, R.NOMRE FROM RECTAB R WHERE ") + number
-           + QStringLiteral(" IS NOT NULL ORDER BY R.CODRE, R.PK_RECTAB");
+           + QStringLiteral(" IS NOT NULL") + entitySuffix(entidade, QStringLiteral("R"))
+           + QStringLiteral(" ORDER BY R.CODRE, R.PK_RECTAB");
 }
 
-RevenueNames RevenueNames::fetch(fb::Transaction& tr, bool codigosGravados)
+RevenueNames RevenueNames::fetch(fb::Transaction& tr, bool codigosGravados, const Entidade& entidade)
 {
-    return fromRows(tr.query(revenueNamesSql(codigosGravados)));
+    return fromRows(tr.query(revenueNamesSql(codigosGravados, entidade)));
 }
 
 RevenueNames RevenueNames::fromRows(const std::vector<fb::Row>& rows)

@@ -106,12 +106,13 @@ QString paddedRevenueNumber(const QString& code);
 // The RECTAB rows as NUMERO, NOMRE, smallest CODRE first. `codigosGravados`: the number
 // as stored in CODRENUMERO (true) or computed from CODRE (false, when the refresh could
 // not write).
-QString revenueNamesSql(bool codigosGravados);
+// On a shared database, the entity's rows only.
+QString revenueNamesSql(bool codigosGravados, const Entidade& entidade = {});
 
 class RevenueNames {
 public:
     // Runs revenueNamesSql once in `tr`.
-    static RevenueNames fetch(fb::Transaction& tr, bool codigosGravados);
+    static RevenueNames fetch(fb::Transaction& tr, bool codigosGravados, const Entidade& entidade = {});
     // From rows of revenueNamesSql, in its order (the first row of a number wins).
     static RevenueNames fromRows(const std::vector<fb::Row>& rows);
     // The name of a journal code (trailing blanks ignored); "" when there is none.

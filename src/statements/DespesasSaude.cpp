@@ -2,6 +2,11 @@
 
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
+#include "statements/JournalScan.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace velmora::statements {
 
@@ -90,17 +95,17 @@ QString nomeEstagio(Estagio estagio)
     return {};
 }
 
-QString filtroEstagio(Grupo grupo, Estagio estagio)
+QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade)
 {
     QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(), kFuncao + QStringLiteral(" = 10"),
                           condicaoSubfuncao(grupo)};
     if (temExclusoes(estagio))
         condicoes << condicaoExclusoes();
     condicoes << QStringLiteral("P.IE <> 34");
-    return support::whereClause(condicoes);
+    return support::whereClause(withEntity(condicoes, entidade));
 }
 
-QString consultaEstagio(Estagio estagio, const QString& filtro)
+QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade)
 {
     const QString soma =
         (estagio == Estagio::Inicial || estagio == Estagio::Atualizado) ? kDebitoMenosCredito : kCreditoMenosDebito;
@@ -113,11 +118,38 @@ QString consultaEstagio(Estagio estagio, const QString& filtro)
            + QStringLiteral(" FROM CONDIA_TCE P"
                             " LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
                             " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES"
-                            " LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
-                            " LEFT JOIN TABCATEC T ON T.CATEC = ")
-           + kCatec + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
+                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
+           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
+           + sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
+           + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
            + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
+}
+
+QString scanSql(const Entidade& entidade)
+{
+    QStringList bits;
+    QStringList contas;
+    for (Grupo grupo : {Grupo::Tipicas, Grupo::Atipicas}) {
+        for (Estagio estagio : kEstagios) {
+            QStringList condicoes{condicaoConta(grupo, estagio), condicaoSubfuncao(grupo)};
+            if (temExclusoes(estagio))
+                condicoes << condicaoExclusoes();
+            bits << u'(' + condicoes.join(QStringLiteral(") AND (")) + u')';
+            contas << u'(' + condicaoConta(grupo, estagio) + u')';
+        }
+    }
+    return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
+           + QStringLiteral(" AS SUBFUNCAO, P.FONGRUPO AS FONGRUPO, P.VINGRUPO AS VINGRUPO, P.VINCODIGO AS VINCODIGO, ")
+           + kCatec + QStringLiteral(" AS CATEC, D.MODALIDADE AS MODALIDADE, ") + scan::stageMask(bits)
+           + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI"
+                            " FROM CONDIA_TCE P"
+                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
+           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
+           + sameEntity(entidade, QStringLiteral("E")) + u' '
+           + support::whereClause(withEntity({contas.join(QStringLiteral(" OR ")), support::endDateCondition(),
+                                              kFuncao + QStringLiteral(" = 10"), QStringLiteral("P.IE <> 34")},
+                                             entidade))
+           + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8");
 }
 
 QString tituloGrupo(Grupo grupo)
@@ -192,11 +224,22 @@ QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
 
 }  // namespace
 
-void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros, ds::MemTable& CDS,
-                            fb::Transaction& tr, const QuadroParams& params)
+namespace {
+
+using EstagiosGrupo = std::array<std::vector<fb::Row>, 5>;
+
+// The order of a stage query's rows: its ORDER BY 1, 2, 4, 6, 7, 9, then the rest of
+// its group columns (see scan::orderRows).
+const QStringList& ordemEstagio()
 {
-    const int divisor = params.divisor;
-    const fb::Params bound = support::journalParams(params);
+    static const QStringList ordem = {"FUNCAO",     "SUBFUNCAO",    "FONGRUPO",      "VINGRUPO", "VINCODIGO", "CATEC",
+                                      "FUNCAONOME", "FONGRUPODESC", "VINCODIGONOME", "NOME",     "MODALIDADE"};
+    return ordem;
+}
+
+void mergeExpenditureStages(int Quadro, int Seq, const QString& Titulo, const EstagiosGrupo& estagios,
+                            ds::MemTable& CDS, int divisor)
+{
     support::MergeRule rule;
     rule.keyFields = q3::keyFields();
     rule.keyOf = [Quadro](const fb::Row& r) {
@@ -223,10 +266,102 @@ void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const Fi
     for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
         const q3::Estagio estagio = q3::kEstagios[i];
         const QString campo = q3::nomeEstagio(estagio);
-        support::mergeStage(CDS, rule, tr.query(q3::consultaEstagio(estagio, filtros[i]), bound), campo, campo,
+        support::mergeStage(CDS, rule, estagios[i], campo, campo,
                             estagio == q3::Estagio::Inicial ? support::StageMode::Append : support::StageMode::Set,
                             divisor);
     }
+}
+
+// The stage rows of both groups from one scan of the journal. Each stage query groups
+// by the eleven columns below (the names follow from the others, but the linked-code
+// name is joined on the journal's own VINGRUPO and VINCODIGO, so a NULL and a '000'
+// there are two groups) and orders them as ordemEstagio says.
+std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const QuadroParams& params)
+{
+    const std::vector<scan::ScanGroup> groups =
+        scan::readScan(tr, q3::scanSql(params.entidade), support::journalParams(params), 7);
+    const scan::NameTable subfuncoes =
+        scan::NameTable::fetch(tr, QStringLiteral("SELECT S.SUBFUNCAO, S.NOME FROM TABSUBFUNCAO S"), 1);
+    const scan::NameTable fontes =
+        scan::NameTable::fetch(tr, QStringLiteral("SELECT F.FONGRUPO, F.FONGRUPODESC FROM FONGRUPO F"), 1);
+    const scan::NameTable codigos = scan::NameTable::fetch(
+        tr, QStringLiteral("SELECT V.VINGRUPO, V.VINCODIGO, V.VINCODIGONOME FROM VINCODIGO V"), 2);
+    const scan::NameTable classificacoes =
+        scan::NameTable::fetch(tr, QStringLiteral("SELECT T.CATEC, T.NOME FROM TABCATEC T"), 1);
+    const scan::SqlText zeros = scan::SqlText::text(QStringLiteral("000"));
+
+    struct Grupo {
+        std::vector<scan::SqlText> key;  // the eleven columns, in the query's order
+        scan::Cents debit, credit;
+    };
+    // FUNCAO, SUBFUNCAO, FUNCAONOME, FONGRUPO, FONGRUPODESC, VINGRUPO, VINCODIGO,
+    // VINCODIGONOME, CATEC, NOME, MODALIDADE
+    auto keyOf = [&](const std::vector<scan::SqlText>& t) {
+        return std::vector<scan::SqlText>{t[0],
+                                          scan::SqlText::from(subfuncoes.nameOf({t[1]})),
+                                          t[1],
+                                          t[2],
+                                          scan::SqlText::from(fontes.nameOf({t[2]})),
+                                          t[3].null ? zeros : t[3],
+                                          t[4].null ? zeros : t[4],
+                                          scan::SqlText::from(codigos.nameOf({t[3], t[4]})),
+                                          t[5],
+                                          scan::SqlText::from(classificacoes.nameOf({t[5]})),
+                                          t[6]};
+    };
+
+    std::array<EstagiosGrupo, 2> result;
+    for (size_t g = 0; g < 2; ++g) {
+        for (size_t e = 0; e < q3::kEstagios.size(); ++e) {
+            const int bit = 1 << (g * q3::kEstagios.size() + e);
+            QHash<QString, size_t> index;
+            std::vector<Grupo> estagio;
+            for (const scan::ScanGroup& sg : groups) {
+                if (!(sg.stages & bit))
+                    continue;
+                std::vector<scan::SqlText> key = keyOf(sg.texts);
+                const QString k = scan::groupKey(key);
+                auto it = index.find(k);
+                if (it == index.end()) {
+                    it = index.insert(k, estagio.size());
+                    estagio.push_back({std::move(key), {}, {}});
+                }
+                estagio[*it].debit.add(sg.debit);
+                estagio[*it].credit.add(sg.credit);
+            }
+            scan::StageRows rows({QStringLiteral("FUNCAO"), QStringLiteral("FUNCAONOME"), QStringLiteral("SUBFUNCAO"),
+                                  QStringLiteral("FONGRUPO"), QStringLiteral("FONGRUPODESC"),
+                                  QStringLiteral("VINGRUPO"), QStringLiteral("VINCODIGO"),
+                                  QStringLiteral("VINCODIGONOME"), QStringLiteral("CATEC"), QStringLiteral("NOME"),
+                                  QStringLiteral("MODALIDADE"), q3::nomeEstagio(q3::kEstagios[e])});
+            const bool debitoMenosCredito = e < 2;  // appropriations; the execution is credit minus debit
+            for (const Grupo& grupo : estagio) {
+                std::vector<fb::Value> values;
+                for (const scan::SqlText& t : grupo.key)
+                    values.push_back(t.value());
+                values.push_back(debitoMenosCredito ? scan::difference(grupo.debit, grupo.credit)
+                                                    : scan::difference(grupo.credit, grupo.debit));
+                rows.add(std::move(values));
+            }
+            result[g][e] = rows.rows();
+            scan::orderRows(result[g][e], ordemEstagio());
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+void appendExpenditureGroup(int Quadro, int Seq, const QString& Titulo, const FiltrosGrupo& filtros, ds::MemTable& CDS,
+                            fb::Transaction& tr, const QuadroParams& params)
+{
+    const fb::Params bound = support::journalParams(params);
+    EstagiosGrupo estagios;
+    for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
+        estagios[i] = tr.query(q3::consultaEstagio(q3::kEstagios[i], filtros[i], params.entidade), bound);
+        scan::orderRows(estagios[i], ordemEstagio());
+    }
+    mergeExpenditureStages(Quadro, Seq, Titulo, estagios, CDS, params.divisor);
 }
 
 void buildDespesasSaude(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
@@ -234,10 +369,18 @@ void buildDespesasSaude(fb::Transaction& tr, const QuadroParams& params, ds::Mem
     support::checkParams(params);
     support::prepareTable(CDS, q3::fieldDefs());
 
+    if (params.path == JournalPath::OneScan) {
+        const auto estagios = scanExpenditureStages(tr, params);
+        for (q3::Grupo grupo : {q3::Grupo::Tipicas, q3::Grupo::Atipicas})
+            mergeExpenditureStages(static_cast<int>(grupo), grupo == q3::Grupo::Tipicas ? 1 : 3, q3::tituloGrupo(grupo),
+                                   estagios[grupo == q3::Grupo::Tipicas ? 0 : 1], CDS, params.divisor);
+        support::finishTable(CDS, q3::indexFieldNames());
+        return;
+    }
     for (q3::Grupo grupo : {q3::Grupo::Tipicas, q3::Grupo::Atipicas}) {
         FiltrosGrupo filtros;
         for (size_t i = 0; i < q3::kEstagios.size(); ++i)
-            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i]);
+            filtros[i] = q3::filtroEstagio(grupo, q3::kEstagios[i], params.entidade);
         appendExpenditureGroup(static_cast<int>(grupo), grupo == q3::Grupo::Tipicas ? 1 : 3, q3::tituloGrupo(grupo),
                                filtros, CDS, tr, params);
     }

@@ -32,10 +32,16 @@ enum class Grupo { Tipicas = 1, Atipicas = 2 };
 QString nomeEstagio(Estagio estagio);
 
 // The WHERE clause of one stage of one group, up to the end date (:DATAFIM).
-QString filtroEstagio(Grupo grupo, Estagio estagio);
+QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade = {});
 
 // The whole stage query around a WHERE clause.
-QString consultaEstagio(Estagio estagio, const QString& filtro);
+QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade = {});
+
+// The one scan of the journal that the one-scan path reads instead of the ten stage
+// queries: per dimension (as the stage queries compute them, without the names) and
+// stage mask (bit 5 * (group - 1) + stage, each the stage query's whole condition but
+// the period), the sums of debits and credits, up to :DATAFIM.
+QString scanSql(const Entidade& entidade = {});
 
 QString tituloGrupo(Grupo grupo);
 
@@ -45,7 +51,7 @@ std::vector<ds::FieldDef> fieldDefs();
 // The row key: QUADRO and the seven dimensions (text, compared exactly).
 QStringList keyFields();
 
-// Final ordering of the result set.
+// Final ordering of the result set; rows equal in it keep the order they were added in.
 QString indexFieldNames();
 
 }  // namespace q3

@@ -7,9 +7,9 @@
 
 namespace velmora::statements {
 
-QString journalCheckSql()
+QString journalCheckSql(const Entidade& entidade)
 {
-    return QStringLiteral("SELECT MAX(DATAE) AS \"DATA\" FROM CONDIA_TCE");
+    return QStringLiteral("SELECT MAX(DATAE) AS \"DATA\" FROM CONDIA_TCE") + entitySuffix(entidade, QString(), true);
 }
 
 bool journalReaches(const std::optional<QDate>& lastEntry, const QDate& dataFim)
@@ -19,14 +19,14 @@ bool journalReaches(const std::optional<QDate>& lastEntry, const QDate& dataFim)
     return lastEntry->month() >= dataFim.month();
 }
 
-bool journalAllows(fb::Attachment& conexao, const QDate& dataFim)
+bool journalAllows(fb::Attachment& conexao, const QDate& dataFim, const Entidade& entidade)
 {
-    return journalReaches(lastJournalEntry(conexao), dataFim);
+    return journalReaches(lastJournalEntry(conexao, entidade), dataFim);
 }
 
-std::optional<QDate> lastJournalEntry(fb::Attachment& conexao)
+std::optional<QDate> lastJournalEntry(fb::Attachment& conexao, const Entidade& entidade)
 {
-    const auto row = conexao.queryOne(journalCheckSql());
+    const auto row = conexao.queryOne(journalCheckSql(entidade));
     std::optional<QDate> last;
     if (row && !row->isNull(QStringLiteral("DATA"))) {
         const fb::Value& v = (*row)[QStringLiteral("DATA")];

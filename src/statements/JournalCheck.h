@@ -2,6 +2,8 @@
 // The journal check that refuses a statement whose end month the journal does not
 // reach, and the refresh of the digits-only revenue codes before Quadro 1 builds.
 
+#include "statements/EntityFilter.h"
+
 #include <QDate>
 #include <QString>
 
@@ -13,18 +15,18 @@ class Attachment;
 
 namespace velmora::statements {
 
-// The query that finds the last journal date.
-QString journalCheckSql();
+// The query that finds the last journal date (of the entity, on a shared database).
+QString journalCheckSql(const Entidade& entidade = {});
 
 // Whether a journal whose last entry is `lastEntry` (nullopt: empty journal) lets a
 // statement end at `dataFim`. Only month numbers are compared, never the year.
 bool journalReaches(const std::optional<QDate>& lastEntry, const QDate& dataFim);
 
 // Runs the journal check on the connection.
-bool journalAllows(fb::Attachment& conexao, const QDate& dataFim);
+bool journalAllows(fb::Attachment& conexao, const QDate& dataFim, const Entidade& entidade = {});
 
 // The date of the journal's last entry; empty for an empty journal.
-std::optional<QDate> lastJournalEntry(fb::Attachment& conexao);
+std::optional<QDate> lastJournalEntry(fb::Attachment& conexao, const Entidade& entidade = {});
 
 // The message Quadro 5 shows when it is refused (the other statements refuse silently).
 QString journalRefusalMessage();

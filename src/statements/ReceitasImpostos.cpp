@@ -3,6 +3,11 @@
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
 #include "statements/JournalCheck.h"
+#include "statements/JournalScan.h"
+
+#include <array>
+#include <map>
+#include <optional>
 
 #include <stdexcept>
 
@@ -55,12 +60,14 @@ QString deductionAccounts()
     return QStringLiteral("P.BALCO LIKE '6213%' AND P.BALCO NOT LIKE '6213101%'");
 }
 
-RowFilters revenueFilters(const QStringList& prefixes)
+RowFilters revenueFilters(const QStringList& prefixes, const Entidade& entidade)
 {
     const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes);
     const QString date = support::endDateCondition();
     const QString ie = support::ieCondition();
-    auto filter = [&](const QString& accounts) { return support::whereClause({accounts, revenue, date, ie}); };
+    auto filter = [&](const QString& accounts) {
+        return support::whereClause(withEntity({accounts, revenue, date, ie}, entidade));
+    };
     return {filter(forecastAccounts()), filter(updatedForecastAccounts()), filter(collectedAccounts()),
             filter(deductionAccounts())};
 }
@@ -112,6 +119,22 @@ QStringList amountFields()
     return {QStringLiteral("PREV_INICIAL"), QStringLiteral("PREV_ATUAL"), QStringLiteral("ACUMULADO")};
 }
 
+QString scanSql(const Entidade& entidade)
+{
+    QStringList prefixes;
+    for (const RevenueGroup& g : revenueGroups())
+        prefixes << g.prefixes;
+    return QStringLiteral("SELECT P.CODRE, ")
+           + scan::stageMask({forecastAccounts(), updatedForecastAccounts(), collectedAccounts(), deductionAccounts()})
+           + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
+           + support::whereClause(
+               withEntity({support::endDateCondition(), support::ieCondition(),
+                           QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'"),
+                           support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes)},
+                          entidade))
+           + QStringLiteral("GROUP BY 1, 2");
+}
+
 void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names)
 {
     for (CDS.first(); !CDS.eof(); CDS.next()) {
@@ -133,25 +156,14 @@ namespace {
 const QString kEleven = QString(11, QLatin1Char(' '));
 }
 
-void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
-                       fb::Transaction& tr, const QuadroParams& params)
+namespace {
+
+// The rows of the four stage queries of a revenue group; nullopt: the stage is skipped.
+using RevenueStages = std::array<std::optional<std::vector<fb::Row>>, 4>;
+
+void mergeRevenueStages(int quadro, int seq, const QString& titulo, const RevenueStages& stages, ds::MemTable& CDS,
+                        int divisor)
 {
-    const int divisor = params.divisor;
-    const fb::Params bound = support::journalParams(params);
-    CDS.open();
-    if (quadro != 1 && quadro != 2)
-        return;
-
-    if (filters.isTitle()) {
-        CDS.append();
-        CDS.setValue(QStringLiteral("QUADRO"), quadro);
-        CDS.setValue(QStringLiteral("SEQ"), seq);
-        CDS.setValue(QStringLiteral("RECEITA"), QString());
-        CDS.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
-        CDS.post();
-        return;
-    }
-
     support::MergeRule rule;
     rule.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
     rule.keyOf = [quadro](const fb::Row& r) {
@@ -168,17 +180,91 @@ void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilt
     rule.amountFields = q1::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, rule, tr.query(q1::forecastSql(filters.previsao), bound), QStringLiteral("PREVISAO"),
-                        QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
+    const struct {
+        const char* column;
+        const char* field;
+        StageMode mode;
+    } kStages[] = {
+        {"PREVISAO", "PREV_INICIAL", StageMode::Append},
+        {"ATUALIZAD0", "PREV_ATUAL", StageMode::Set},
+        {"ACUMULADO", "ACUMULADO", StageMode::Set},
+        {"ACUMULADO", "ACUMULADO", StageMode::Deduct},
+    };
+    for (size_t i = 0; i < stages.size(); ++i)
+        if (stages[i])
+            support::mergeStage(CDS, rule, *stages[i], QLatin1String(kStages[i].column),
+                                QLatin1String(kStages[i].field), kStages[i].mode, divisor);
+}
+
+// The stage rows of every revenue group from one scan of the journal.
+std::map<int, RevenueStages> scanRevenueStages(fb::Transaction& tr, const QuadroParams& params)
+{
+    const std::vector<scan::ScanGroup> groups =
+        scan::readScan(tr, q1::scanSql(params.entidade), support::journalParams(params), 1);
+    const char* const aliases[] = {"PREVISAO", "ATUALIZAD0", "ACUMULADO", "ACUMULADO"};
+    std::map<int, RevenueStages> result;
+    for (const q1::RevenueGroup& g : q1::revenueGroups()) {
+        auto inGroup = [&g](const scan::SqlText& code) {
+            for (const QString& p : g.prefixes)
+                if (!code.null && code.raw.startsWith(p))
+                    return true;
+            return false;
+        };
+        RevenueStages& stages = result[g.seq];
+        for (int s = 0; s < 4; ++s) {
+            // GROUP BY P.CODRE of the stage query: the scan groups of each code.
+            std::map<QString, std::pair<scan::SqlText, std::pair<scan::Cents, scan::Cents>>> byCode;
+            for (const scan::ScanGroup& sg : groups) {
+                if (!(sg.stages & (1 << s)) || !inGroup(sg.texts[0]))
+                    continue;
+                auto& entry = byCode[sg.texts[0].trimmed()];
+                if (entry.first.null)
+                    entry.first = sg.texts[0];
+                entry.second.first.add(sg.debit);
+                entry.second.second.add(sg.credit);
+            }
+            scan::StageRows rows({QStringLiteral("CODRE"), QLatin1String(aliases[s])});
+            for (const auto& [code, entry] : byCode) {
+                const auto& [debit, credit] = entry.second;
+                // Forecasts are debit minus credit; collections and deductions the reverse.
+                rows.add(
+                    {entry.first.value(), s < 2 ? scan::difference(debit, credit) : scan::difference(credit, debit)});
+            }
+            stages[static_cast<size_t>(s)] = rows.rows();
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+void appendRevenueRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
+                       fb::Transaction& tr, const QuadroParams& params)
+{
+    const fb::Params bound = support::journalParams(params);
+    CDS.open();
+    if (quadro != 1 && quadro != 2)
+        return;
+
+    if (filters.isTitle()) {
+        CDS.append();
+        CDS.setValue(QStringLiteral("QUADRO"), quadro);
+        CDS.setValue(QStringLiteral("SEQ"), seq);
+        CDS.setValue(QStringLiteral("RECEITA"), QString());
+        CDS.setValue(QStringLiteral("TITULO"), support::fitText(titulo, 255));
+        CDS.post();
+        return;
+    }
+
+    RevenueStages stages;
+    stages[0] = tr.query(q1::forecastSql(filters.previsao), bound);
     if (!filters.atualizado.isEmpty())
-        support::mergeStage(CDS, rule, tr.query(q1::updatedForecastSql(filters.atualizado), bound),
-                            QStringLiteral("ATUALIZAD0"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
+        stages[1] = tr.query(q1::updatedForecastSql(filters.atualizado), bound);
     if (!filters.acumulado.isEmpty())
-        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.acumulado), bound),
-                            QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
+        stages[2] = tr.query(q1::collectedSql(filters.acumulado), bound);
     if (!filters.deducoes.isEmpty())
-        support::mergeStage(CDS, rule, tr.query(q1::collectedSql(filters.deducoes), bound), QStringLiteral("ACUMULADO"),
-                            QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
+        stages[3] = tr.query(q1::collectedSql(filters.deducoes), bound);
+    mergeRevenueStages(quadro, seq, titulo, stages, CDS, params.divisor);
 }
 
 void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
@@ -186,9 +272,20 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
     support::checkParams(params);
     support::prepareTable(CDS, q1::fieldDefs());
 
+    // The one-scan path reads the journal once for every group; the literal path runs
+    // the four stage queries of each group.
+    const bool oneScan = params.path == JournalPath::OneScan;
+    std::map<int, RevenueStages> scanned;
+    if (oneScan)
+        scanned = scanRevenueStages(tr, params);
+
     auto title = [&](int seq, const QString& text) { appendRevenueRows(1, seq, text, {}, CDS, tr, params); };
     auto details = [&](int seq) {
-        appendRevenueRows(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes), CDS, tr, params);
+        if (oneScan)
+            mergeRevenueStages(1, seq, kEleven, scanned.at(seq), CDS, params.divisor);
+        else
+            appendRevenueRows(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes, params.entidade), CDS,
+                              tr, params);
     };
     auto subtotal = [&](int seq, const QString& formula) {
         support::somaLinhas(CDS, QStringLiteral("SEQ"), seq, formula, q1::amountFields());
@@ -218,7 +315,7 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
     title(50, QStringLiteral("TOTAL DE RECEITAS"));
     subtotal(50, QStringLiteral("2+30+"));
 
-    q1::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados));
+    q1::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados, params.entidade));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;RECEITA"));
 }
 

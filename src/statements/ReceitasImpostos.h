@@ -36,13 +36,18 @@ QString collectedAccounts();
 QString deductionAccounts();
 
 // The four filters of a revenue group, up to the end date (:DATAFIM).
-RowFilters revenueFilters(const QStringList& prefixes);
+RowFilters revenueFilters(const QStringList& prefixes, const Entidade& entidade = {});
 
 // The query texts of GeraLinha, around a filter text: the amount of each journal code
 // (the revenue names are looked up once after the grouping, see addRevenueNames).
 QString forecastSql(const QString& filter);
 QString updatedForecastSql(const QString& filter);
 QString collectedSql(const QString& filter);  // also the deductions query
+
+// The one scan of the journal that the one-scan path reads instead of the stage
+// queries: per code and stage mask (bit 0 forecast, 1 updated forecast, 2 collected,
+// 3 deductions), the sums of debits and credits, up to :DATAFIM.
+QString scanSql(const Entidade& entidade = {});
 
 // Field definitions of the result table, in order.
 std::vector<ds::FieldDef> fieldDefs();

@@ -1,6 +1,13 @@
 #include "statements/ReceitasVinculadas.h"
 
 #include "platform/firebird/Firebird.h"
+#include "statements/JournalScan.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 #include <stdexcept>
 
@@ -41,15 +48,15 @@ const QString kNotSources0607 = QStringLiteral("NOT P.FONGRUPO IN ('06','07')");
 const QString kLinkedGroup = QStringLiteral("P.VINGRUPO LIKE '3%'");
 const QString kEarnings = QStringLiteral("P.CODRE LIKE '1321%'");
 
-QString withPeriod(QStringList conditions)
+QString withPeriod(QStringList conditions, const Entidade& entidade)
 {
     conditions << support::endDateCondition() << support::ieCondition();
-    return support::whereClause(conditions);
+    return support::whereClause(withEntity(conditions, entidade));
 }
 
 }  // namespace
 
-RowFilters groupFilters(int seq)
+std::array<QStringList, 4> groupConditions(int seq)
 {
     if (seq == kLinkedRevenues) {
         const QString revenue = support::likeAnyPrefix(QStringLiteral("P.CODRE"), linkedRevenuePrefixes());
@@ -60,21 +67,43 @@ RowFilters groupFilters(int seq)
                            "AND P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%'");
         const QString notEarnings = QStringLiteral("P.CODRE NOT LIKE '1321%'");
         return {
-            withPeriod({kForecastAccounts, revenue, kLinkedGroup, kForecastSources}),
-            withPeriod({kUpdatedAccounts, revenue, kLinkedGroup, kForecastSources}),
-            withPeriod({kCollectedAccounts, collectedGroups, notEarnings, kNotSources0607}),
-            withPeriod({kDeductionAccounts, collectedGroups, notEarnings, kNotSources0607}),
+            QStringList{kForecastAccounts, revenue, kLinkedGroup, kForecastSources},
+            QStringList{kUpdatedAccounts, revenue, kLinkedGroup, kForecastSources},
+            QStringList{kCollectedAccounts, collectedGroups, notEarnings, kNotSources0607},
+            QStringList{kDeductionAccounts, collectedGroups, notEarnings, kNotSources0607},
         };
     }
     if (seq == kFinancialEarnings) {
         return {
-            withPeriod({kForecastAccounts, kForecastSources, kEarnings, kLinkedGroup}),
-            withPeriod({kUpdatedAccounts, kForecastSources, kEarnings, kLinkedGroup}),
-            withPeriod({kNotSources0607, kCollectedAccounts, kLinkedGroup, kEarnings}),
-            withPeriod({kNotSources0607, kDeductionAccounts, kLinkedGroup, kEarnings}),
+            QStringList{kForecastAccounts, kForecastSources, kEarnings, kLinkedGroup},
+            QStringList{kUpdatedAccounts, kForecastSources, kEarnings, kLinkedGroup},
+            QStringList{kNotSources0607, kCollectedAccounts, kLinkedGroup, kEarnings},
+            QStringList{kNotSources0607, kDeductionAccounts, kLinkedGroup, kEarnings},
         };
     }
     throw std::out_of_range("no Quadro 2 row group with this number");
+}
+
+RowFilters groupFilters(int seq, const Entidade& entidade)
+{
+    const auto c = groupConditions(seq);
+    return {withPeriod(c[0], entidade), withPeriod(c[1], entidade), withPeriod(c[2], entidade),
+            withPeriod(c[3], entidade)};
+}
+
+QString scanSql(const Entidade& entidade)
+{
+    QStringList bits;
+    for (const int seq : {kLinkedRevenues, kFinancialEarnings})
+        for (const QStringList& conditions : groupConditions(seq))
+            bits << QLatin1Char('(') + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
+    return QStringLiteral("SELECT P.FONGRUPO, P.VINGRUPO, P.VINCODIGO, P.CODRE, ") + scan::stageMask(bits)
+           + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
+           + support::whereClause(
+               withEntity({support::endDateCondition(), support::ieCondition(), kLinkedGroup,
+                           QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'")},
+                          entidade))
+           + QStringLiteral("GROUP BY 1, 2, 3, 4, 5");
 }
 
 namespace {
@@ -168,15 +197,13 @@ int fieldSize(const std::vector<ds::FieldDef>& defs, const QString& name)
 
 }  // namespace
 
-void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
-                      fb::Transaction& tr, const QuadroParams& params)
-{
-    const int divisor = params.divisor;
-    const fb::Params bound = support::journalParams(params);
-    CDS.open();
-    if (quadro != 1 && quadro != 2)
-        return;
+namespace {
 
+using LinkedStages = std::array<std::vector<fb::Row>, 4>;
+
+void mergeLinkedStages(int quadro, int seq, const QString& titulo, const LinkedStages& stages, ds::MemTable& CDS,
+                       int divisor)
+{
     const auto defs = q2::fieldDefs();
     auto text = [&defs](const fb::Row& r, const QString& column) {
         return support::fitText(support::columnText(r, column), fieldSize(defs, column));
@@ -198,23 +225,106 @@ void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilte
     rule.amountFields = q2::amountFields();
 
     using support::StageMode;
-    support::mergeStage(CDS, rule, tr.query(q2::forecastSql(filters.previsao), bound), QStringLiteral("PREVISAO"),
-                        QStringLiteral("PREV_INICIAL"), StageMode::Append, divisor);
-    support::mergeStage(CDS, rule, tr.query(q2::updatedForecastSql(filters.atualizado), bound),
-                        QStringLiteral("ATUALIZADO"), QStringLiteral("PREV_ATUAL"), StageMode::Set, divisor);
-    support::mergeStage(CDS, rule, tr.query(q2::collectedSql(filters.acumulado), bound), QStringLiteral("ACUMULADO"),
-                        QStringLiteral("ACUMULADO"), StageMode::Set, divisor);
-    support::mergeStage(CDS, rule, tr.query(q2::collectedSql(filters.deducoes), bound), QStringLiteral("ACUMULADO"),
-                        QStringLiteral("ACUMULADO"), StageMode::Deduct, divisor);
+    support::mergeStage(CDS, rule, stages[0], QStringLiteral("PREVISAO"), QStringLiteral("PREV_INICIAL"),
+                        StageMode::Append, divisor);
+    support::mergeStage(CDS, rule, stages[1], QStringLiteral("ATUALIZADO"), QStringLiteral("PREV_ATUAL"),
+                        StageMode::Set, divisor);
+    support::mergeStage(CDS, rule, stages[2], QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set,
+                        divisor);
+    support::mergeStage(CDS, rule, stages[3], QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"),
+                        StageMode::Deduct, divisor);
+}
+
+// The stage rows of both row groups from one scan of the journal: each stage query
+// groups by the source group, linked group and code, and revenue code (the names
+// follow from them) and orders by the same columns, NULL first.
+std::map<int, LinkedStages> scanLinkedStages(fb::Transaction& tr, const QuadroParams& params)
+{
+    const std::vector<scan::ScanGroup> groups =
+        scan::readScan(tr, q2::scanSql(params.entidade), support::journalParams(params), 4);
+    const scan::NameTable sources =
+        scan::NameTable::fetch(tr, QStringLiteral("SELECT F.FONGRUPO, F.FONGRUPODESC FROM FONGRUPO F"), 1);
+    const scan::NameTable codes = scan::NameTable::fetch(
+        tr, QStringLiteral("SELECT V.VINGRUPO, V.VINCODIGO, V.VINCODIGONOME FROM VINCODIGO V"), 2);
+    const char* const aliases[] = {"PREVISAO", "ATUALIZADO", "ACUMULADO", "ACUMULADO"};
+
+    struct StageGroup {
+        std::vector<scan::SqlText> key;  // FONGRUPO, FONGRUPODESC, VINGRUPO, VINCODIGO, VINCODIGONOME, CODRE
+        scan::Cents debit, credit;
+    };
+    std::map<int, LinkedStages> result;
+    int bit = 0;
+    for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings}) {
+        for (int s = 0; s < 4; ++s, ++bit) {
+            QHash<QString, size_t> index;
+            std::vector<StageGroup> stage;
+            for (const scan::ScanGroup& g : groups) {
+                if (!(g.stages & (1 << bit)))
+                    continue;
+                const QString k = scan::groupKey(g.texts);
+                auto it = index.find(k);
+                if (it == index.end()) {
+                    const auto& t = g.texts;
+                    StageGroup sg;
+                    sg.key = {t[0], scan::SqlText::from(sources.nameOf({t[0]})),     t[1],
+                              t[2], scan::SqlText::from(codes.nameOf({t[1], t[2]})), t[3]};
+                    it = index.insert(k, stage.size());
+                    stage.push_back(std::move(sg));
+                }
+                stage[*it].debit.add(g.debit);
+                stage[*it].credit.add(g.credit);
+            }
+            std::stable_sort(stage.begin(), stage.end(), [](const StageGroup& a, const StageGroup& b) {
+                for (size_t i = 0; i < a.key.size(); ++i)
+                    if (const int c = scan::compareSql(a.key[i], b.key[i]))
+                        return c < 0;
+                return false;
+            });
+            scan::StageRows rows({QStringLiteral("FONGRUPO"), QStringLiteral("FONGRUPODESC"),
+                                  QStringLiteral("VINGRUPO"), QStringLiteral("VINCODIGO"),
+                                  QStringLiteral("VINCODIGONOME"), QStringLiteral("CODRE"), QLatin1String(aliases[s])});
+            for (const StageGroup& sg : stage) {
+                std::vector<fb::Value> values;
+                for (const scan::SqlText& t : sg.key)
+                    values.push_back(t.value());
+                // Forecasts are debit minus credit; collections and deductions the reverse.
+                values.push_back(s < 2 ? scan::difference(sg.debit, sg.credit) : scan::difference(sg.credit, sg.debit));
+                rows.add(std::move(values));
+            }
+            result[seq][static_cast<size_t>(s)] = rows.rows();
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+void appendLinkedRows(int quadro, int seq, const QString& titulo, const RowFilters& filters, ds::MemTable& CDS,
+                      fb::Transaction& tr, const QuadroParams& params)
+{
+    const fb::Params bound = support::journalParams(params);
+    CDS.open();
+    if (quadro != 1 && quadro != 2)
+        return;
+    const LinkedStages stages{
+        tr.query(q2::forecastSql(filters.previsao), bound), tr.query(q2::updatedForecastSql(filters.atualizado), bound),
+        tr.query(q2::collectedSql(filters.acumulado), bound), tr.query(q2::collectedSql(filters.deducoes), bound)};
+    mergeLinkedStages(quadro, seq, titulo, stages, CDS, params.divisor);
 }
 
 void buildReceitasVinculadas(fb::Transaction& tr, const QuadroParams& params, ds::MemTable& CDS)
 {
     support::checkParams(params);
     support::prepareTable(CDS, q2::fieldDefs());
-    for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
-        appendLinkedRows(1, seq, q2::groupTitle(seq), q2::groupFilters(seq), CDS, tr, params);
-    q2::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados));
+    if (params.path == JournalPath::OneScan) {
+        const auto scanned = scanLinkedStages(tr, params);
+        for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
+            mergeLinkedStages(1, seq, q2::groupTitle(seq), scanned.at(seq), CDS, params.divisor);
+    } else {
+        for (const int seq : {q2::kLinkedRevenues, q2::kFinancialEarnings})
+            appendLinkedRows(1, seq, q2::groupTitle(seq), q2::groupFilters(seq, params.entidade), CDS, tr, params);
+    }
+    q2::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados, params.entidade));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;FONGRUPO;VINGRUPO;VINCODIGO;CODRE"));
 }
 

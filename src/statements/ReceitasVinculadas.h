@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <vector>
 
 namespace velmora::fb {
@@ -27,8 +28,17 @@ QString groupTitle(int seq);
 // Revenue-code prefixes whose forecasts belong to the linked revenues, in OR order.
 const QStringList& linkedRevenuePrefixes();
 
+// The conditions of the four stage queries of a row group (1 or 2), without the period.
+std::array<QStringList, 4> groupConditions(int seq);
+
 // The four filters of a row group (1 or 2), up to the end date.
-RowFilters groupFilters(int seq);
+RowFilters groupFilters(int seq, const Entidade& entidade = {});
+
+// The one scan of the journal that the one-scan path reads instead of the stage
+// queries: per source group, linked group and code, revenue code and stage mask (bit
+// 4 * (group - 1) + stage, each the stage query's whole condition), the sums of debits
+// and credits, up to :DATAFIM.
+QString scanSql(const Entidade& entidade = {});
 
 // The query texts of GeraLinha, around a filter text.
 QString forecastSql(const QString& filter);

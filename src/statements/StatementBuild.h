@@ -9,6 +9,7 @@
 #include "statements/StatementRegistry.h"
 
 #include <functional>
+#include <vector>
 
 namespace velmora::fb {
 class Attachment;
@@ -34,17 +35,40 @@ struct BuildHooks {
     std::function<void()> finished;
 };
 
+// The Quadro 1 and Quadro 3 tables of one request (same period and unit), kept so that
+// Quadro 5 takes them instead of building them again (`--quadro todos`).
+class SharedBuilds {
+public:
+    // Keeps the tables of a Quadro 1 or 3 build (they must outlive this object's use).
+    void keep(const StatementDef& def, const QuadroParams& params, const StatementTables& tables);
+    // The kept table of statement 1 or 3 built for these dates and unit, or nullptr.
+    ds::MemTable* find(int numero, const QuadroParams& params) const;
+
+private:
+    struct Kept {
+        int numero;
+        QDate dataFim;
+        int divisor;
+        JournalPath path;
+        Entidade entidade;
+        ds::MemTable* table;
+    };
+    std::vector<Kept> kept_;
+};
+
 // Throws StatementRefused when the statement checks the journal and the journal does
 // not reach the month of `dataFim`.
-void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim);
+void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim,
+                  const Entidade& entidade = {});
 
 // Journal check, refresh and build into `tables` (made for `def`, emptied first).
 // Returns the inputs the build ran with. Database errors reach the caller unchanged.
+// `shared`: Quadros 1 and 3 are kept there, and Quadro 5 is made from them when both are.
 QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
-                            StatementTables& tables, const BuildHooks& hooks = {});
+                            StatementTables& tables, const BuildHooks& hooks = {}, SharedBuilds* shared = nullptr);
 
 // The same into new tables.
 StatementTables buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
-                               const BuildHooks& hooks = {});
+                               const BuildHooks& hooks = {}, SharedBuilds* shared = nullptr);
 
 }  // namespace velmora::statements

@@ -237,7 +237,9 @@ TEST_F(Quadro3Db, EveryCombinationGetsOneRowAndNothingElseAppears)
     ds::MemTable t;
     const auto antes = fb::executedStatementCount();
     runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(), t);
-    EXPECT_EQ(fb::executedStatementCount() - antes, 10u);  // two groups, five stages
+    // One scan of the journal and the four name tables (the literal path: two groups,
+    // five stages, each a query).
+    EXPECT_EQ(fb::executedStatementCount() - antes, 5u);
 
     ASSERT_TRUE(t.isActive());
     EXPECT_EQ(t.indexFieldNames(), QStringLiteral("QUADRO;FUNCAO;SUBFUNCAO;FONGRUPO;VINGRUPO;VINCODIGO;CATEC"));

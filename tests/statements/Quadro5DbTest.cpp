@@ -205,8 +205,9 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
         ds::MemTable a, b, c;
         const auto antes = fb::executedStatementCount();
         runBuilder(&buildAplicacaoMinima, att, params, a, b, c);
-        // Quadro 1 once (twenty queries and its names), Quadro 3 once (ten).
-        EXPECT_EQ(fb::executedStatementCount() - antes, 31u);
+        // Quadro 1 once (one scan of the journal and the names), Quadro 3 once (one scan
+        // and four name tables).
+        EXPECT_EQ(fb::executedStatementCount() - antes, 7u);
 
         const char* titulosA[] = {"Próprias", "Transferências da União", "Transferências do Estado"};
         ASSERT_EQ(a.recordCount(), 3);
@@ -350,3 +351,32 @@ TEST_F(Quadro5Db, TwoStatementsBuildAtOnceInOneProcess)
 }
 
 }  // namespace
+
+// `--quadro todos`: Quadro 5 takes the Quadros 1 and 3 of the request, built once,
+// and its three tables are those of a Quadro 5 built alone.
+TEST_F(Quadro5Db, TakesTheQuadros1And3OfTheRequest)
+{
+    auto& att = StatementDatabase::instance().att();
+    for (const int divisor : {1, 1000}) {
+        SCOPED_TRACE(divisor);
+        const QuadroParams params{QDate(2025, 1, 1), QDate(2025, 1, 31), divisor};  // the journal reaches January
+        const StatementTables alone = buildStatement(att, statementDef(5), params);
+
+        SharedBuilds shared;
+        const StatementTables q1 = buildStatement(att, statementDef(1), params, {}, &shared);
+        const StatementTables q3 = buildStatement(att, statementDef(3), params, {}, &shared);
+        const auto antes = fb::executedStatementCount();
+        const StatementTables q5 = buildStatement(att, statementDef(5), params, {}, &shared);
+        EXPECT_EQ(fb::executedStatementCount() - antes, 1u) << "the journal check only";
+
+        for (const char* name : {"QUADRO5A", "QUADRO5B", "QUADRO5C"}) {
+            const ds::MemTable& a = alone.table(QLatin1String(name));
+            const ds::MemTable& b = q5.table(QLatin1String(name));
+            ASSERT_EQ(a.recordCount(), b.recordCount()) << name;
+            for (int r = 0; r < a.recordCount(); ++r)
+                for (const auto& f : a.fields())
+                    EXPECT_EQ(a.valueAt(r, f.name), b.valueAt(r, f.name))
+                        << name << " row " << r << " " << f.name.toStdString();
+        }
+    }
+}

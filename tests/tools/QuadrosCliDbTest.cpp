@@ -456,6 +456,85 @@ TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
     EXPECT_EQ(doc.at(0).at("titulos").at(0), "ENTIDADE TRÊS");
 }
 
+// 500.00 collected and nothing spent in health: 15 % of 500.00 is still missing.
+TEST_F(QuadrosCliSmallDatabase, ChecksBelowTheMinimumEndWithTheirOwnStatus)
+{
+    const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--periodo"), QStringLiteral("T1"),
+                             QStringLiteral("--criticas"), QStringLiteral("--formato"), QStringLiteral("json")});
+    EXPECT_EQ(r.status, 10) << r.err.toStdString();
+    bool found = false;
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    for (const auto& a : doc.at("criticas"))
+        if (a.at("codigo") == "MINIMO_15") {
+            found = true;
+            EXPECT_EQ(a.at("severidade"), "erro");
+            EXPECT_DOUBLE_EQ(a.at("valor").get<double>(), 75.0);
+        }
+    EXPECT_TRUE(found) << r.out.toStdString();
+}
+
+// Entity 1 collected 500.00 and entity 3 300.00 on 31/03/2025 (own taxes).
+TEST(QuadrosCliSession, EveryEntityOfASharedDatabaseHasItsOwnFile)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-entidades"));
+    suitedb::SchemaOptions shared;
+    shared.sharedDatabase = true;
+    suitedb::applySchema(db.att(), shared);
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (1, 'ENTIDADE UM', '2025')"));
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, CLNT1, MEXER) VALUES (3, 'ENTIDADE TRÊS', '2025')"));
+    db.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (DB, CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                    "(1, '11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+    db.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (DB, CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                    "(3, '11130311', '621200000', '2025-03-31', 1, 0, 300)"));
+    db.att().detach();
+    const QString dir = freshDir(QStringLiteral("cli-entidades"));
+    const QStringList common{QStringLiteral("--banco"),   db.path(),
+                             QStringLiteral("--quadro"),  QStringLiteral("1"),
+                             QStringLiteral("--periodo"), QStringLiteral("T1"),
+                             QStringLiteral("--formato"), QStringLiteral("json")};
+
+    CliRun r = runCli(common);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Base de dados compartilhada pelas entidades 1, 3")))
+        << r.err.toStdString();
+
+    r = runCli(common
+               + QStringList{QStringLiteral("--entidade"), QStringLiteral("todas"), QStringLiteral("--saida"), dir});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const struct {
+        const char* file;
+        const char* titulo;
+        double total;
+    } esperados[] = {{"quadro1-T1-2025-entidade1.json", "ENTIDADE UM", 500.0},
+                     {"quadro1-T1-2025-entidade3.json", "ENTIDADE TRÊS", 300.0},
+                     {"quadro1-T1-2025-consolidado.json", "CONSOLIDADO - ENTIDADES 1, 3", 800.0}};
+    for (const auto& e : esperados) {
+        SCOPED_TRACE(e.file);
+        QFile f(dir + QLatin1Char('/') + QLatin1String(e.file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto doc = nlohmann::json::parse(f.readAll().toStdString());
+        EXPECT_EQ(doc.at(0).at("titulos").at(0), e.titulo);
+        double total = -1;
+        for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+            if (row.at("SEQ") == 50)
+                total = row.at("ACUMULADO");
+        EXPECT_DOUBLE_EQ(total, e.total);
+    }
+
+    r = runCli(common + QStringList{QStringLiteral("--entidade"), QStringLiteral("3")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    double total = -1;
+    const auto uma = nlohmann::json::parse(r.out.toStdString());
+    for (const auto& row : uma.at(0).at("tabelas").at(0).at("linhas"))
+        if (row.at("SEQ") == 50)
+            total = row.at("ACUMULADO");
+    EXPECT_DOUBLE_EQ(total, 300.0);
+    r = runCli(common + QStringList{QStringLiteral("--entidade"), QStringLiteral("2")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("A entidade 2 não está nesta base de dados (entidades: 1, 3)")))
+        << r.err.toStdString();
+}
+
 TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
 {
     velmora::testing::TempDatabase empty(QStringLiteral("cli-no-tables"));
@@ -487,6 +566,18 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
         {"unit in words", {"--periodo", "T1", "--unidade", "mil"}, 2, "Unidade inválida: \"mil\""},
         {"bad unit", {"--periodo", "T1", "--unidade", "10"}, 2, "Unidade inválida"},
         {"bad format", {"--periodo", "T1", "--formato", "doc"}, 2, "Formato inválido"},
+        {"chart without a period",
+         {"--inicio", "01/01/2025", "--fim", "31/03/2025", "--formato", "png"},
+         2,
+         "O gráfico dos 15 % precisa de --periodo"},
+        {"an entity on a database of one entity",
+         {"--banco", small, "--periodo", "T1", "--entidade", "2"},
+         2,
+         "Esta base de dados não é compartilhada"},
+        {"checks as a spreadsheet",
+         {"--banco", small, "--periodo", "T1", "--criticas", "--formato", "xlsx"},
+         2,
+         "As críticas saem em texto, csv ou json"},
         {"unknown option", {"--cor", "azul"}, 2, "Argumento não reconhecido: --cor azul"},
         {"extra argument", {"--periodo", "T1", "sobra"}, 2, "Argumento não reconhecido: sobra"},
         {"option without value", {"--saida", out, "--periodo"}, 2, "Falta o valor da opção --periodo"},

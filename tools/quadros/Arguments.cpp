@@ -15,6 +15,7 @@ const char* kFooter = "Situações de saída:\n"
                       "  7  falha ao gravar a saída\n"
                       "  8  sessão recusada\n"
                       "  9  publicação não autorizada (portal desligado ou usuário sem permissão)\n"
+                      "  10 --criticas encontrou erro (os avisos sozinhos terminam com 0)\n"
                       "\n"
                       "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
                       "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.\n"
@@ -35,7 +36,10 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_option("--inicio", o.inicio, "data inicial (com --fim, no lugar de --periodo)")->type_name("dd/mm/aaaa");
     app.add_option("--fim", o.fim, "data final")->type_name("dd/mm/aaaa");
     app.add_option("--unidade", unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1")->type_name("1|1000");
-    app.add_option("--formato", o.formato, "texto, csv, json, xlsx ou pdf (padrão: texto)")->type_name("FORMATO");
+    app.add_option(
+           "--formato", o.formato,
+           "texto, csv, json, xlsx, pdf ou png (padrão: texto;\npng: o gráfico dos 15 % por período, com --periodo)")
+        ->type_name("FORMATO");
     app.add_option("--saida", o.saida,
                    "arquivo ou pasta de saída (padrão: a saída padrão;\n"
                    "em pdf e xlsx, a pasta atual)")
@@ -43,6 +47,10 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_option("--banco", o.banco, "/caminho/VORN2025.FDB, servidor:/caminho ou\nservidor/porta:/caminho")
         ->type_name("BANCO");
     app.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal")->type_name("ARQUIVO");
+    app.add_option("--entidade", o.entidade,
+                   "numa base compartilhada: o número (DB) da entidade, ou todas\n(um conjunto por entidade e um "
+                   "consolidado, em arquivos)")
+        ->type_name("N|todas");
     app.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
     app.add_flag("--publicar", o.publicar,
                  "publica cada quadro no Portal da Transparência (precisa de\n--sessao; com --inicio/--fim, as datas "
@@ -66,6 +74,9 @@ Options parseArguments(const std::vector<std::string>& arguments)
            "assina os PDFs (--formato pdf e --publicar) com o\ncertificado PKCS#12 (.pfx ou .p12) do arquivo; a senha\n"
            "vem de VELMORA_CERTIFICADO_SENHA ou é pedida no terminal")
         ->type_name("ARQUIVO");
+    app.add_flag("--criticas", o.criticas,
+                 "confere os quadros do período (entre quadros, com o diário, dados,\ncobertura e o mínimo de 15 %) "
+                 "e lista as críticas em texto,\ncsv ou json");
     app.add_flag("--silencioso", o.silencioso, "sem progresso nem a lista do que foi gravado");
     app.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
     app.footer(kFooter);

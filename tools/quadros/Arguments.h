@@ -19,10 +19,13 @@ struct Options {
     std::string saida;
     std::string banco;
     std::string sessao;
+    std::string entidade;  // a shared database's entity number, "todas", or empty
     bool demo = false;
-    bool silencioso = false;          // no progress and no "Gravado:" lines
-    bool detalhes = false;            // the engine's own text after the line of a failure
-    bool publicar = false;            // publish each statement to the transparency portal
+    bool silencioso = false;  // no progress and no "Gravado:" lines
+    bool detalhes = false;    // the engine's own text after the line of a failure
+    bool publicar = false;
+    bool criticas =
+        false;  // run the consistency checks instead of writing the statements            // publish each statement to the transparency portal
     std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
     std::string assinaturasImportar;  // replace the stored signatures with this file
     std::string layoutExportar;       // file to write the statement's layout to

@@ -172,26 +172,101 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db)
                         QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
                             .arg(cadcli.DB()));
     }
-    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB(), cadcli.Empresa().trimmed(),
-            cadcli.CIDADE().trimmed()};
+    return {cadcli.CLNT1().trimmed(),
+            cadcli.Exercicio().trimmed().toInt(),
+            cadcli.DB(),
+            cadcli.Empresa().trimmed(),
+            cadcli.CIDADE().trimmed(),
+            statements::Entidade{cadcli.EstruturaDB(), cadcli.DB()}};
+}
+
+std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& pedida, int sessao)
+{
+    const bool compartilhada = data::TCadCli(conexao, -1).EstruturaDB();
+    if (!compartilhada) {
+        if (!pedida.isEmpty())
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("Esta base de dados não é compartilhada por entidades: não use --entidade."));
+        return {{readClient(conexao, sessao), QString()}};
+    }
+    QList<int> entidades;
+    for (const fb::Row& r :
+         conexao.att().query(QStringLiteral("SELECT DB FROM CADCLI WHERE DB IS NOT NULL ORDER BY DB")))
+        entidades << static_cast<int>(fb::toInt64(r[QStringLiteral("DB")]));
+    QStringList lista;
+    for (int e : entidades)
+        lista << QString::number(e);
+    const auto uma = [&](int db) {
+        if (!entidades.contains(db))
+            throw Error(ErrorCategory::InvalidInput, QStringLiteral("A entidade %1 não está nesta base de dados "
+                                                                    "(entidades: %2).")
+                                                         .arg(db)
+                                                         .arg(lista.join(QStringLiteral(", "))));
+        return Alvo{readClient(conexao, db), QStringLiteral("-entidade%1").arg(db)};
+    };
+    const QString texto = pedida.trimmed().toLower();
+    if (texto.isEmpty()) {
+        if (sessao >= 0)
+            return {Alvo{readClient(conexao, sessao), QString()}};
+        if (entidades.size() == 1)
+            return {uma(entidades.front())};
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Base de dados compartilhada pelas entidades %1: informe --entidade N ou --entidade "
+                                   "todas.")
+                        .arg(lista.join(QStringLiteral(", "))));
+    }
+    if (texto == QLatin1String("todas")) {
+        if (sessao >= 0)
+            throw Error(ErrorCategory::Session,
+                        QStringLiteral("Com --sessao, os quadros são os da entidade da sessão (%1).").arg(sessao));
+        std::vector<Alvo> alvos;
+        for (int e : entidades)
+            alvos.push_back(uma(e));
+        if (entidades.isEmpty())
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("Base de dados compartilhada sem nenhuma entidade no cadastro (CADCLI)."));
+        // Consolidated: every entity's rows, under the first entity's fiscal year.
+        Alvo todas{readClient(conexao, entidades.front()), QStringLiteral("-consolidado")};
+        todas.client.nome = QStringLiteral("CONSOLIDADO - ENTIDADES %1").arg(lista.join(QStringLiteral(", ")));
+        todas.client.db = -1;
+        todas.client.entidade = statements::Entidade{true, -1};
+        alvos.push_back(todas);
+        return alvos;
+    }
+    bool ok = false;
+    const int db = texto.toInt(&ok);
+    if (!ok || db < 0)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Entidade inválida: \"%1\". Use o número da entidade ou todas.").arg(pedida));
+    if (sessao >= 0 && db != sessao)
+        throw Error(ErrorCategory::Session,
+                    QStringLiteral("Com --sessao, os quadros são os da entidade da sessão (%1).").arg(sessao));
+    Alvo alvo = uma(db);
+    return {alvo};
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client)
+                              const QDate& fim, int divisor, const ClientInfo& client, statements::SharedBuilds* shared)
 {
-    const auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
-    return {&def,   statements::buildStatement(att, def, params), QStringList{client.nome} + def.titles, inicio, fim,
+    auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
+    params.entidade = client.entidade;
+    return {&def,
+            statements::buildStatement(att, def, params, {}, shared),
+            QStringList{client.nome} + def.titles,
+            inicio,
+            fim,
             divisor};
 }
 
-void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim)
+void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim,
+                   const statements::Entidade& entidade)
 {
     std::optional<std::optional<QDate>> last;  // asked once, when a statement checks
     for (const auto* def : quadros) {
         if (!def->journalCheck)
             continue;
         if (!last)
-            last = statements::lastJournalEntry(att);
+            last = statements::lastJournalEntry(att, entidade);
         if (statements::journalReaches(*last, fim))
             continue;
         const QString lastText =

@@ -7,6 +7,7 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
+#include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 
 #include <QDate>
@@ -30,6 +31,7 @@ enum ExitStatus : int {
     FalhaGravacao = 7,
     SessaoRecusada = 8,
     PublicacaoNaoAutorizada = 9,
+    CriticasComErro = 10,
 };
 
 // Publication refused by the installation's or the user's right.
@@ -64,11 +66,12 @@ struct BuiltStatement {
 };
 
 struct ClientInfo {
-    QString nome;       // CLNT1
-    int exercicio = 0;  // MEXER
-    int db = -1;        // entity number when the database is shared, else -1
-    QString empresa;    // the client record's company code
-    QString cidade;     // the municipality, where a signature says it was made
+    QString nome;                   // CLNT1
+    int exercicio = 0;              // MEXER
+    int db = -1;                    // entity number when the database is shared, else -1
+    QString empresa;                // the client record's company code
+    QString cidade;                 // the municipality, where a signature says it was made
+    statements::Entidade entidade;  // what the statements read of a shared database
 };
 
 // The statements of "--quadro": a statement number, a list ("1,5") or "todos", in
@@ -97,14 +100,27 @@ QDate parseDataBR(const QString& text, const char* option);
 // database is not shared). Missing client columns are added by the record's check.
 ClientInfo readClient(data::ConexaoBanco& conexao, int db);
 
+// The entities a run builds for. `pedida`: --entidade ("", a number or "todas");
+// `sessao`: the session's entity (-1: none). On a database with one entity (no DB
+// column) the one target is the database as it is. Throws Error (InvalidInput or
+// Session) for an entity that is not there or that the session does not allow.
+struct Alvo {
+    ClientInfo client;
+    QString sufixo;  // in the file names: "", "-entidade3" or "-consolidado"
+};
+std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& pedida, int sessao);
+
 // The statement's shared steps (journal check, refresh, build); throws
 // statements::StatementRefused when the journal does not reach the end month.
+// `shared`: see statements::SharedBuilds (Quadro 5 takes the Quadros 1 and 3 built before it).
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client);
+                              const QDate& fim, int divisor, const ClientInfo& client,
+                              statements::SharedBuilds* shared = nullptr);
 
 // Refuses, before anything is built, a statement whose journal check fails: the line
 // names the statement and the date of the journal's last entry.
-void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim);
+void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim,
+                   const statements::Entidade& entidade = {});
 
 // Turns whatever a step threw into the one line and status to end with.
 Failure translateError(std::exception_ptr error);

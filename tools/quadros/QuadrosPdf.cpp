@@ -44,6 +44,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         QuadroReport modulo(*job.quadros[i], job.conexao);
         modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
+        modulo.baseCompartilhada = job.compartilhada;
         modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
         modulo.applySignatures = job.applySignatures;
         modulo.publish = job.publish;

@@ -24,9 +24,10 @@ struct PdfJob {
     QDate fim;
     QString mesRef;  // reference-period item; empty with explicit dates
     int periodoSelc = 0;
-    int divisor = 1;    // 1 or 1000
-    QString exercicio;  // the client's fiscal year, for the footer's version suffix
-    int db = -1;        // entity number of a shared database (-1: not shared)
+    int divisor = 1;             // 1 or 1000
+    QString exercicio;           // the client's fiscal year, for the footer's version suffix
+    int db = -1;                 // entity number of a shared database (-1: not shared)
+    bool compartilhada = false;  // a shared database (db -1: consolidated)
     // The signature step of each report module; unset: the blocks are hidden.
     std::function<void(statements::QuadroReport&)> applySignatures;
     // Publication after each print with a reference period; unset: nothing is published.

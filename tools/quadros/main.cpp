@@ -9,14 +9,19 @@
 
 #include "config/ConexaoBase.h"
 #include "config/PastaConfiguracao.h"
+#include "criticas/Criticas.h"
+#include "criticas/CriticasSaida.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
+#include "grafico/GraficoMinimo.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
 #include "signing/AssinaturaPdf.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -176,10 +181,19 @@ struct Request {
     QString periodo;  // the --periodo code, empty with dates
     QDate inicio;
     QDate fim;
+    QString sufixo;         // the entity in the file names of a shared database
+    bool arquivos = false;  // several entities: every output goes to a file
+    int sessaoDb = -1;      // the session's entity number (-1: none)
 
     QString fileName(const Options& o, const QString& extension) const
     {
-        return outputFileName(quadros, periodo, inicio, fim, o.unidade, extension);
+        return withSuffix(outputFileName(quadros, periodo, inicio, fim, o.unidade, extension));
+    }
+    // "quadros-T2-2025.csv" -> "quadros-T2-2025-entidade3.csv"
+    QString withSuffix(const QString& name) const
+    {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot < 0 ? QString(name + sufixo) : QString(name.left(dot) + sufixo + name.mid(dot));
     }
 };
 
@@ -189,7 +203,7 @@ void writeOutputs(const Options& o, const Request& r, const std::vector<BuiltSta
     for (const auto& b : built)
         outputs.push_back(b.output());
     // Text, CSV and JSON go to standard output unless a file or folder is named.
-    const bool toStdout = toStandardOutput(o) || (o.saida.empty() && r.formato != QLatin1String("xlsx"));
+    const bool toStdout = toStandardOutput(o) || (o.saida.empty() && r.formato != QLatin1String("xlsx") && !r.arquivos);
 
     QByteArray bytes;
     QString extension = r.formato;
@@ -234,10 +248,10 @@ Request readRequest(const Options& o)
     Request r;
     r.formato = QString::fromStdString(o.formato).trimmed().toLower();
     static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
-                                      QStringLiteral("xlsx"), QStringLiteral("pdf")};
+                                      QStringLiteral("xlsx"),  QStringLiteral("pdf"), QStringLiteral("png")};
     if (!formatos.contains(r.formato))
         throw Error(ErrorCategory::InvalidInput,
-                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.")
+                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx, pdf ou png.")
                         .arg(QString::fromStdString(o.formato)));
     r.quadros = parseQuadros(QString::fromStdString(o.quadro));
     const bool hasPeriodo = !o.periodo.empty();
@@ -258,6 +272,10 @@ Request readRequest(const Options& o)
     }
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    if (r.formato == QLatin1String("png") && r.periodo.isEmpty())
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("O gráfico dos 15 % precisa de --periodo (T1 a T4 ou Q1 a Q3): um ponto por período "
+                                   "até o escolhido."));
     if (r.formato == QLatin1String("pdf") && toStandardOutput(o))
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
@@ -273,7 +291,8 @@ QStringList pdfPaths(const Options& o, const Request& r)
         return {saida};
     QStringList paths;
     for (const auto* def : r.quadros)
-        paths << outputPath(o, outputFileName({def}, r.periodo, r.inicio, r.fim, o.unidade, QStringLiteral("pdf")));
+        paths << outputPath(
+            o, r.withSuffix(outputFileName({def}, r.periodo, r.inicio, r.fim, o.unidade, QStringLiteral("pdf"))));
     return paths;
 }
 
@@ -378,6 +397,69 @@ int runSignatures(const Options& o, Progress& progress)
     return Sucesso;
 }
 
+// --criticas: the findings instead of the statements; an error finding ends with its own status.
+int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
+{
+    if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv") && r.formato != QLatin1String("json"))
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("As críticas saem em texto, csv ou json."));
+    progress.step(QStringLiteral("Conferindo os quadros..."));
+    const std::vector<criticas::Achado> achados =
+        criticas::executaCriticas(att, criticas::Pedido{r.inicio, r.fim, o.unidade, client.exercicio, client.entidade});
+    progress.clear();
+    QByteArray bytes;
+    QString extension = r.formato;
+    if (r.formato == QLatin1String("json")) {
+        bytes = criticas::comoJson(achados);
+    } else if (r.formato == QLatin1String("csv")) {
+        bytes = criticas::comoCsv(achados);
+    } else {
+        bytes = criticas::comoTexto(achados).toUtf8();
+        extension = QStringLiteral("txt");
+    }
+    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
+        writeStandardOutput(bytes);
+    } else {
+        const QString path =
+            outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), QLatin1String("criticas-quadro")));
+        writeOutputFile(path, bytes);
+        progress.written(path);
+    }
+    return criticas::temErro(achados) ? CriticasComErro : Sucesso;
+}
+
+// --formato png: the 15 % chart alone, one bar per period of the year up to the chosen one.
+int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::Attachment& att,
+               const ClientInfo& client, Progress& progress)
+{
+    checkJournals(att, {&statements::statementDef(5)}, r.fim, client.entidade);
+    const int ate = r.periodo.mid(1).toInt();
+    std::vector<grafico::PontoMinimo> serie;
+    for (grafico::PontoMinimo p : grafico::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
+        progress.step(QStringLiteral("Quadro 5 até %1...").arg(p.fim.toString(QStringLiteral("dd/MM/yyyy"))));
+        serie.push_back(grafico::serieMinimo(att, {p}, o.unidade, client.entidade).front());
+    }
+    progress.clear();
+    const QImage imagem = grafico::imagemGrafico(
+        serie, QStringLiteral("%1 - Aplicação em saúde, exercício de %2").arg(client.nome).arg(client.exercicio));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!imagem.save(&buffer, "PNG"))
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível desenhar o gráfico."));
+    if (toStandardOutput(o)) {
+        writeStandardOutput(bytes);
+        return Sucesso;
+    }
+    const QString nome = r.withSuffix(QStringLiteral("grafico15-%1-%2.png").arg(r.periodo).arg(client.exercicio));
+    const QString path = outputPath(o, nome);
+    writeOutputFile(path, bytes);
+    progress.written(path);
+    return Sucesso;
+}
+
+int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, signing::Assinador* assinador, Progress& progress);
+
 int run(const Options& o, Progress& progress)
 {
     if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
@@ -404,8 +486,29 @@ int run(const Options& o, Progress& progress)
     data::ConexaoBanco conexao;
     conexao.params() = params;
     conexao.open();
+    const std::vector<Alvo> alvos = resolveTargets(conexao, QString::fromStdString(o.entidade), db);
+    const QString saida = QString::fromStdString(o.saida);
+    if (alvos.size() > 1 && !saida.isEmpty() && !QFileInfo(saida).isDir() && !saida.endsWith(QLatin1Char('/')))
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Com --entidade todas, cada entidade vai para um arquivo: indique uma pasta em "
+                                   "--saida."));
+    int status = Sucesso;
+    for (const Alvo& alvo : alvos) {
+        Request pedido = r;
+        pedido.sufixo = alvo.sufixo;
+        pedido.arquivos = alvos.size() > 1;
+        pedido.sessaoDb = db;
+        const int s = runFor(o, pedido, conexao, params, alvo.client, assinador.get(), progress);
+        status = status == Sucesso ? s : status;
+    }
+    return status;
+}
+
+// One entity's (or the consolidated) statements, checks or chart.
+int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, signing::Assinador* assinador, Progress& progress)
+{
     fb::Attachment& att = conexao.att();
-    const ClientInfo client = readClient(conexao, db);
     Periodo periodo;
     if (!r.periodo.isEmpty()) {
         periodo = parsePeriodo(r.periodo, client.exercicio);
@@ -415,7 +518,11 @@ int run(const Options& o, Progress& progress)
                !problem.isEmpty()) {
         throw Error(ErrorCategory::InvalidInput, problem);
     }
-    checkJournals(att, r.quadros, r.fim);
+    if (o.criticas)
+        return runCriticas(o, r, att, client, progress);
+    if (r.formato == QLatin1String("png"))
+        return runGrafico(o, r, periodo, att, client, progress);
+    checkJournals(att, r.quadros, r.fim, client.entidade);
 
     if (o.publicar) {
         // Dates of their own must be those of a reference period, whose label the portal keeps.
@@ -428,6 +535,7 @@ int run(const Options& o, Progress& progress)
     PdfJob job{params,         r.quadros,           r.inicio,  r.fim,
                periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
                client.db};
+    job.compartilhada = client.entidade.compartilhada;
     job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
     const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
                                                      client.db >= 0};
@@ -446,7 +554,7 @@ int run(const Options& o, Progress& progress)
     std::vector<publication::DocumentoPortal> documentos;
     if (o.publicar) {
         const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
-        job.publish = [&documentos, &assinador, &dadosAssinatura,
+        job.publish = [&documentos, assinador, &dadosAssinatura,
                        cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
             publication::DocumentoPortal d = publication::documentoDoRelatorio(modulo, pedido, cliente);
             if (assinador && !d.pdf.isEmpty())
@@ -455,7 +563,7 @@ int run(const Options& o, Progress& progress)
         };
     }
     const publication::Autoria autoria =
-        o.publicar ? autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)) : publication::Autoria{};
+        o.publicar ? autoriaDaSessao(conexao, r.sessaoDb, QString::fromStdString(o.sessao)) : publication::Autoria{};
     auto publishAll = [&] {
         for (const publication::DocumentoPortal& d : documentos) {
             if (d.pdf.isEmpty())
@@ -480,10 +588,12 @@ int run(const Options& o, Progress& progress)
     }
 
     // Everything is built before anything is written: a refusal or an error writes nothing.
+    // Quadro 5 takes the Quadros 1 and 3 built before it (--quadro todos), of this entity only.
     std::vector<BuiltStatement> built;
+    statements::SharedBuilds shared;
     for (std::size_t i = 0; i < r.quadros.size(); ++i) {
         progress.step(stepText(*r.quadros[i], i, r.quadros.size()));
-        built.push_back(buildStatement(att, *r.quadros[i], r.inicio, r.fim, o.unidade, client));
+        built.push_back(buildStatement(att, *r.quadros[i], r.inicio, r.fim, o.unidade, client, &shared));
     }
     progress.clear();
     writeOutputs(o, r, built, progress);
@@ -513,13 +623,18 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf") || o.publicar
-        || !o.layoutExportar.empty() || !o.layoutImportar.empty()) {
+    const QString formato = QString::fromStdString(o.formato).trimmed().toLower();
+    if (formato == QLatin1String("pdf") || formato == QLatin1String("png") || o.publicar || !o.layoutExportar.empty()
+        || !o.layoutImportar.empty()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        // The chart is a graphics widget.
+        if (formato == QLatin1String("png"))
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -261,7 +261,9 @@ statements::RequestContext MainWindow::requestContext()
 {
     statements::RequestContext c;
     c.connectParams = tdm_.Conexao().params();
-    c.db = data::numeroDBSessao(tdm_.sessao().contexto()).value_or(-1);
+    // The client record's number: -1 on a database without the DB column, whatever
+    // the session says, so no query names a column the database lacks.
+    c.db = tdm_.CADCLI() ? tdm_.CADCLI()->DB() : -1;
     c.refreshExercicio = [this] {
         errors_.reconnectIfPending();
         tdm_.abreCliente();

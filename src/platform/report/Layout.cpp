@@ -295,8 +295,11 @@ struct Built {
     double nominalBottom = 0;  // the same before anything grew
 };
 
+// `sink`, when given, receives every item as soon as it is built (primitives and all);
+// the stream then keeps the items without their primitives (heights, rows, breaks).
+using ItemSink = std::function<void(StreamItem&)>;
 Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QString& prefix, const QString& tableName,
-                   double originX);
+                   double originX, const ItemSink& sink = {});
 Built buildElements(Eval& ev, std::vector<Element>& elements, double ox, double oy);
 
 QVariant fieldValue(Eval& ev, const Element& e)
@@ -539,7 +542,7 @@ bool buildBand(Eval& ev, Band& band, double originX, StreamItem& item)
 }
 
 Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QString& prefix, const QString& tableName,
-                   double originX)
+                   double originX, const ItemSink& sink)
 {
     Stream stream;
     CursorGuard guard(table);
@@ -560,6 +563,10 @@ Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QStr
         item.row = row;
         ev.row = row;
         buildBand(ev, band, originX, item);
+        if (sink) {
+            sink(item);
+            std::vector<Primitive>().swap(item.prims);
+        }
         stream.items.push_back(std::move(item));
         return int(stream.items.size()) - 1;
     };
@@ -755,6 +762,158 @@ Document Report::layout()
         pageBand(t.pageFooter, p + 1, lastRow[std::size_t(p)], footerTop, page);
     }
     return doc;
+}
+
+int Report::layoutPages(const PageSink& sink)
+{
+    if (!rows_)
+        throw ReportError(
+            QStringLiteral("O relatório \"%1\" não tem a tabela das linhas associada.").arg(template_.name));
+    const QString tableName = template_.name.isEmpty() ? QStringLiteral("Dados") : template_.name;
+
+    // First run: the bands' heights only (each band's primitives are dropped as soon as
+    // it is measured), the page breaks, then the page headers and footers, which are
+    // small and kept.
+    int pageCount = 1;
+    std::vector<double> heights;
+    std::vector<Placement> placements;
+    std::vector<std::vector<Primitive>> headers, footers;
+    QSizeF pageSize;
+    QRectF printable;
+    double bodyTop = 0;
+    bool noData = true;
+    QString noDataText;
+    {
+        RunState run(template_, sources_, bandHooks_);
+        Template& t = run.work;
+        CursorGuard guard(rows_);
+        if (beforeRun_) {
+            HookContext context(run, nullptr, rows_, -1, 0);
+            beforeRun_(context);
+        }
+        pageSize = t.page.pageSizeMm();
+        printable = t.page.printableMm();
+        const double headerHeight = staticHeight(t.pageHeader);
+        const double footerHeight = staticHeight(t.pageFooter);
+        bodyTop = printable.top() + headerHeight;
+        const double bodyHeight = printable.height() - headerHeight - footerHeight;
+        const double footerTop = printable.bottom() - footerHeight;
+        if (bodyHeight <= 0)
+            throw ReportError(
+                QStringLiteral("O cabeçalho e o rodapé do relatório \"%1\" não deixam espaço na página.").arg(t.name));
+
+        Stream stream;
+        if (rows_->recordCount() > 0) {
+            stream = buildStream(run, t, rows_, {}, tableName, printable.left(), [](StreamItem&) {});
+            std::vector<FlowItem> flow;
+            flow.reserve(stream.items.size());
+            for (const StreamItem& item : stream.items) {
+                flow.push_back({item.height, item.newPageBefore});
+                heights.push_back(item.height);
+            }
+            placements = paginate(flow, stream.blocks, bodyHeight);
+        }
+        noData = stream.items.empty();
+        noDataText = t.noDataText;
+        pageCount = placements.empty() ? 1 : placements.back().page + 1;
+        run.pageCount = pageCount;
+
+        std::vector<int> firstRow(std::size_t(pageCount), -1), lastRow(std::size_t(pageCount), -1);
+        int carried = -1;
+        for (std::size_t i = 0; i < stream.items.size(); ++i) {
+            const std::size_t p = std::size_t(placements[i].page);
+            const int row = stream.items[i].row;
+            if (row < 0)
+                continue;
+            if (firstRow[p] < 0)
+                firstRow[p] = row;
+            lastRow[p] = row;
+        }
+        for (std::size_t p = 0; p < firstRow.size(); ++p) {
+            if (firstRow[p] < 0)
+                firstRow[p] = lastRow[p] = carried;
+            carried = lastRow[p];
+        }
+        auto pageBand = [&](Band& band, int pageNo, int row, double top) {
+            if (row >= 0)
+                rows_->setRecNo(row + 1);
+            Eval ev{run, t, rows_, nullptr, row, pageNo, {}, {}};
+            StreamItem item;
+            buildBand(ev, band, printable.left(), item);
+            translate(item.prims, 0, top);
+            return std::move(item.prims);
+        };
+        headers.resize(std::size_t(pageCount));
+        footers.resize(std::size_t(pageCount));
+        for (int p = 0; p < pageCount; ++p) {
+            headers[std::size_t(p)] = pageBand(t.pageHeader, p + 1, firstRow[std::size_t(p)], printable.top());
+            footers[std::size_t(p)] = pageBand(t.pageFooter, p + 1, lastRow[std::size_t(p)], footerTop);
+        }
+    }
+
+    // Second run: the same bands again (the hooks start again from the template, so they
+    // make the same bands), each placed at once on its page; a page goes to the sink as
+    // soon as its last band is placed, and only then is the next one started.
+    Page page;
+    int current = -1;
+    auto startPage = [&](int p) {
+        page = Page{};
+        page.number = p + 1;
+        page.sizeMm = pageSize;
+        page.items = std::move(headers[std::size_t(p)]);
+        if (noData) {
+            Primitive msg;
+            msg.kind = Primitive::Kind::Text;
+            msg.rect = QRectF(printable.left(), bodyTop + 5.0, printable.width(), 8.0);
+            msg.text = noDataText;
+            msg.font = FontSpec::of(QStringLiteral("Roman 20cpi"), 10, true);
+            msg.alignment = Qt::AlignHCenter | Qt::AlignTop;
+            msg.element = QStringLiteral("noData");
+            msg.band = QStringLiteral("noData");
+            page.items.push_back(std::move(msg));
+        }
+        current = p;
+    };
+    auto finishPage = [&] {
+        for (Primitive& prim : footers[std::size_t(current)])
+            page.items.push_back(std::move(prim));
+        std::vector<Primitive>().swap(footers[std::size_t(current)]);
+        sink(page, pageCount);
+        page = Page{};
+    };
+    auto advanceTo = [&](int p) {
+        while (current < p) {
+            if (current >= 0)
+                finishPage();
+            startPage(current + 1);
+        }
+    };
+    if (!noData) {
+        RunState run(template_, sources_, bandHooks_);
+        Template& t = run.work;
+        run.pageCount = pageCount;
+        CursorGuard guard(rows_);
+        if (beforeRun_) {
+            HookContext context(run, nullptr, rows_, -1, 0);
+            beforeRun_(context);
+        }
+        std::size_t next = 0;
+        buildStream(run, t, rows_, {}, tableName, printable.left(), [&](StreamItem& item) {
+            if (next >= placements.size() || item.height != heights[next])
+                throw ReportError(
+                    QStringLiteral("O relatório \"%1\" não fez as mesmas faixas nas duas passagens.").arg(t.name));
+            const Placement& at = placements[next++];
+            advanceTo(at.page);
+            const double dy = bodyTop + at.y;
+            for (Primitive& prim : item.prims) {
+                prim.rect.translate(0, dy);
+                page.items.push_back(std::move(prim));
+            }
+        });
+    }
+    advanceTo(pageCount - 1);
+    finishPage();
+    return pageCount;
 }
 
 // ---- Page helpers -----------------------------------------------------------------

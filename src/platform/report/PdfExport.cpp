@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace velmora::report {
 
 namespace {
@@ -123,7 +125,11 @@ QPageLayout layoutFor(const Page& page)
 
 }  // namespace
 
-void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
+namespace {
+
+// Pages come from `pages(paint)`, which calls `paint` for each page in order.
+void writePages(QIODevice& out, const PdfOptions& options,
+                const std::function<void(const std::function<void(const Page&)>&)>& pages)
 {
     TailKeeper keeper(out);
     {
@@ -132,18 +138,22 @@ void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
         writer.setTitle(options.title);
         writer.setCreator(options.creator);
         writer.setDocumentXmpMetadata(xmpMetadata(options));
-        if (!doc.pages.empty())
-            writer.setPageLayout(layoutFor(doc.pages.front()));
         QPainter painter;
-        if (!painter.begin(&writer))
-            throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."), ErrorCategory::Output);
-        for (std::size_t i = 0; i < doc.pages.size(); ++i) {
-            if (i > 0) {
-                writer.setPageLayout(layoutFor(doc.pages[i]));
+        bool first = true;
+        pages([&](const Page& page) {
+            writer.setPageLayout(layoutFor(page));
+            if (first) {
+                if (!painter.begin(&writer))
+                    throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."),
+                                      ErrorCategory::Output);
+                first = false;
+            } else {
                 writer.newPage();
             }
-            paintPage(doc.pages[i], painter);
-        }
+            paintPage(page, painter);
+        });
+        if (first && !painter.begin(&writer))
+            throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."), ErrorCategory::Output);
         painter.end();
     }
     if (!options.author.isEmpty()) {
@@ -152,6 +162,47 @@ void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
             throw ReportError(QStringLiteral("Não foi possível gravar o PDF: %1").arg(out.errorString()),
                               ErrorCategory::Output);
     }
+}
+
+template <class Write>
+void writeFile(const QString& path, Write write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(path, file.errorString()),
+            ErrorCategory::Output);
+    write(file);
+    if (!file.commit())
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(path, file.errorString()),
+            ErrorCategory::Output);
+}
+
+}  // namespace
+
+void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
+{
+    writePages(out, options, [&doc](const std::function<void(const Page&)>& paint) {
+        for (const Page& page : doc.pages)
+            paint(page);
+    });
+}
+
+int writePdf(Report& report, QIODevice& out, const PdfOptions& options)
+{
+    int pages = 0;
+    writePages(out, options, [&](const std::function<void(const Page&)>& paint) {
+        pages = report.layoutPages([&paint](Page& page, int) { paint(page); });
+    });
+    return pages;
+}
+
+int writePdf(Report& report, const QString& path, const PdfOptions& options)
+{
+    int pages = 0;
+    writeFile(path, [&](QIODevice& file) { pages = writePdf(report, file, options); });
+    return pages;
 }
 
 QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
@@ -167,16 +218,7 @@ QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
 
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(
-            QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(path, file.errorString()),
-            ErrorCategory::Output);
-    writePdf(doc, file, options);
-    if (!file.commit())
-        throw ReportError(
-            QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\": %2").arg(path, file.errorString()),
-            ErrorCategory::Output);
+    writeFile(path, [&](QIODevice& file) { writePdf(doc, file, options); });
 }
 
 }  // namespace velmora::report

@@ -144,6 +144,15 @@ public:
     // One run: hooks, sums, page breaks, page N of M. Throws ReportError.
     Document layout();
 
+    // The same pages, streamed: one pass over the rows decides every page break (bands
+    // measured and dropped, so "page N of M" is known), then the bands are made again
+    // and each page goes to `sink` as soon as it is complete, with the page count; only
+    // one page's primitives are held at a time (and the page headers and footers of
+    // all). The hooks run twice (from the template each time), so they must make the
+    // same bands on both passes; the pages equal layout()'s. Returns the page count.
+    using PageSink = std::function<void(Page& page, int pageCount)>;
+    int layoutPages(const PageSink& sink);
+
 private:
     Template template_;
     ds::MemTable* rows_ = nullptr;
@@ -169,6 +178,12 @@ struct PdfOptions {
     QString author;
     QString creator = QStringLiteral("Velmora");
 };
+
+// Lays the report out and writes it page by page (Report::layoutPages): flat memory,
+// whatever the number of rows. Returns the page count. Throws ReportError when the file
+// cannot be written.
+int writePdf(Report& report, const QString& path, const PdfOptions& options = {});
+int writePdf(Report& report, QIODevice& out, const PdfOptions& options = {});
 
 // Writes every page, fonts embedded. Throws ReportError when the file cannot be written.
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options = {});

@@ -100,8 +100,9 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
     refusalMessage_.clear();
     loadDefaultLayout();
     try {
-        params_ = buildStatement(connection(), *def_, makeQuadroParams(dataIniDate, dataFimDate, unitIndex), tables_,
-                                 {showWait, closeWait});
+        QuadroParams params = makeQuadroParams(dataIniDate, dataFimDate, unitIndex);
+        params.entidade = Entidade{baseCompartilhada || db >= 0, db};
+        params_ = buildStatement(connection(), *def_, params, tables_, {showWait, closeWait});
     } catch (const StatementRefused& refused) {
         if (refused.told())
             refusalMessage_ = refused.message();

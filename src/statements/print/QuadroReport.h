@@ -114,6 +114,8 @@ public:
     // its own through its connection before every run, scoped to `db` when not negative.
     void setHeaderTables(ds::MemTable* cliente, ds::MemTable* logo);
     int db = -1;
+    // A shared database built for every entity (db -1): the consolidated statement.
+    bool baseCompartilhada = false;
 
     // The stored layouts of this statement, on the module's connection.
     relatorios::LayoutStore layoutStore();

@@ -78,7 +78,7 @@ TEST(ReportLayout, GroupBreaksStartNewPagesAndSumsPrintAheadOfTheirRows)
     auto rows = quadroRows();
     Report report(groupedTemplate());
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
 
     ASSERT_EQ(doc.pageCount(), 2);
     EXPECT_FALSE(doc.noData);
@@ -116,7 +116,7 @@ TEST(ReportLayout, PageNofMOnEveryPage)
     auto rows = makeTable({text("TITULO"), number("VALOR")}, data);
     Report report(basicTemplate());
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
 
     ASSERT_EQ(doc.pageCount(), 3);
     EXPECT_EQ(textsOf(doc, "pagina"), QStringList({"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"}));
@@ -147,7 +147,7 @@ TEST(ReportLayout, LookAheadSumsHoldAcrossAPageBreak)
     g.header.add(Element::makeSum("hSoma", {120, 0, 40, 5}, "VALOR", "GRUPO", kBold, Qt::AlignRight, kAmount));
     Report report(std::move(t));
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
 
     ASSERT_EQ(expectedX, 790.0);
     EXPECT_EQ(textsOf(doc, "hSoma"), QStringList({"790,00", "5,00"}));
@@ -183,7 +183,7 @@ TEST(ReportLayout, KeepTogetherMovesAGroupThatWouldSplit)
         t.detail.add(Element::makeField("fTitulo", {0, 0, 50, 5}, "TITULO"));
         Report report(std::move(t));
         report.setRows(rows.get());
-        const Document doc = report.layout();
+        const Document doc = layoutBothWays(report);
         EXPECT_EQ(pageOf(doc, "hGrupo", 4), c.pageOfHeaderB) << "keep " << c.keep;
         EXPECT_EQ(pageOf(doc, "fTitulo", 7), c.pageOfLastRowB) << "keep " << c.keep;
         EXPECT_EQ(pageOf(doc, "fTitulo", 3), 1) << "keep " << c.keep;
@@ -210,7 +210,7 @@ TEST(ReportLayout, GroupHeaderIsNeverLeftAloneAtThePageEnd)
     t.detail.add(Element::makeField("fTitulo", {0, 0, 50, 5}, "TITULO"));
     Report report(std::move(t));
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
     // Page 1: header A (5) + 7 rows (70) = 75 mm; header B (5) would end at 80 mm exactly.
     EXPECT_EQ(pageOf(doc, "hGrupo", 7), 2);
     EXPECT_EQ(pageOf(doc, "fTitulo", 7), 2);
@@ -221,7 +221,7 @@ TEST(ReportLayout, NoRowsStillPrintsAPageWithTheNoDataMessage)
     auto rows = makeTable({text("QUADRO"), text("GRUPO"), text("TITULO"), number("VALOR")}, {});
     Report report(groupedTemplate());
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
 
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_TRUE(doc.noData);
@@ -259,7 +259,7 @@ TEST(ReportLayout, HooksDriveBoldRowsShadingAndTheUnitLabel)
     });
 
     for (int run = 0; run < 2; ++run) {
-        const Document doc = report.layout();
+        const Document doc = layoutBothWays(report);
         ASSERT_EQ(doc.pageCount(), 1);
         const Page& page = doc.pages[0];
         const std::vector<bool> expectBold = {true, true, false, true, false};
@@ -294,7 +294,7 @@ TEST(ReportLayout, GroupHeaderHookSeesTheGroupsFirstRow)
         if (c.value("QUADRO").toInt() == 1)
             c.element("ppLblTitulo").text = QStringLiteral("RECEITAS VINCULADAS");
     });
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
     // Set once for QUADRO 1; the element keeps its text afterwards, as a label does.
     EXPECT_EQ(textsOf(doc, "ppLblTitulo"), QStringList({"RECEITAS VINCULADAS", "RECEITAS VINCULADAS"}));
 }
@@ -347,7 +347,7 @@ TEST(ReportLayout, SubReportsGrowTheirBandAndPushWhatIsBelow)
         report.setRows(main.get());
         report.setDataSource("Q5A", a.get());
         report.setDataSource("Q5B", b.get());
-        const Document doc = report.layout();
+        const Document doc = layoutBothWays(report);
         ASSERT_EQ(doc.pageCount(), 1);
         const Page& page = doc.pages[0];
         const double bodyTop = 10 + 10;
@@ -423,7 +423,7 @@ TEST(ReportLayout, NamedElementsInsideTheSignatureRegion)
 
     auto rows = makeTable({text("TITULO"), number("VALOR")}, {{"a", 1.0}});
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
     const Page& page = doc.pages.back();
     EXPECT_EQ(page.textOf("ESQ_NOME"), QStringLiteral("Maria da Silva"));
     EXPECT_EQ(page.textOf("ESQ_CARGO"), QStringLiteral("Prefeita"));
@@ -438,7 +438,7 @@ TEST(ReportLayout, NamedElementsInsideTheSignatureRegion)
 
     // Hiding the whole region hides every block.
     report.findElement("RegionAssinatura")->visible = false;
-    const Document hidden = report.layout();
+    const Document hidden = layoutBothWays(report);
     EXPECT_TRUE(hidden.pages.back().byElement("ESQ_NOME").empty());
     EXPECT_TRUE(hidden.pages.back().byElement("DIR_LINHA").empty());
 }
@@ -529,7 +529,7 @@ TEST(ReportLayout, ImageFromABlobIsCentredWithItsAspectKept)
         Report report(std::move(t));
         report.setRows(rows.get());
         report.setDataSource("Logo", logo.get());
-        const Document doc = report.layout();
+        const Document doc = layoutBothWays(report);
         const auto images = doc.pages[0].byElement("logo");
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images.front()->kind, Primitive::Kind::Image);
@@ -549,7 +549,7 @@ TEST(ReportLayout, WrappedTextGrowsItsRowAndPushesTheNextOne)
     t.detail.elements[0].wordWrap = true;
     Report report(std::move(t));
     report.setRows(rows.get());
-    const Document doc = report.layout();
+    const Document doc = layoutBothWays(report);
     const auto titles = doc.pages[0].byElement("fTitulo");
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_GT(titles[0]->rect.height(), 5.0);

@@ -4,6 +4,9 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/report/Report.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,6 +37,39 @@ inline ds::FieldDef text(const QString& name, int size = 60)
 inline ds::FieldDef number(const QString& name)
 {
     return {name, ds::FieldType::Double, 0, false};
+}
+
+// layout() and the streamed layoutPages() of the same report: the same pages, primitive
+// by primitive, and layoutPages hands over each page once with the page count.
+inline Document layoutBothWays(Report& report)
+{
+    Document doc = report.layout();
+    std::vector<Page> streamed;
+    int lastCount = -1;
+    const int count = report.layoutPages([&](Page& page, int pageCount) {
+        lastCount = pageCount;
+        streamed.push_back(std::move(page));
+    });
+    EXPECT_EQ(count, doc.pageCount());
+    EXPECT_EQ(lastCount, doc.pageCount());
+    EXPECT_EQ(streamed.size(), doc.pages.size());
+    for (size_t p = 0; p < std::min(streamed.size(), doc.pages.size()); ++p) {
+        const Page& a = doc.pages[p];
+        const Page& b = streamed[p];
+        EXPECT_EQ(a.number, b.number);
+        EXPECT_EQ(a.sizeMm, b.sizeMm);
+        EXPECT_EQ(a.items.size(), b.items.size()) << "page " << a.number;
+        for (size_t i = 0; i < std::min(a.items.size(), b.items.size()); ++i) {
+            const Primitive& x = a.items[i];
+            const Primitive& y = b.items[i];
+            EXPECT_TRUE(x.kind == y.kind && x.rect == y.rect && x.text == y.text && x.element == y.element
+                        && x.band == y.band && x.row == y.row && x.font.bold == y.font.bold
+                        && x.alignment == y.alignment && x.color == y.color && x.fill == y.fill && x.image == y.image)
+                << "page " << a.number << " primitive " << i << " " << x.element.toStdString() << "/"
+                << y.element.toStdString() << " " << x.text.toStdString() << "/" << y.text.toStdString();
+        }
+    }
+    return doc;
 }
 
 // All texts of one element over the whole document, page by page.

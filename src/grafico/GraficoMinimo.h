@@ -1,0 +1,26 @@
+#pragma once
+// The 15 % chart drawn by Qt Charts: the applied percentage per period as bars
+// against the 15 % line. Needs a QApplication (the chart is a graphics widget).
+
+#include "grafico/SerieMinimo.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QChart;
+QT_END_NAMESPACE
+
+namespace velmora::grafico {
+
+// The chart of `serie`; `titulo` goes above it (the client's name, the year).
+std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, const QString& titulo);
+
+// The chart drawn into an image of `largura` × `altura` pixels.
+QImage imagemGrafico(const std::vector<PontoMinimo>& serie, const QString& titulo, int largura = 1000,
+                     int altura = 600);
+
+}  // namespace velmora::grafico

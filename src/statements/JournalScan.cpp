@@ -1,0 +1,180 @@
+#include "statements/JournalScan.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <variant>
+
+namespace velmora::statements::scan {
+
+namespace {
+
+QString withoutTrailingBlanks(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+}  // namespace
+
+SqlText SqlText::from(const fb::Value& v)
+{
+    if (fb::isNull(v))
+        return {};
+    if (const auto* s = std::get_if<QString>(&v))
+        return {false, *s};
+    return {false, fb::toString(v)};
+}
+
+QString SqlText::trimmed() const
+{
+    return withoutTrailingBlanks(raw);
+}
+
+fb::Value SqlText::value() const
+{
+    if (null)
+        return {};
+    return raw;
+}
+
+bool sameGroup(const SqlText& a, const SqlText& b)
+{
+    if (a.null || b.null)
+        return a.null == b.null;
+    return a.trimmed() == b.trimmed();
+}
+
+int compareSql(const SqlText& a, const SqlText& b)
+{
+    if (a.null || b.null)
+        return a.null == b.null ? 0 : (a.null ? -1 : 1);
+    return a.trimmed().compare(b.trimmed());
+}
+
+QString groupKey(const std::vector<SqlText>& texts)
+{
+    QString key;
+    for (const SqlText& t : texts) {
+        if (t.null)
+            key += QLatin1Char('\x01');
+        else
+            key += QLatin1Char('\x02') + t.trimmed();
+        key += QLatin1Char('\x1f');
+    }
+    return key;
+}
+
+Cents Cents::from(const fb::Value& v)
+{
+    if (fb::isNull(v))
+        return {};
+    if (const auto* d = std::get_if<fb::Decimal>(&v)) {
+        if (d->scale == -2)
+            return {d->value};
+        if (d->scale == -1)
+            return {d->value * 10};
+        if (d->scale == 0)
+            return {d->value * 100};
+        throw std::runtime_error("journal sum with more than two decimal places");
+    }
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return {*i * 100};
+    if (const auto* i = std::get_if<std::int32_t>(&v))
+        return {qint64(*i) * 100};
+    throw std::runtime_error("journal sum of an unexpected type");
+}
+
+void Cents::add(const Cents& other)
+{
+    if (!other.value)
+        return;
+    value = value.value_or(0) + *other.value;
+}
+
+fb::Value difference(const Cents& a, const Cents& b)
+{
+    if (!a.value || !b.value)
+        return {};
+    return fb::Decimal{*a.value - *b.value, -2};
+}
+
+StageRows::StageRows(const QStringList& columns)
+    : names_(std::make_shared<const std::vector<QString>>(columns.begin(), columns.end()))
+{}
+
+void StageRows::add(std::vector<fb::Value> values)
+{
+    rows_.push_back(fb::Row{names_, std::move(values)});
+}
+
+void orderRows(std::vector<fb::Row>& rows, const QStringList& columns)
+{
+    if (rows.empty())
+        return;
+    std::vector<int> index;
+    for (const QString& c : columns)
+        index.push_back(rows.front().indexOf(c));
+    std::stable_sort(rows.begin(), rows.end(), [&index](const fb::Row& a, const fb::Row& b) {
+        for (const int i : index)
+            if (const int c = compareSql(SqlText::from(a.at(i)), SqlText::from(b.at(i))))
+                return c < 0;
+        return false;
+    });
+}
+
+std::vector<ScanGroup> readScan(fb::Transaction& tr, const QString& sql, const fb::Params& params, int textColumns)
+{
+    std::vector<ScanGroup> groups;
+    const std::vector<fb::Row> rows = tr.query(sql, params);
+    groups.reserve(rows.size());
+    for (const fb::Row& r : rows) {
+        ScanGroup g;
+        g.texts.reserve(static_cast<size_t>(textColumns));
+        for (int i = 0; i < textColumns; ++i)
+            g.texts.push_back(SqlText::from(r.at(i)));
+        g.stages = static_cast<int>(fb::toInt64(r.at(textColumns)));
+        g.debit = Cents::from(r.at(textColumns + 1));
+        g.credit = Cents::from(r.at(textColumns + 2));
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+QString stageMask(const QStringList& conditions)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < conditions.size(); ++i)
+        parts << QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(conditions.at(i)).arg(1 << i);
+    return QLatin1Char('(') + parts.join(QStringLiteral(" + ")) + QLatin1Char(')');
+}
+
+NameTable NameTable::fetch(fb::Transaction& tr, const QString& sql, int keyColumns)
+{
+    NameTable table;
+    for (const fb::Row& r : tr.query(sql)) {
+        std::vector<SqlText> key;
+        bool anyNull = false;
+        for (int i = 0; i < keyColumns; ++i) {
+            key.push_back(SqlText::from(r.at(i)));
+            anyNull = anyNull || key.back().null;
+        }
+        if (anyNull)
+            continue;  // a NULL key joins nothing
+        const QString k = groupKey(key);
+        if (!table.names_.contains(k))
+            table.names_.insert(k, r.at(keyColumns));
+    }
+    return table;
+}
+
+fb::Value NameTable::nameOf(const std::vector<SqlText>& key) const
+{
+    for (const SqlText& t : key)
+        if (t.null)
+            return {};
+    return names_.value(groupKey(key));
+}
+
+}  // namespace velmora::statements::scan

@@ -1,0 +1,101 @@
+#pragma once
+// The one-scan path of the builders: each builder reads the journal once, grouped as
+// finely as its row keys and filters need, with a bit mask that says which of its
+// stage queries each group belongs to, and turns those groups into the very rows its
+// stage queries return (same columns, same grouping, same order, same NULLs). The
+// stage rows then go through the same merge as on the literal path, whose queries
+// stay the reference (QuadroParams::path, and the differential test).
+//
+// SQL semantics kept here: texts compare with trailing blanks ignored and NULL apart;
+// SUM over no value is NULL, and so is a difference with a NULL side; ORDER BY puts
+// NULL first.
+
+#include "platform/firebird/Firebird.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velmora::statements::scan {
+
+// A text column as SQL compares and groups it.
+struct SqlText {
+    bool null = true;
+    QString raw;  // as read (trailing blanks kept), empty when null
+
+    static SqlText from(const fb::Value& v);
+    static SqlText text(const QString& s) { return {false, s}; }
+    QString trimmed() const;  // without trailing blanks
+    bool equals(const QString& literal) const { return !null && trimmed() == literal; }
+    fb::Value value() const;  // NULL or the text as read
+};
+
+// SQL equality for grouping: both NULL, or equal without trailing blanks.
+bool sameGroup(const SqlText& a, const SqlText& b);
+// ORDER BY: NULL first, then the texts without trailing blanks.
+int compareSql(const SqlText& a, const SqlText& b);
+// A key for hashing a tuple of texts by SQL equality.
+QString groupKey(const std::vector<SqlText>& texts);
+
+// A SUM of a NUMERIC(15,2) column in cents; NULL when no row had a value.
+struct Cents {
+    std::optional<qint64> value;
+
+    static Cents from(const fb::Value& v);  // NULL, an integer or a decimal of up to 2 places
+    void add(const Cents& other);
+};
+
+// CAST(SUM(a)-SUM(b) AS NUMERIC(14,2)): NULL when either sum is NULL, as the stage
+// query returns it (a NUMERIC of 2 places).
+fb::Value difference(const Cents& a, const Cents& b);
+
+// The rows of one stage query: column names once, values in column order.
+class StageRows {
+public:
+    explicit StageRows(const QStringList& columns);
+    void add(std::vector<fb::Value> values);
+    const std::vector<fb::Row>& rows() const { return rows_; }
+
+private:
+    fb::ColumnNames names_;
+    std::vector<fb::Row> rows_;
+};
+
+// Sorts stage rows (stably) by the text columns given, as ORDER BY does: NULL first,
+// trailing blanks ignored. The stage queries of Quadro 3 order by part of their group
+// columns only and the engine leaves rows equal in those in no fixed order; both paths
+// put them in the order of the remaining group columns.
+void orderRows(std::vector<fb::Row>& rows, const QStringList& columns);
+
+// One group of the scan: its texts, the stage bits and the two sums.
+struct ScanGroup {
+    std::vector<SqlText> texts;
+    int stages = 0;
+    Cents debit;
+    Cents credit;
+};
+
+// Runs a scan query whose columns are the group texts (`textColumns` of them), then
+// STAGES, DEBIT and CREDI.
+std::vector<ScanGroup> readScan(fb::Transaction& tr, const QString& sql, const fb::Params& params, int textColumns);
+
+// "(CASE WHEN c1 THEN 1 ELSE 0 END + CASE WHEN c2 THEN 2 ELSE 0 END + ...)".
+QString stageMask(const QStringList& conditions);
+
+// A name table read once (FONGRUPO, VINCODIGO, TABCATEC, TABSUBFUNCAO): key texts
+// (without trailing blanks, joined by '\x1f') -> name.
+class NameTable {
+public:
+    // `sql` returns the key columns, then the name column.
+    static NameTable fetch(fb::Transaction& tr, const QString& sql, int keyColumns);
+    // The name of a LEFT JOIN on the key texts: NULL when a key is NULL or not found.
+    fb::Value nameOf(const std::vector<SqlText>& key) const;
+
+private:
+    QHash<QString, fb::Value> names_;
+};
+
+}  // namespace velmora::statements::scan

@@ -1,0 +1,218 @@
+// The checks end to end on a small journal of 2025: a clean one gives no finding, and
+// each seeded fault added to it is found.
+//
+// Clean journal, up to 28.02.2025 (all IE 0):
+//   revenue, forecast on 03.01 and collected on 10.02:
+//     R1 own taxes 11130311       600,000.00 / 500,000.00   (Quadro 1 row 2)
+//     R2 federal   171151110      250,000.00 / 200,000.00   (row 31)
+//     R3 state     172150010      150,000.00 / 100,000.00   (row 40)
+//     collected base 800,000.00, so the minimum is 120,000.00
+//   expenditure, ficha 1 (function 10, subfunction 301, 3.3.90.39.00), source 01/310:
+//     E1 updated 200,000.00 (02.01); committed 150,000.00, liquidated 130,000.00,
+//        paid 100,000.00 (20.01): 130,000 / 800,000 = 16.25 % applied
+#include "ExpenditureFixture.h"
+#include "criticas/Criticas.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::criticas;
+using namespace velmora::statements::fixture;
+
+namespace {
+
+const QDate kJan2(2025, 1, 2);
+const QDate kJan3(2025, 1, 3);
+const QDate kJan20(2025, 1, 20);
+const QDate kFeb10(2025, 2, 10);
+const QDate kFeb28(2025, 2, 28);
+
+const std::vector<JournalRow> kReceitas = {
+    {"R1 forecast 600,000", kJan3, "521110100", 0, "600000.00", "0", "11130311"},
+    {"R1 collected 500,000", kFeb10, "621200000", 0, "0", "500000.00", "11130311"},
+    {"R2 forecast 250,000", kJan3, "521110100", 0, "250000.00", "0", "171151110"},
+    {"R2 collected 200,000", kFeb10, "621200000", 0, "0", "200000.00", "171151110"},
+    {"R3 forecast 150,000", kJan3, "521110100", 0, "150000.00", "0", "172150010"},
+    {"R3 collected 100,000", kFeb10, "621200000", 0, "0", "100000.00", "172150010"},
+};
+
+ExpenseRow despesa(const char* what, QDate d, const char* balco, const char* debit, const char* credi, int ficha = 1,
+                   const char* fongrupo = "01")
+{
+    ExpenseRow r{what, d, balco, debit, credi};
+    r.ficha = ficha;
+    r.fongrupo = fongrupo;
+    return r;
+}
+
+const std::vector<ExpenseRow> kDespesas = {
+    despesa("E1 updated 200,000", kJan2, "522110100", "200000.00", "0"),
+    despesa("E1 committed 150,000", kJan20, "622130100", "0", "150000.00"),
+    despesa("E1 liquidation", kJan20, "622130100", "130000.00", "0"),
+    despesa("E1 liquidated 130,000", kJan20, "622130300", "0", "130000.00"),
+    despesa("E1 payment", kJan20, "622130300", "100000.00", "0"),
+    despesa("E1 paid 100,000", kJan20, "622130400", "0", "100000.00"),
+};
+
+void cleanJournal()
+{
+    auto& db = StatementDatabase::instance();
+    clearExpenditure(db.att());
+    db.insertJournal(kReceitas);
+    db.insertRevenue(QStringLiteral("1113.03.11.00"), QStringLiteral("1113031100"), QStringLiteral("IPTU"));
+    db.insertRevenue(QStringLiteral("1711.51.11.00"), QStringLiteral("1711511100"), QStringLiteral("FPM"));
+    db.insertRevenue(QStringLiteral("1721.50.01.00"), QStringLiteral("1721500100"), QStringLiteral("ICMS"));
+    db.insertSourceGroup(QStringLiteral("01"), QStringLiteral("TESOURO"));
+    insertFichas(db.att(), {{1, "10", "301", "3.3.90.39.00", "90"}, {2, "10", "362", "3.3.90.39.00", "90"}});
+    insertExpenses(db.att(), kDespesas);
+}
+
+Pedido pedido(QDate fim = kFeb28)
+{
+    return Pedido{QDate(2025, 1, 1), fim, 1, 2025};
+}
+
+const Achado* procura(const std::vector<Achado>& achados, const QString& codigo)
+{
+    for (const Achado& a : achados)
+        if (a.codigo == codigo)
+            return &a;
+    return nullptr;
+}
+
+QString lista(const std::vector<Achado>& achados)
+{
+    QStringList codigos;
+    for (const Achado& a : achados)
+        codigos << a.codigo + QStringLiteral(" ") + a.mensagem;
+    return codigos.join(QLatin1Char('\n'));
+}
+
+class CriticasDb : public ::testing::Test {
+protected:
+    void SetUp() override { cleanJournal(); }
+};
+
+TEST_F(CriticasDb, CleanJournalGivesNoFinding)
+{
+    const auto achados = executaCriticas(StatementDatabase::instance().att(), pedido());
+    EXPECT_TRUE(achados.empty()) << lista(achados).toStdString();
+}
+
+TEST_F(CriticasDb, CleanJournalInThousandsGivesNoFinding)
+{
+    Pedido p = pedido();
+    p.divisor = 1000;
+    const auto achados = executaCriticas(StatementDatabase::instance().att(), p);
+    EXPECT_TRUE(achados.empty()) << lista(achados).toStdString();
+}
+
+struct Falha {
+    const char* seeded;
+    std::vector<JournalRow> receitas;
+    std::vector<ExpenseRow> despesas;
+    const char* sql;  // a statement of its own, when the fault cannot be said as a row
+    QDate fim;
+    const char* codigo;
+    Severidade severidade;
+    std::optional<double> valor;
+};
+
+const Falha kFalhas[] = {
+    {"collected 1,000.00 on tax code 11180111, in no Quadro 1 group (named, so only that is told)",
+     {{"unmapped tax 1,000", kFeb10, "621200000", 0, "0", "1000.00", "11180111"}},
+     {},
+     "INSERT INTO RECTAB (CODRE, CODRENUMERO, NOMRE) VALUES ('1118.01.11.00', '1118011100', 'OUTRO')",
+     kFeb28,
+     "RECEITA_FORA_Q1",
+     Severidade::Aviso,
+     1000.0},
+    {"an entry of 700.00 without IE",
+     {},
+     {},
+     "INSERT INTO CONDIA_TCE (DATAE, BALCO, IE, DEBIT, CREDI, CODRE) "
+     "VALUES ('2025-02-10', '621200000', NULL, 0, 700, '11130311')",
+     kFeb28,
+     "IE_NULO",
+     Severidade::Erro,
+     700.0},
+    {"collected 2,500.00 on 11130321 (taxes row) with no RECTAB name",
+     {{"tax without a name 2,500", kFeb10, "621200000", 0, "0", "2500.00", "11130321"}},
+     {},
+     nullptr,
+     kFeb28,
+     "RECEITA_SEM_NOME",
+     Severidade::Aviso,
+     2500.0},
+    {"R1 collects 200,000.00 more: base 1,000,000, minimum 150,000, applied 130,000",
+     {{"R1 collected 200,000 more", kFeb10, "621200000", 0, "0", "200000.00", "11130311"}},
+     {},
+     nullptr,
+     kFeb28,
+     "MINIMO_15",
+     Severidade::Erro,
+     20000.0},
+    {"the period ends in March; the journal's last entry is of February",
+     {},
+     {},
+     nullptr,
+     QDate(2025, 3, 31),
+     "PERIODO_ABERTO",
+     Severidade::Erro,
+     std::nullopt},
+    {"5,000.00 committed on ficha 2, subfunction 362, left out of Quadro 3",
+     {},
+     {despesa("ficha 2 committed 5,000", kJan20, "622130100", "0", "5000.00", 2)},
+     nullptr,
+     kFeb28,
+     "DESPESA_FORA_Q3",
+     Severidade::Aviso,
+     5000.0},
+    {"3,000.00 committed on ficha 1 with source 07, which has no FONGRUPO row",
+     {},
+     {despesa("source 07 committed 3,000", kJan20, "622130100", "0", "3000.00", 1, "07")},
+     nullptr,
+     kFeb28,
+     "FONTE_SEM_GRUPO",
+     Severidade::Aviso,
+     3000.0},
+    {"an entry dated 31.12.2024 in the 2025 journal",
+     {{"last year's entry, no amount", QDate(2024, 12, 31), "111111111", 0, "0", "0"}},
+     {},
+     nullptr,
+     kFeb28,
+     "DATA_FORA_EXERCICIO",
+     Severidade::Aviso,
+     std::nullopt},
+    {"E1 loses 200,000.00 of commitment: committed 150,000 - 200,000 = -50,000",
+     {},
+     {despesa("E1 commitment cancelled 200,000", kJan20, "622130100", "200000.00", "0")},
+     nullptr,
+     kFeb28,
+     "SALDO_NEGATIVO",
+     Severidade::Aviso,
+     -50000.0},
+};
+
+TEST_F(CriticasDb, EachSeededFaultIsFound)
+{
+    auto& db = StatementDatabase::instance();
+    for (const Falha& f : kFalhas) {
+        SCOPED_TRACE(f.seeded);
+        cleanJournal();
+        db.insertJournal(f.receitas);
+        insertExpenses(db.att(), f.despesas);
+        if (f.sql)
+            db.att().execute(QString::fromLatin1(f.sql));
+        const auto achados = executaCriticas(db.att(), pedido(f.fim));
+        const Achado* a = procura(achados, QString::fromLatin1(f.codigo));
+        ASSERT_NE(a, nullptr) << lista(achados).toStdString();
+        EXPECT_EQ(a->severidade, f.severidade);
+        EXPECT_EQ(temErro(achados), f.severidade == Severidade::Erro);
+        ASSERT_EQ(a->valor.has_value(), f.valor.has_value());
+        if (f.valor)
+            EXPECT_DOUBLE_EQ(*a->valor, *f.valor);
+    }
+}
+
+}  // namespace
