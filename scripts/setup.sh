@@ -3,18 +3,30 @@
 # quick when everything is already there.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config
-  libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
+# What the installed programs need to run: the Debian package made by CPack depends on
+# these (cmake/VelmoraPackage.cmake) besides the shared libraries it links.
+RUNTIME_PACKAGES=(
+  libfbclient2 firebird3.0-server-core
+  libqt6svg6 qt6-qpa-plugins
+  fonts-dejavu-core fonts-liberation2
+)
+# What building needs on top (compilers, headers, the package tools).
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config dpkg-dev
+  firebird-dev qt6-base-dev qt6-base-dev-tools
   libpugixml-dev libcurl4-openssl-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev googletest
-  poppler-utils xvfb xauth unzip fonts-dejavu-core fonts-liberation2
   clang-format-14
 )
-# Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and UBSan come
-# with build-essential; libFuzzer is in clang's runtime package.
-PACKAGES+=(clang-14 libclang-rt-14-dev)
+# What the tests use: the Firebird server and its tools, PDF and XLSX readers, a virtual
+# screen. Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and
+# UBSan come with build-essential; libFuzzer is in clang's runtime package.
+TEST_PACKAGES=(
+  firebird3.0-server firebird3.0-utils
+  libgtest-dev libgmock-dev googletest
+  poppler-utils xvfb xauth unzip
+  clang-14 libclang-rt-14-dev
+)
+PACKAGES=("${RUNTIME_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

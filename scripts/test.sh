@@ -15,3 +15,6 @@ trap './scripts/fbserver.sh stop' EXIT
 
 mkdir -p "$BUILD_DIR/test-tmp"
 ctest --test-dir "$BUILD_DIR" -j"$(nproc)" --output-on-failure "$@"
+
+# The Debian package: built and listed (cheap once everything is built).
+./scripts/check-deb.sh "$BUILD_DIR"

@@ -17,7 +17,7 @@
 #include "statements/StatementRegistry.h"
 #include "suitedb/DemoGenerator.h"
 
-#include <CLI/CLI.hpp>
+#include "platform/cli/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -52,19 +52,6 @@ void err(const QString& text)
 {
     std::fputs(text.toUtf8().constData(), stderr);
     std::fflush(stderr);
-}
-
-// The embedded engine keeps its locks in /tmp/firebird; when that folder belongs to
-// another user, use a folder of our own (read once, before the engine starts).
-void useOwnLockFolderWhenNeeded(const QString& cacheDir)
-{
-    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
-        return;
-    if (!QFileInfo::exists(QStringLiteral("/tmp/firebird")) || ::access("/tmp/firebird", R_OK | W_OK | X_OK) == 0)
-        return;
-    const QString own = cacheDir + QStringLiteral("/firebird-lock");
-    QDir().mkpath(own);
-    qputenv("FIREBIRD_LOCK", own.toLocal8Bit());
 }
 
 fb::ConnectParams connectParams(const QString& path)
@@ -126,8 +113,9 @@ void runOnce(int which, fb::Attachment& att, const statements::QuadroParams& par
         }
         statements::StatementTables q5(statements::statementDef(5));
         statements::buildAplicacaoMinima(built[0].table(QStringLiteral("QUADRO1")),
-                                         built[2].table(QStringLiteral("QUADRO3")), q5.table(QStringLiteral("QUADRO5A")),
-                                         q5.table(QStringLiteral("QUADRO5B")), q5.table(QStringLiteral("QUADRO5C")));
+                                         built[2].table(QStringLiteral("QUADRO3")),
+                                         q5.table(QStringLiteral("QUADRO5A")), q5.table(QStringLiteral("QUADRO5B")),
+                                         q5.table(QStringLiteral("QUADRO5C")));
     } else if (which > kLiteral) {
         statements::QuadroParams literal = params;
         literal.path = statements::JournalPath::Literal;
@@ -226,7 +214,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
 
-    CLI::App cli{"Benchmark of the statement builders on generated journals"};
+    CLI::App cli{"Mede os construtores dos quadros em diários gerados.", "velmora-bench-quadros"};
+    velmora::cli::prepare(cli);
     std::vector<long long> sizes;
     int repeat = 5;
     int year = 2025;
@@ -236,21 +225,23 @@ int main(int argc, char** argv)
     bool literal = false;
     std::vector<std::string> internalCreate;
     std::vector<std::string> internalMeasure;
-    cli.add_option("--linhas", sizes, "journal sizes (default 100000 1000000)");
-    cli.add_option("--repeticoes", repeat, "builds per statement; the median is reported")->check(CLI::Range(1, 100));
-    cli.add_option("--ano", year, "fiscal year of the generated journals");
-    cli.add_option("--fim", fimText, "end date dd/mm/aaaa (default: 31/12 of the year)");
-    cli.add_option("--cache", cacheDir, "folder of the generated databases");
-    cli.add_option("--quadros", quadros, "statements to measure (1 2 3 5)");
-    cli.add_flag("--literal", literal, "also the literal path (the stage queries) of each statement");
+    cli.add_option("--linhas", sizes, "tamanhos dos diários (padrão: 100000 1000000)")->type_name("N...");
+    cli.add_option("--repeticoes", repeat, "construções por quadro; vale a mediana (padrão: 5)")
+        ->check(CLI::Range(1, 100))
+        ->type_name("N");
+    cli.add_option("--ano", year, "exercício dos diários gerados (padrão: 2025)")->type_name("ANO");
+    cli.add_option("--fim", fimText, "data final (padrão: 31/12 do ano)")->type_name("dd/mm/aaaa");
+    cli.add_option("--cache", cacheDir, "pasta das bases geradas")->type_name("PASTA");
+    cli.add_option("--quadros", quadros, "quadros a medir (padrão: 1 2 3 5)")->type_name("N...");
+    cli.add_flag("--literal", literal, "também o caminho literal (as consultas das etapas) de cada quadro");
     cli.add_option("--internal-create", internalCreate)->expected(3)->group("");
     cli.add_option("--internal-measure", internalMeasure)->expected(4)->group("");
-    CLI11_PARSE(cli, argc, argv);
+    if (const int status = velmora::cli::parseMain(cli, argc, argv); status >= 0)
+        return status;
 
     try {
         const QString cache = QDir(QString::fromStdString(cacheDir)).absolutePath();
         QDir().mkpath(cache);
-        useOwnLockFolderWhenNeeded(cache);
 
         if (!internalCreate.empty())
             return create(QString::fromStdString(internalCreate[0]), std::stoll(internalCreate[1]),

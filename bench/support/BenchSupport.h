@@ -1,7 +1,10 @@
 #pragma once
 // What the PDF benchmarks share: their options and the process's peak memory.
 
+#include "platform/cli/CommandLine.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <sys/resource.h>
@@ -27,22 +30,25 @@ struct PdfBenchOptions {
     bool keep = false;  // keep the PDFs written
 };
 
-// "[--rows N] [--out DIR] [--keep]"; prints the usage and gives nothing on anything else.
+// "[--rows N] [--out DIR] [--keep]" with the programs' conventions (help, version,
+// one Portuguese line for a bad command line). Help and version end the process with
+// status 0; a bad line gives nothing back.
 inline std::optional<PdfBenchOptions> parsePdfBenchOptions(int argc, char** argv)
 {
     PdfBenchOptions o;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            o.rows = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-            o.outDir = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            o.keep = true;
-        else {
-            std::fprintf(stderr, "uso: %s [--rows N] [--out PASTA] [--keep]\n", argv[0]);
-            return std::nullopt;
-        }
-    }
+    std::string outDir = o.outDir.toStdString();
+    const std::string program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString();
+    CLI::App cli{"Mede a impressão de um quadro de muitas linhas em PDF.", program};
+    cli::prepare(cli);
+    cli.add_option("--rows,--linhas", o.rows, "linhas do quadro (padrão: 5000)")->type_name("N");
+    cli.add_option("--out,--saida", outDir, "pasta dos PDFs (padrão: a pasta temporária)")->type_name("PASTA");
+    cli.add_flag("--keep,--manter", o.keep, "mantém os PDFs gravados");
+    const int status = cli::parseMain(cli, argc, argv);
+    if (status == 0)
+        std::exit(0);
+    if (status > 0)
+        return std::nullopt;
+    o.outDir = QString::fromStdString(outDir);
     return o;
 }
 

@@ -25,6 +25,18 @@ CredenciaisBanco credenciaisBanco()
     return credenciaisBanco(IniFile::load(arquivoConfiguracao()));
 }
 
+QString chaveSenha(const IniFile& ini)
+{
+    if (qEnvironmentVariableIsSet("VELMORA_CHAVE_SENHA"))
+        return qEnvironmentVariable("VELMORA_CHAVE_SENHA");
+    return ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Chave_Senha"), QString());
+}
+
+QString chaveSenha()
+{
+    return chaveSenha(IniFile::load(arquivoConfiguracao()));
+}
+
 QString codigoDoServidor(const QString& codigo)
 {
     QString c = codigo;

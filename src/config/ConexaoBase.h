@@ -23,6 +23,12 @@ CredenciaisBanco credenciaisBanco(const IniFile& ini);
 // From the settings file in PastaConfiguracao().
 CredenciaisBanco credenciaisBanco();
 
+// The four-character key of the suite's text cipher (user codes and permissions in
+// SENHA): key "Chave_Senha" of section "VELMORA", the environment variable
+// VELMORA_CHAVE_SENHA taking precedence. Empty when not configured; never shown.
+QString chaveSenha(const IniFile& ini);
+QString chaveSenha();
+
 // True when `arquivo` in the folder of `codigo` (its first "D" read as "B") opens
 // with the installation's login; any failure to open it answers false. Errors of
 // the path resolution itself (ConversionError, a folder that cannot be made)

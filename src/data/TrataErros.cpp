@@ -114,9 +114,11 @@ QString ateQuebra(const QString& texto, int inicio)
 ErroClassificado classificaErro(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const fb::Error*>(&error)) {
+        // The suite's messages are made from the engine's own words.
+        const QString& texto = e->detail().isEmpty() ? e->message() : e->detail();
         if (temMensagemIB(e->code()))
-            return {TipoErro::ServidorNumerado, e->message(), e->code()};
-        return {TipoErro::AcessoDados, e->message(), e->code()};
+            return {TipoErro::ServidorNumerado, texto, e->code()};
+        return {TipoErro::AcessoDados, texto, e->code()};
     }
     if (const auto* e = dynamic_cast<const ds::DataSetError*>(&error))
         return {TipoErro::OutroBanco, e->message(), 0};

@@ -3,6 +3,7 @@
 #include "platform/format/NumberFormat.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <nlohmann/json.hpp>
@@ -144,6 +145,17 @@ QByteArray toCsv(const StatementOutput& s)
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
+QByteArray toCsv(const std::vector<StatementOutput>& statements)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    QByteArray all;
+    for (const StatementOutput& statement : statements) {
+        const QByteArray one = toCsv(statement);
+        all += all.isEmpty() ? one : QByteArray("\r\n") + one.mid(bom.size());
+    }
+    return all;
+}
+
 QByteArray toJson(const std::vector<StatementOutput>& statements)
 {
     using json = nlohmann::ordered_json;
@@ -195,47 +207,133 @@ QByteArray toJson(const std::vector<StatementOutput>& statements)
     return QByteArray::fromStdString(all.dump(2));
 }
 
+namespace {
+
+// The spreadsheet is read by people: headings in words rather than field names.
+QString heading(const QString& field)
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("QUADRO"), QStringLiteral("Quadro")},
+        {QStringLiteral("SEQ"), QStringLiteral("Seq.")},
+        {QStringLiteral("ORDEM"), QStringLiteral("Ordem")},
+        {QStringLiteral("RECEITA"), QStringLiteral("Receita")},
+        {QStringLiteral("TITULO"), QStringLiteral("Descrição")},
+        {QStringLiteral("PREV_INICIAL"), QStringLiteral("Previsão inicial")},
+        {QStringLiteral("PREV_ATUAL"), QStringLiteral("Previsão atualizada")},
+        {QStringLiteral("ACUMULADO"), QStringLiteral("Arrecadado até o período")},
+        {QStringLiteral("FONGRUPO"), QStringLiteral("Grupo de fonte")},
+        {QStringLiteral("FONGRUPODESC"), QStringLiteral("Fonte de recursos")},
+        {QStringLiteral("VINGRUPO"), QStringLiteral("Grupo de aplicação")},
+        {QStringLiteral("VINCODIGO"), QStringLiteral("Código de aplicação")},
+        {QStringLiteral("VINCODIGONOME"), QStringLiteral("Código de aplicação (nome)")},
+        {QStringLiteral("CODRE"), QStringLiteral("Código da receita")},
+        {QStringLiteral("NOMRE"), QStringLiteral("Nome da receita")},
+        {QStringLiteral("FUNCAO"), QStringLiteral("Função")},
+        {QStringLiteral("SUBFUNCAO"), QStringLiteral("Subfunção")},
+        {QStringLiteral("FUNCAONOME"), QStringLiteral("Nome da subfunção")},
+        {QStringLiteral("CATEC"), QStringLiteral("Elemento de despesa")},
+        {QStringLiteral("MODALIDADE"), QStringLiteral("Modalidade")},
+        {QStringLiteral("NOME"), QStringLiteral("Nome do elemento")},
+        {QStringLiteral("INICIAL"), QStringLiteral("Dotação inicial")},
+        {QStringLiteral("ATUALIZADO"), QStringLiteral("Dotação atualizada")},
+        {QStringLiteral("EMPENHADO"), QStringLiteral("Empenhado")},
+        {QStringLiteral("LIQUIDADO"), QStringLiteral("Liquidado")},
+        {QStringLiteral("PAGO"), QStringLiteral("Pago")},
+        {QStringLiteral("GRUPO"), QStringLiteral("Grupo")},
+        {QStringLiteral("SUBGRUPO"), QStringLiteral("Subgrupo")},
+        {QStringLiteral("COLUNA1"), QStringLiteral("Coluna 1")},
+        {QStringLiteral("COLUNA2"), QStringLiteral("Coluna 2")},
+        {QStringLiteral("VALOR1"), QStringLiteral("Para o exercício")},
+        {QStringLiteral("VALOR2"), QStringLiteral("Até o período")},
+        {QStringLiteral("DOTACAO"), QStringLiteral("Dotação")},
+        {QStringLiteral("DOTACAO_PER"), QStringLiteral("Dotação (% da base)")},
+        {QStringLiteral("EMPENHADO_PER"), QStringLiteral("Empenhado (% da base)")},
+        {QStringLiteral("LIQUIDADO_PER"), QStringLiteral("Liquidado (% da base)")},
+        {QStringLiteral("PAGO_PER"), QStringLiteral("Pago (% da base)")},
+    };
+    return words.value(field, field);
+}
+
+// Percentages of the revenue base are kept as 37.8 for 37.8 %.
+bool isPercentage(const ds::FieldDef& field)
+{
+    return field.type == FieldType::Double && field.name.endsWith(QLatin1String("_PER"));
+}
+
+constexpr std::uint8_t kPaperA4 = 9;
+
+}  // namespace
+
 void writeXlsx(const std::vector<StatementOutput>& statements, const QString& path)
 {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* book = workbook_new(file.constData());
     if (!book)
         throw std::runtime_error(QStringLiteral("Não foi possível criar a planilha: %1").arg(path).toStdString());
+    // Number formats are stored in the file's own notation; a Brazilian spreadsheet
+    // shows this one as 1.234,56.
     lxw_format* money = workbook_add_format(book);
-    format_set_num_format(money, "#,##0.00");
+    format_set_num_format(money, "#,##0.00;-#,##0.00");
+    lxw_format* percent = workbook_add_format(book);
+    format_set_num_format(percent, "0.00%");
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
+    lxw_format* header = workbook_add_format(book);
+    format_set_bold(header);
+    format_set_text_wrap(header);
+    format_set_bottom(header, LXW_BORDER_THIN);
+    format_set_align(header, LXW_ALIGN_VERTICAL_TOP);
 
     for (const StatementOutput& s : statements) {
         for (const ResultTable& rt : s.tables) {
             const ds::MemTable& table = *rt.table;
             const QByteArray sheetName = rt.name.left(31).toUtf8();
             lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.constData());
+            worksheet_set_landscape(sheet);
+            worksheet_set_paper(sheet, kPaperA4);
+            worksheet_fit_to_pages(sheet, 1, 0);
             lxw_row_t row = 0;
             for (const QString& t : s.titles)
                 worksheet_write_string(sheet, row++, 0, t.toUtf8().constData(), bold);
             worksheet_write_string(sheet, row++, 0, periodLine(s).toUtf8().constData(), nullptr);
             ++row;
             const auto& fields = table.fields();
-            for (size_t c = 0; c < fields.size(); ++c)
-                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), fields[c].name.toUtf8().constData(),
-                                       bold);
-            ++row;
+            std::vector<qsizetype> widths(fields.size(), 8);
+            for (size_t c = 0; c < fields.size(); ++c) {
+                const QString words = heading(fields[c].name);
+                widths[c] = std::max<qsizetype>(widths[c], std::min<qsizetype>(words.size(), 18));
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), words.toUtf8().constData(), header);
+            }
+            const lxw_row_t headerRow = row++;
+            worksheet_freeze_panes(sheet, headerRow + 1, 0);
+            worksheet_repeat_rows(sheet, headerRow, headerRow);
             for (int r = 0; r < table.recordCount(); ++r, ++row) {
                 for (size_t c = 0; c < fields.size(); ++c) {
                     const auto col = static_cast<lxw_col_t>(c);
                     const QVariant v = table.valueAt(r, fields[c].name);
                     if (v.isNull() || !v.isValid())
                         continue;
-                    if (fields[c].type == FieldType::Double)
+                    QString shown;
+                    if (isPercentage(fields[c])) {
+                        worksheet_write_number(sheet, row, col, v.toDouble() / 100.0, percent);
+                        shown = QString::number(v.toDouble(), 'f', 2) + QLatin1Char('%');
+                    } else if (fields[c].type == FieldType::Double) {
                         worksheet_write_number(sheet, row, col, v.toDouble(), money);
-                    else if (isNumeric(fields[c].type))
+                        shown = cellText(fields[c], v, true);
+                    } else if (isNumeric(fields[c].type)) {
                         worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
-                    else
-                        worksheet_write_string(sheet, row, col, cellText(fields[c], v, false).toUtf8().constData(),
-                                               nullptr);
+                        shown = v.toString();
+                    } else {
+                        shown = cellText(fields[c], v, false);
+                        worksheet_write_string(sheet, row, col, shown.toUtf8().constData(), nullptr);
+                    }
+                    widths[c] = std::max(widths[c], shown.size() + 2);
                 }
             }
+            // Wide enough for the longest amount or name, within reason.
+            for (size_t c = 0; c < fields.size(); ++c)
+                worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                     double(std::min<qsizetype>(widths[c], 60)), nullptr);
         }
     }
     const lxw_error err = workbook_close(book);

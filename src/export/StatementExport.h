@@ -29,6 +29,8 @@ struct StatementOutput {
 
 QString toText(const StatementOutput& statement);
 QByteArray toCsv(const StatementOutput& statement);  // UTF-8 with BOM, ";" and decimal comma, CRLF
+// Several statements in one file: one BOM at the start, a blank line between them.
+QByteArray toCsv(const std::vector<StatementOutput>& statements);
 QByteArray toJson(const std::vector<StatementOutput>& statements);
 // Writes one sheet per result table; throws std::runtime_error with a Portuguese message.
 void writeXlsx(const std::vector<StatementOutput>& statements, const QString& path);

@@ -21,6 +21,11 @@ bool journalReaches(const std::optional<QDate>& lastEntry, const QDate& dataFim)
 
 bool journalAllows(fb::Attachment& conexao, const QDate& dataFim)
 {
+    return journalReaches(lastJournalEntry(conexao), dataFim);
+}
+
+std::optional<QDate> lastJournalEntry(fb::Attachment& conexao)
+{
     const auto row = conexao.queryOne(journalCheckSql());
     std::optional<QDate> last;
     if (row && !row->isNull(QStringLiteral("DATA"))) {
@@ -30,7 +35,7 @@ bool journalAllows(fb::Attachment& conexao, const QDate& dataFim)
         else if (const auto* dt = std::get_if<QDateTime>(&v))
             last = dt->date();
     }
-    return journalReaches(last, dataFim);
+    return last;
 }
 
 QString journalRefusalMessage()

@@ -23,6 +23,9 @@ bool journalReaches(const std::optional<QDate>& lastEntry, const QDate& dataFim)
 // Runs the journal check on the connection.
 bool journalAllows(fb::Attachment& conexao, const QDate& dataFim);
 
+// The date of the journal's last entry; empty for an empty journal.
+std::optional<QDate> lastJournalEntry(fb::Attachment& conexao);
+
 // The message Quadro 5 shows when it is refused (the other statements refuse silently).
 QString journalRefusalMessage();
 

@@ -95,6 +95,23 @@ PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QStrin
     return {false, periodMismatchMessage()};
 }
 
+QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio)
+{
+    const auto shown = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    if (inicio > fim)
+        return QStringLiteral("A data inicial %1 é posterior à data final %2: informe um início antes do fim.")
+            .arg(shown(inicio), shown(fim));
+    for (const QDate& d : {inicio, fim}) {
+        if (d.year() != exercicio)
+            return QStringLiteral("A data %1 está fora do exercício %2 desta base de dados: informe datas de "
+                                  "01/01/%2 a 31/12/%2, ou abra a base do exercício %3.")
+                .arg(shown(d))
+                .arg(exercicio)
+                .arg(d.year());
+    }
+    return {};
+}
+
 QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex)
 {
     if (!dataIni.isValid() || !dataFim.isValid())

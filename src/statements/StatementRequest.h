@@ -77,6 +77,12 @@ PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QStrin
 
 // Builder inputs from two dates and the money unit index (0: R$ 1, otherwise R$ 1000).
 // Throws Error (InvalidInput) for an invalid date.
+// Why dates cannot make a statement of fiscal year `exercicio`, in one Portuguese line:
+// a start after the end, or a date outside the year (the journal holds one year, and
+// its check compares months only, so another year's dates would print this year's
+// figures under their label). Empty when they can.
+QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio);
+
 QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex);
 
 // Builder inputs of a request.

@@ -280,7 +280,7 @@ const std::vector<CodeName>& sourceGroups()
 
 const std::vector<ApplicationCode>& applicationCodes()
 {
-    // 305/000 is left without a row on purpose: its name prints empty.
+    // Every code the demo journal uses has its name.
     static const std::vector<ApplicationCode> rows = {
         {QStringLiteral("110"), QStringLiteral("000"), QStringLiteral("GERAL")},
         {QStringLiteral("112"), QStringLiteral("000"), QStringLiteral("IMPOSTOS E TRANSFERÊNCIAS - SAÚDE")},
@@ -292,6 +292,7 @@ const std::vector<ApplicationCode>& applicationCodes()
         {QStringLiteral("302"), QStringLiteral("000"), QStringLiteral("SAÚDE - ATENÇÃO ESPECIALIZADA")},
         {QStringLiteral("303"), QStringLiteral("000"), QStringLiteral("SAÚDE - VIGILÂNCIA EM SAÚDE")},
         {QStringLiteral("304"), QStringLiteral("000"), QStringLiteral("SAÚDE - ASSISTÊNCIA FARMACÊUTICA")},
+        {QStringLiteral("305"), QStringLiteral("000"), QStringLiteral("SAÚDE - GESTÃO DO SUS")},
         {QStringLiteral("306"), QStringLiteral("000"), QStringLiteral("SAÚDE - ESTRUTURAÇÃO DA REDE")},
         {QStringLiteral("310"), QStringLiteral("000"), QStringLiteral("SAÚDE - RECURSOS PRÓPRIOS")},
         {QStringLiteral("310"), QStringLiteral("001"), QStringLiteral("SAÚDE - RECURSOS PRÓPRIOS - FUNDO MUNICIPAL")},
@@ -308,7 +309,6 @@ const std::vector<ApplicationCode>& applicationCodes()
 
 const std::vector<Subfunction>& subfunctions()
 {
-    // 846 is left without a row on purpose.
     static const std::vector<Subfunction> rows = {
         {QStringLiteral("121"), QStringLiteral("04"), QStringLiteral("PLANEJAMENTO E ORÇAMENTO")},
         {QStringLiteral("122"), QStringLiteral("04"), QStringLiteral("ADMINISTRAÇÃO GERAL")},
@@ -326,13 +326,13 @@ const std::vector<Subfunction>& subfunctions()
         {QStringLiteral("361"), QStringLiteral("12"), QStringLiteral("ENSINO FUNDAMENTAL")},
         {QStringLiteral("365"), QStringLiteral("12"), QStringLiteral("EDUCAÇÃO INFANTIL")},
         {QStringLiteral("451"), QStringLiteral("15"), QStringLiteral("INFRA-ESTRUTURA URBANA")},
+        {QStringLiteral("846"), QStringLiteral("28"), QStringLiteral("OUTROS ENCARGOS ESPECIAIS")},
     };
     return rows;
 }
 
 const std::vector<CodeName>& classifications()
 {
-    // 3.3.90.93.00 is left without a row on purpose.
     static const std::vector<CodeName> rows = {
         {QStringLiteral("3.1.90.01.00"), QStringLiteral("APOSENTADORIAS DO RPPS, RESERVA E REFORMAS")},
         {QStringLiteral("3.1.90.01.01"), QStringLiteral("APOSENTADORIAS - PESSOAL CIVIL")},
@@ -359,6 +359,7 @@ const std::vector<CodeName>& classifications()
         {QStringLiteral("3.3.90.40.00"), QStringLiteral("SERVIÇOS DE TECNOLOGIA DA INFORMAÇÃO")},
         {QStringLiteral("3.3.90.47.12"), QStringLiteral("CONTRIBUIÇÃO PARA O PIS/PASEP")},
         {QStringLiteral("3.3.90.48.00"), QStringLiteral("OUTROS AUXÍLIOS FINANCEIROS A PESSOAS FÍSICAS")},
+        {QStringLiteral("3.3.90.93.00"), QStringLiteral("INDENIZAÇÕES E RESTITUIÇÕES")},
         {QStringLiteral("3.3.90.59.00"), QStringLiteral("PENSÕES ESPECIAIS")},
         {QStringLiteral("4.4.90.51.00"), QStringLiteral("OBRAS E INSTALAÇÕES")},
         {QStringLiteral("4.4.90.52.00"), QStringLiteral("EQUIPAMENTOS E MATERIAL PERMANENTE")},

@@ -1,9 +1,9 @@
 #include "suitedb/DemoGenerator.h"
 
+#include "platform/cipher/TextCipher.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"
-#include "suitedb/TextCipher.h"
 
 #include "BatchInserter.h"
 #include "DemoLogo.h"
@@ -110,7 +110,7 @@ QString storableLogin(const QString& login, const QByteArray& key)
 {
     for (int n = 0; n < 100; ++n) {
         const QString candidate = n == 0 ? login : login + QString::number(n);
-        if (storableCharForm(detail::encipherText(candidate.toLatin1(), key)))
+        if (storableCharForm(cipher::encipherText(candidate.toLatin1(), key)))
             return candidate;
     }
     throw std::invalid_argument("Não foi possível cifrar o usuário de demonstração com a chave informada.");
@@ -139,7 +139,7 @@ QByteArray storablePermission(char right20, char preferred, const QByteArray& ke
                 }
             }
         }
-        if (ok && storableCharForm(detail::encipherText(plain, key)))
+        if (ok && storableCharForm(cipher::encipherText(plain, key)))
             return plain;
     }
     throw std::invalid_argument("Não foi possível cifrar as permissões de demonstração com a chave informada.");
@@ -383,8 +383,8 @@ void DemoWriter::writeUsers(fb::Transaction& tr)
     };
     for (const auto& u : users) {
         const QString login = storableLogin(u.login, key);
-        const QByteArray code = detail::encipherText(login.toLatin1(), key);
-        const QByteArray permission = detail::encipherText(storablePermission(u.publish, u.others, key), key);
+        const QByteArray code = cipher::encipherText(login.toLatin1(), key);
+        const QByteArray permission = cipher::encipherText(storablePermission(u.publish, u.others, key), key);
         insert(tr, QStringLiteral("SENHA"),
                {QStringLiteral("PK_SENHA"), QStringLiteral("CODIGO"), QStringLiteral("LOGIN"), QStringLiteral("NOME"),
                 QStringLiteral("CPF"), QStringLiteral("PERMISSAO")},

@@ -143,7 +143,8 @@ constexpr CarriedOverSpec kCarriedOver[] = {
 }  // namespace
 
 JournalPlanner::JournalPlanner(int year, qint64 rows, quint32 seed)
-    : year_(year), rows_(rows), random_(seed), revenues_(revenueSpecs()), lines_(appropriationSpecs())
+    : year_(year), rows_(rows), random_(seed), revenues_(revenueSpecs()), lines_(appropriationSpecs()),
+      lastDay_(year == QDate::currentDate().year() ? QDate::currentDate() : QDate(year, 12, 31))
 {
     // The fixed part's size does not depend on the amounts; a planner of no rows
     // measures it (and needs no measure itself).
@@ -302,7 +303,9 @@ QDate JournalPlanner::randomDay(int month)
 Entry JournalPlanner::makeEntry(QDate date, int ie)
 {
     Entry e;
-    e.date = date;
+    // A journal of the current year ends today: what falls later is posted today, so the
+    // rows (and their order) stay and no entry lies in the future.
+    e.date = std::min(date, lastDay_);
     e.ie = ie;
     e.sequence = ++sequence_;
     return e;
@@ -354,9 +357,9 @@ JournalPlanner::EntryStyle JournalPlanner::drawStyle()
 {
     EntryStyle style;
     // Some entries carry their dimensions, others only point at the appropriation
-    // line (and the commitment); a few carry no application code (shown as 000).
+    // line (and the commitment). Every entry carries its application code: a row
+    // "000" without a name is not what an auditor expects of a real journal.
     style.withDimensions = random_.chance(0.6);
-    style.withApplication = !random_.chance(0.03);
     return style;
 }
 
@@ -368,10 +371,8 @@ Posting JournalPlanner::appropriationPosting(const QString& balco, const Appropr
     p.debit = debit;
     p.credit = credit;
     p.fonte = line.fonte;
-    if (style.withApplication) {
-        p.vingrupo = line.vingrupo;
-        p.vincodigo = line.vincodigo;
-    }
+    p.vingrupo = line.vingrupo;
+    p.vincodigo = line.vincodigo;
     p.ficha = line.ficha;
     if (style.withDimensions) {
         p.cdfuncao = line.funcao;
@@ -421,7 +422,7 @@ Commitment JournalPlanner::newCommitment(QDate date, const AppropriationSpec& li
     Commitment c;
     c.pkemp = nextPkemp_++;
     c.nemp = nextNemp_++;
-    c.date = date;
+    c.date = std::min(date, lastDay_);
     c.ficha = line.ficha;
     c.catec = line.catec;
     if (!line.subElements.isEmpty()) {
@@ -443,20 +444,20 @@ std::vector<Entry> JournalPlanner::commitmentChain(const AppropriationSpec& line
                                                    QDate liquidation, QDate payment)
 {
     std::vector<Entry> chain;
-    EntryStyle style = drawStyle();
+    // One style for the whole chain: a commitment liquidated or paid under another
+    // application code or element would show liquidated above committed on its row.
+    const EntryStyle style = drawStyle();
     Entry commit = makeEntry(c.date, kIeCommitment);
     commit.postings.push_back(executionPosting(kCreditAvailable, line, c, c.amount, 0, style));
     commit.postings.push_back(executionPosting(kCommitted, line, c, 0, c.amount, style));
     chain.push_back(std::move(commit));
     if (liquidation.isValid()) {
-        style = drawStyle();
         Entry liq = makeEntry(liquidation, kIeLiquidation);
         liq.postings.push_back(executionPosting(kCommitted, line, c, c.amount, 0, style));
         liq.postings.push_back(executionPosting(kLiquidated, line, c, 0, c.amount, style));
         chain.push_back(std::move(liq));
     }
     if (liquidation.isValid() && payment.isValid()) {
-        style = drawStyle();
         Entry pay = makeEntry(payment, kIePayment);
         pay.postings.push_back(executionPosting(kLiquidated, line, c, c.amount, 0, style));
         pay.postings.push_back(executionPosting(kPaid, line, c, 0, c.amount, style));

@@ -77,7 +77,6 @@ public:
 private:
     struct EntryStyle {
         bool withDimensions = true;
-        bool withApplication = true;
     };
     enum class RowsAllowed { TwoOrThree, TwoOnly, ThreeOnly };
     struct Pending {
@@ -136,6 +135,7 @@ private:
 
     const std::vector<RevenueItem>& revenues_;
     const std::vector<AppropriationSpec>& lines_;
+    QDate lastDay_;  // the last date an entry may carry: today in the current year
 
     std::vector<qint64> forecast_;             // per revenue item, cents
     std::vector<qint64> collectTarget_;        // per revenue item, cents

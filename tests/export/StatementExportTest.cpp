@@ -125,7 +125,7 @@ TEST(StatementExport, XlsxHasOneSheetPerTableWithMoneyFormat)
     ASSERT_TRUE(unzip.waitForFinished());
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_TRUE(xml.contains(QStringLiteral("name=\"QUADRO1\"")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("formatCode=\"#,##0.00;-#,##0.00\"")));
 }
 
 TEST(StatementExport, XlsxUnwritablePathIsAClearError)

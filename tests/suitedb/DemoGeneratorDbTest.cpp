@@ -2,9 +2,9 @@
 // reproducibility, the content every statement needs, and refusals.
 
 #include "SuiteDbTestSupport.h"
+#include "platform/cipher/TextCipher.h"
 #include "suitedb/DemoGenerator.h"
 #include "suitedb/SuiteDatabase.h"
-#include "suitedb/TextCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +108,20 @@ TEST(DemoGenerator, HoldsExactlyTheAskedRowsBalancedWithinTheYear)
                   0);
         EXPECT_EQ(count(att, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")), 1);
     }
+}
+
+// A journal of the current year, as an auditor opens it today: nothing dated later.
+TEST(DemoGenerator, TheCurrentYearEndsToday)
+{
+    const QDate today = QDate::currentDate();
+    DemoOptions options = demoOptions(velmora::suitedb::minimumJournalRows() + 1);
+    options.year = today.year();
+    DemoFile file(options);
+    Attachment att = file.open();
+    const velmora::fb::Params todayParam{today};
+    EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE")), options.journalRows);
+    EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM CONDIA_TCE WHERE DATAE > ?"), todayParam), 0);
+    EXPECT_EQ(count(att, QStringLiteral("SELECT COUNT(*) FROM DESPES WHERE DATAEMP > ?"), todayParam), 0);
 }
 
 TEST(DemoGenerator, SameSeedGivesTheSameDatabaseAnotherSeedAnother)
@@ -356,7 +370,11 @@ TEST_F(DemoContent, HoldsTheRowsAndPathsTheStatementsTreatApart)
     EXPECT_GT(
         rows(QStringLiteral("P.CDFUNCAO IS NULL AND P.PKEMP IN (SELECT PKEMP FROM DESPES WHERE MODALIDADE IS NULL)")),
         0);
-    EXPECT_GT(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND P.VINGRUPO IS NULL")), 0);
+    // Every expenditure entry carries its application code, and each code its name.
+    EXPECT_EQ(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND P.VINGRUPO IS NULL")), 0);
+    EXPECT_EQ(rows(QStringLiteral("P.FICHA_DES IS NOT NULL AND NOT EXISTS (SELECT 1 FROM VINCODIGO V WHERE "
+                                  "V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO)")),
+              0);
     // Revenue names: most codes have one, a few deliberately none.
     const qint64 named = count(att_, QStringLiteral("SELECT COUNT(DISTINCT P.CODRE) FROM CONDIA_TCE P JOIN RECTAB R ON "
                                                     "R.CODRENUMERO = (P.CODRE||'0000')"));
@@ -399,10 +417,10 @@ TEST_F(DemoContent, EntityUsersAndLogo)
         const QString login = users[i].toString(QStringLiteral("LOGIN"));
         SCOPED_TRACE(login.toStdString());
         EXPECT_EQ(login, i == 0 ? QStringLiteral("SAUDE") : QStringLiteral("CONSULTA"));
-        EXPECT_EQ(velmora::suitedb::detail::decipherText(users[i].toString(QStringLiteral("CODIGO")).toLatin1(), key),
+        EXPECT_EQ(velmora::cipher::decipherText(users[i].toString(QStringLiteral("CODIGO")).toLatin1(), key),
                   login.toLatin1());
         const QByteArray permission =
-            velmora::suitedb::detail::decipherText(users[i].toString(QStringLiteral("PERMISSAO")).toLatin1(), key);
+            velmora::cipher::decipherText(users[i].toString(QStringLiteral("PERMISSAO")).toLatin1(), key);
         ASSERT_GE(permission.size(), 20);
         EXPECT_EQ(permission.at(19), i == 0 ? 'S' : 'N');
     }

@@ -1,10 +1,9 @@
-// Pure parts of the suite database library: the script variants, the text cipher
-// and the journal planner (no database).
+// Pure parts of the suite database library: the script variants and the journal
+// planner (no database).
 
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"
 #include "suitedb/SuiteDatabase.h"
-#include "suitedb/TextCipher.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +42,6 @@ TEST(SchemaScript, VariantsKeepOnlyTheirOwnLines)
     EXPECT_TRUE(loggedText.contains(QStringLiteral("VALUES (16000)")));
     EXPECT_FALSE(singleText.contains(QStringLiteral("TLOG_CADCLI")));
     EXPECT_TRUE(loggedText.contains(QStringLiteral("CREATE TRIGGER TLOG_CADCLI")));
-}
-
-TEST(TextCipher, ReversesThenXorsWithKeyPlusPosition)
-{
-    // Reversed "OLLEH"; positions 1..5 use key characters 2, 3, 4, 1, 2 plus the position.
-    const QByteArray expected("\x0C\x09\x0B\x00\x0F", 5);
-    EXPECT_EQ(encipherText("HELLO", "ABCD"), expected);
-    EXPECT_EQ(decipherText(expected, "ABCD"), QByteArray("HELLO"));
-
-    // Long texts wrap the key and the 8-bit sum; any byte survives the round trip.
-    QByteArray all;
-    for (int i = 0; i < 600; ++i)
-        all.append(static_cast<char>(i % 256));
-    EXPECT_EQ(decipherText(encipherText(all, "K3y!"), "K3y!"), all);
-    EXPECT_NE(encipherText(all, "K3y!"), encipherText(all, "K3y?"));
 }
 
 struct PlannedJournal {

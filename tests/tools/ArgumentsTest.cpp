@@ -22,6 +22,16 @@ TEST(QuadrosArguments, EveryOptionReachesItsField)
     EXPECT_TRUE(o.periodo.empty());
 }
 
+TEST(QuadrosArguments, PublicationAndSignatureOptions)
+{
+    const Options o =
+        parseArguments({"--publicar", "--assinaturas-exportar", "a.json", "--assinaturas-importar=b.json"});
+    EXPECT_TRUE(o.publicar);
+    EXPECT_EQ(o.assinaturasExportar, "a.json");
+    EXPECT_EQ(o.assinaturasImportar, "b.json");
+    EXPECT_FALSE(parseArguments({}).publicar);
+}
+
 TEST(QuadrosArguments, NoArgumentsKeepTheDefaults)
 {
     const Options o = parseArguments({});
@@ -42,16 +52,40 @@ TEST(QuadrosArguments, UnreadableArgumentsAreRefused)
     }
 }
 
+TEST(QuadrosArguments, OptionNamesAreReadWithoutRegardToCase)
+{
+    const Options o = parseArguments({"--Quadro", "1,5", "--PERIODO", "t2", "--Silencioso", "--detalhes"});
+    EXPECT_EQ(o.quadro, "1,5");
+    EXPECT_EQ(o.periodo, "t2");
+    EXPECT_TRUE(o.silencioso);
+    EXPECT_TRUE(o.detalhes);
+}
+
+TEST(QuadrosArguments, VersionIsAnswered)
+{
+    for (const char* flag : {"--version", "--versao"}) {
+        try {
+            parseArguments({flag});
+            ADD_FAILURE() << flag << " read as a run";
+        } catch (const HelpRequested& answer) {
+            EXPECT_EQ(answer.text.rfind("velmora-quadros ", 0), 0u) << answer.text;
+        }
+    }
+}
+
 TEST(QuadrosArguments, HelpCarriesTheOptionsAndExitStatuses)
 {
-    for (const char* flag : {"-h", "--help"}) {
+    for (const char* flag : {"-h", "--help", "--ajuda"}) {
         try {
             parseArguments({"--periodo", "T1", flag});
             ADD_FAILURE() << flag << " read as a run";
         } catch (const HelpRequested& help) {
             EXPECT_NE(help.text.find("--periodo"), std::string::npos);
             EXPECT_NE(help.text.find("6  quadro recusado"), std::string::npos);
+            EXPECT_NE(help.text.find("9  publicação não autorizada"), std::string::npos);
+            EXPECT_NE(help.text.find("--publicar"), std::string::npos);
             EXPECT_NE(help.text.find("velmora-quadros"), std::string::npos);
+            EXPECT_NE(help.text.find("Opções:"), std::string::npos);
         }
     }
 }

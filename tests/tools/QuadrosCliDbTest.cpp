@@ -1,6 +1,7 @@
 // velmora-quadros run as a user runs it: on the demo database in every format, and
 // on each error path with its message and exit status.
 
+#include "CliRun.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/SuiteDatabase.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -31,11 +33,7 @@ using namespace velmora;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using velmora::testing::CliRun;
 
 QString demoDir()
 {
@@ -44,17 +42,12 @@ QString demoDir()
 
 CliRun runCli(const QStringList& args, const QString& home = {})
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
     // A settings folder with no settings file unless the test gives one.
     env.insert(QStringLiteral("VELMORA_HOME"),
                home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_QUADROS_BIN), args);
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return velmora::testing::runQuadros(args, env);
 }
 
 QString freshDir(const QString& name)
@@ -112,6 +105,29 @@ TEST_F(QuadrosCli, JsonHoldsEveryTableOfEveryQuadro)
     EXPECT_NEAR(minimum.at("VALOR2").get<double>(), std::round(total * 15.0) / 100.0, 0.005);
 }
 
+// What an auditor looks at first in the demo: each expenditure row goes committed >=
+// liquidated >= paid, and every code on it has its name.
+TEST_F(QuadrosCli, DemoExpenditureRowsAreBelievable)
+{
+    const CliRun r =
+        runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("3"), QStringLiteral("--periodo"),
+                QStringLiteral("T4"), QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto doc = nlohmann::json::parse(r.out.toStdString());
+    const auto& rows = doc.at(0).at("tabelas").at(0).at("linhas");
+    ASSERT_GT(rows.size(), 20u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dump());
+        const double committed = row.at("EMPENHADO").is_null() ? 0 : row.at("EMPENHADO").get<double>();
+        const double liquidated = row.at("LIQUIDADO").is_null() ? 0 : row.at("LIQUIDADO").get<double>();
+        const double paid = row.at("PAGO").is_null() ? 0 : row.at("PAGO").get<double>();
+        EXPECT_LE(liquidated, committed + 0.005);
+        EXPECT_LE(paid, liquidated + 0.005);
+        for (const char* name : {"FUNCAONOME", "VINCODIGONOME", "NOME"})
+            EXPECT_TRUE(row.at(name).is_string() && !row.at(name).get<std::string>().empty()) << name;
+    }
+}
+
 TEST_F(QuadrosCli, ThousandsUnitDividesTheAmounts)
 {
     auto totalOf = [](const QString& unit) {
@@ -153,14 +169,17 @@ TEST_F(QuadrosCli, TextCsvAndXlsxFiles)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray csvBytes = csv.readAll();
     EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(csvBytes.count("\xEF\xBB\xBF"), 1) << "one byte-order mark for the four statements";
     EXPECT_TRUE(csvBytes.contains("QUADRO;SEQ;RECEITA;TITULO;PREV_INICIAL;PREV_ATUAL;ACUMULADO\r\n"));
 
     r = runCli(common
                + QStringList{QStringLiteral("--formato"), QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Gravado: ") + dir + QStringLiteral("/quadros-Q1-2025.xlsx")))
+        << r.err.toStdString();
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"),
-                {QStringLiteral("-p"), dir + QStringLiteral("/quadros.xlsx"), QStringLiteral("xl/workbook.xml")});
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), dir + QStringLiteral("/quadros-Q1-2025.xlsx"),
+                                          QStringLiteral("xl/workbook.xml")});
     ASSERT_TRUE(unzip.waitForFinished());
     const QString workbook = QString::fromUtf8(unzip.readAllStandardOutput());
     for (const char* sheet : {"QUADRO1", "QUADRO2", "QUADRO3", "QUADRO5A", "QUADRO5B", "QUADRO5C"})
@@ -193,7 +212,12 @@ TEST_F(QuadrosCliSmallDatabase, JournalRefusalIsToldWithItsOwnStatusAndWritesNot
                                  QLatin1String(quadro), QStringLiteral("--periodo"), QStringLiteral("T2"),
                                  QStringLiteral("--formato"), QStringLiteral("json"), QStringLiteral("--saida"), out});
         EXPECT_EQ(r.status, 6) << quadro << r.err.toStdString();
-        EXPECT_FALSE(r.err.trimmed().isEmpty());
+        // The first statement that checks the journal is named, with the last entry's date.
+        const QString named =
+            QLatin1String(quadro) == QLatin1String("todos") ? QStringLiteral("2") : QString::fromLatin1(quadro);
+        EXPECT_TRUE(r.err.startsWith(
+            QStringLiteral("Quadro %1 recusado: o último lançamento do Diário AUDESP é de 31/03/2025").arg(named)))
+            << r.err.toStdString();
         EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << "one line";
         EXPECT_FALSE(QFileInfo::exists(out)) << quadro;
     }
@@ -233,6 +257,179 @@ TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
     EXPECT_EQ(doc.at(0).at("titulos").at(0), "MUNICÍPIO PEQUENO");
 }
 
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(QuadrosCliSmallDatabase, FilesAreNamedByStatementPeriodAndUnit)
+{
+    const QString dir = freshDir(QStringLiteral("cli-nomes")) + QLatin1Char('/');
+    const QString db = db_->path();
+    struct Case {
+        QStringList args;
+        QStringList files;
+    };
+    const std::vector<Case> cases{
+        {{"--quadro", "todos", "--periodo", "t1", "--formato", "PDF"},
+         {"quadro1-T1-2025.pdf", "quadro2-T1-2025.pdf", "quadro3-T1-2025.pdf", "quadro5-T1-2025.pdf"}},
+        {{"--quadro", "5,1", "--periodo", "T1", "--unidade", "1000", "--formato", "json"},
+         {"quadros1-5-T1-2025-mil.json"}},
+        {{"--quadro", "3", "--inicio", "01/01/2025", "--fim", "31/03/2025", "--formato", "csv"},
+         {"quadro3-20250101-20250331.csv"}},
+        {{"--quadro", "todos", "--periodo", "T1", "--formato", "xlsx"}, {"quadros-T1-2025.xlsx"}},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runCli(QStringList{QStringLiteral("--banco"), db, QStringLiteral("--saida"), dir} + c.args);
+        ASSERT_EQ(r.status, 0) << c.args.join(QLatin1Char(' ')).toStdString() << r.err.toStdString();
+        QStringList told;
+        for (const QString& file : c.files) {
+            EXPECT_TRUE(QFileInfo::exists(dir + file)) << file.toStdString();
+            told << QStringLiteral("Gravado: ") + dir + file;
+        }
+        EXPECT_EQ(r.err.trimmed().split(QLatin1Char('\n')), told) << r.err.toStdString();
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 7) << "nothing else in the folder";
+
+    const CliRun quiet = runCli({QStringLiteral("--banco"), db, QStringLiteral("--saida"), dir,
+                                 QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                                 QStringLiteral("json"), QStringLiteral("--silencioso")});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+}
+
+TEST_F(QuadrosCliSmallDatabase, OnePdfFileHoldsEveryStatementInOrder)
+{
+    const QString file = freshDir(QStringLiteral("cli-um-pdf")) + QStringLiteral("/todos.pdf");
+    const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"),
+                             QStringLiteral("todos"), QStringLiteral("--periodo"), QStringLiteral("T1"),
+                             QStringLiteral("--formato"), QStringLiteral("pdf"), QStringLiteral("--saida"), file});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QStringLiteral("todos.pdf")});
+    // Each statement's footer names its layout.
+    const QString text = pdfText(file);
+    qsizetype last = -1;
+    for (int quadro : {1, 2, 3, 5}) {
+        const qsizetype at = text.indexOf(QStringLiteral("de acordo com Quadro %1 ").arg(quadro));
+        EXPECT_GT(at, last) << "Quadro " << quadro;
+        last = at;
+    }
+}
+
+QString unzipText(const QString& file, const QString& member)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+    unzip.waitForFinished(60000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// The spreadsheet read back as its XML: what a person opening it sees.
+TEST_F(QuadrosCliSmallDatabase, XlsxIsLaidOutForPeople)
+{
+    const QString dir = freshDir(QStringLiteral("cli-xlsx")) + QLatin1Char('/');
+    const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"), QStringLiteral("1,5"),
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"),
+                             QStringLiteral("xlsx"), QStringLiteral("--saida"), dir});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString file = dir + QStringLiteral("quadros1-5-T1-2025.xlsx");
+
+    const QString styles = unzipText(file, QStringLiteral("xl/styles.xml"));
+    const QRegularExpression moneyFormat(QStringLiteral("numFmtId=\"(\\d+)\" formatCode=\"#,##0.00;-#,##0.00\""));
+    const QRegularExpression percentFormat(QStringLiteral("numFmtId=\"(\\d+)\" formatCode=\"0.00%\""));
+    ASSERT_TRUE(moneyFormat.match(styles).hasMatch()) << styles.toStdString();
+    ASSERT_TRUE(percentFormat.match(styles).hasMatch()) << styles.toStdString();
+    // Cell styles in order; a cell's s="N" is the Nth.
+    QStringList cellFormats;
+    const QString xfs = styles.section(QStringLiteral("<cellXfs"), 1).section(QStringLiteral("</cellXfs>"), 0, 0);
+    for (const auto& m : QRegularExpression(QStringLiteral("<xf numFmtId=\"(\\d+)\"")).globalMatch(xfs))
+        cellFormats << m.captured(1);
+    const int money = int(cellFormats.indexOf(moneyFormat.match(styles).captured(1)));
+    const int percent = int(cellFormats.indexOf(percentFormat.match(styles).captured(1)));
+
+    const QString words = unzipText(file, QStringLiteral("xl/sharedStrings.xml"));
+    for (const char* heading : {"Previsão inicial", "Arrecadado até o período", "Pago (% da base)"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(heading))) << heading;
+    EXPECT_FALSE(words.contains(QStringLiteral("PREV_INICIAL"))) << "no field names as headings";
+
+    // Sheet 1 is Quadro 1: four title lines, the period, a blank row, the header on row 7.
+    const QString q1 = unzipText(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(q1.contains(QStringLiteral("<pane ySplit=\"7\" topLeftCell=\"A8\" activePane=\"bottomLeft\" "
+                                           "state=\"frozen\"/>")))
+        << q1.toStdString();
+    EXPECT_TRUE(q1.contains(QStringLiteral("paperSize=\"9\""))) << "A4";
+    EXPECT_TRUE(q1.contains(QStringLiteral("orientation=\"landscape\"")));
+    // The total row's collection, 500.00 from the one entry of 31/03/2025, column G, as money.
+    EXPECT_TRUE(q1.contains(QRegularExpression(QStringLiteral("<c r=\"G\\d+\" s=\"%1\"><v>500</v></c>").arg(money))))
+        << q1.toStdString();
+    // Column G ("Arrecadado até o período") is wider than the default.
+    const QRegularExpression colG(QStringLiteral("<col min=\"7\" max=\"7\" width=\"([0-9.]+)\""));
+    ASSERT_TRUE(colG.match(q1).hasMatch());
+    EXPECT_GT(colG.match(q1).captured(1).toDouble(), 12.0);
+
+    // Sheet 4 is Quadro 5's third table: "Empenhado (% da base)", column I, is a percentage.
+    const QString q5c = unzipText(file, QStringLiteral("xl/worksheets/sheet4.xml"));
+    EXPECT_TRUE(q5c.contains(QRegularExpression(QStringLiteral("<c r=\"I\\d+\" s=\"%1\"").arg(percent))))
+        << q5c.toStdString();
+}
+
+// With the server package installed Firebird's lock folder is firebird:firebird 0770:
+// an account outside that group, on a database it may only read, still gets Quadro 1.
+TEST_F(QuadrosCliSmallDatabase, AnOrdinaryAccountBuildsQuadroOneFromAReadOnlyDatabase)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("gfix")).isEmpty())
+        GTEST_SKIP() << "needs root, runuser and gfix to run as another account";
+    struct stat shared {};
+    if (::stat("/tmp/firebird", &shared) != 0) {
+        ASSERT_EQ(::mkdir("/tmp/firebird", 0770), 0);
+        ::stat("/tmp/firebird", &shared);
+    }
+    if ((shared.st_mode & 0007) != 0)
+        GTEST_SKIP() << "/tmp/firebird is open to every account here";
+
+    // A folder and file the account may read and not write; the database itself read-only.
+    const QString dir = QStringLiteral("/tmp/velmora-cli-conta-%1").arg(::getpid());
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/VORN2025.FDB");
+    ASSERT_TRUE(QFile::copy(db_->path(), file));
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-mode"), QStringLiteral("read_only"), QStringLiteral("-user"),
+                                        QStringLiteral("SYSDBA"), file});
+    ASSERT_TRUE(gfix.waitForFinished(60000));
+    ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+    ::chmod(QFile::encodeName(file).constData(), 0444);
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.remove(QStringLiteral("FIREBIRD"));
+    env.insert(QStringLiteral("HOME"), dir);
+    env.insert(QStringLiteral("VELMORA_HOME"), dir);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("runuser"),
+            {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), QStringLiteral(VELMORA_QUADROS_BIN),
+             QStringLiteral("--banco"), file, QStringLiteral("--quadro"), QStringLiteral("1"),
+             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QByteArray out = p.readAllStandardOutput();
+    QDir(dir).removeRecursively();
+    ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << "nothing said about the refresh it could not write: " << err.toStdString();
+    double total = -1;
+    const auto doc = nlohmann::json::parse(out.toStdString());
+    for (const auto& row : doc.at(0).at("tabelas").at(0).at("linhas"))
+        if (row.at("SEQ") == 50)
+            total = row.at("ACUMULADO");
+    EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
+}
+
 TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
 {
     velmora::testing::TempDatabase db(QStringLiteral("cli-shared"));
@@ -257,65 +454,101 @@ TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
     EXPECT_EQ(doc.at(0).at("titulos").at(0), "ENTIDADE TRÊS");
 }
 
-TEST(QuadrosCliErrors, EachPathHasItsMessageAndStatus)
+TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
 {
     velmora::testing::TempDatabase empty(QStringLiteral("cli-no-tables"));
     empty.att().detach();
-    const QString out = freshDir(QStringLiteral("cli-errors")) + QStringLiteral("/x.json");
+    const QString dir = freshDir(QStringLiteral("cli-falhas"));
+    const QString out = dir + QStringLiteral("/x.json");
+    QFile notDatabase(dir + QStringLiteral("/texto.fdb"));
+    ASSERT_TRUE(notDatabase.open(QIODevice::WriteOnly));
+    notDatabase.write("não sou um banco de dados\n");
+    notDatabase.close();
+    const QString readOnly = dir + QStringLiteral("/somente-leitura");
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString small = db_->path();
     struct Case {
         const char* what;
         QStringList args;
         int status;
-        const char* messagePart;
+        QString lineStart;
     };
     const std::vector<Case> cases{
-        {"unknown quadro",
-         {QStringLiteral("--quadro"), QStringLiteral("4"), QStringLiteral("--periodo"), QStringLiteral("T1")},
-         2,
-         "Quadro inválido"},
-        {"unknown period", {QStringLiteral("--periodo"), QStringLiteral("T5")}, 2, "Período inválido"},
-        {"bad date",
-         {QStringLiteral("--inicio"), QStringLiteral("31/02/2025"), QStringLiteral("--fim"),
-          QStringLiteral("31/03/2025")},
-         2,
-         "Data inválida"},
+        {"unknown quadro", {"--quadro", "4", "--periodo", "T1"}, 2, "Quadro inválido"},
+        {"unknown period", {"--periodo", "T5"}, 2, "Período inválido"},
+        {"bad date", {"--inicio", "31/02/2025", "--fim", "31/03/2025"}, 2, "Data inválida em --inicio"},
         {"period and dates",
-         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--inicio"), QStringLiteral("01/01/2025"),
-          QStringLiteral("--fim"), QStringLiteral("31/03/2025")},
+         {"--periodo", "T1", "--inicio", "01/01/2025", "--fim", "31/03/2025"},
          2,
-         "--periodo"},
-        {"bad unit",
-         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--unidade"), QStringLiteral("10")},
+         "Informe --periodo"},
+        {"unit in words", {"--periodo", "T1", "--unidade", "mil"}, 2, "Unidade inválida: \"mil\""},
+        {"bad unit", {"--periodo", "T1", "--unidade", "10"}, 2, "Unidade inválida"},
+        {"bad format", {"--periodo", "T1", "--formato", "doc"}, 2, "Formato inválido"},
+        {"unknown option", {"--cor", "azul"}, 2, "Argumento não reconhecido: --cor azul"},
+        {"extra argument", {"--periodo", "T1", "sobra"}, 2, "Argumento não reconhecido: sobra"},
+        {"option without value", {"--saida", out, "--periodo"}, 2, "Falta o valor da opção --periodo"},
+        {"start after end",
+         {"--banco", small, "--inicio", "01/04/2025", "--fim", "31/03/2025"},
          2,
-         "Unidade inválida"},
-        {"bad format",
-         {QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("doc")},
+         "A data inicial 01/04/2025 é posterior à data final 31/03/2025"},
+        // The small database is of 2025: 2026's dates would print 2025's figures.
+        {"dates of another year",
+         {"--banco", small, "--inicio", "01/01/2026", "--fim", "31/03/2026"},
          2,
-         "Formato inválido"},
-        {"unknown option", {QStringLiteral("--cor"), QStringLiteral("azul")}, 2, "Argumentos inválidos"},
+         "A data 01/01/2026 está fora do exercício 2025"},
         {"missing database",
-         {QStringLiteral("--banco"), QStringLiteral("/nao/existe/VORN2025.FDB"), QStringLiteral("--periodo"),
-          QStringLiteral("T1")},
+         {"--banco", "/nao/existe/VORN2025.FDB", "--periodo", "T1"},
          3,
-         "não encontrada"},
-        {"settings point nowhere", {QStringLiteral("--periodo"), QStringLiteral("T1")}, 3, "não encontrada"},
-        {"missing tables",
-         {QStringLiteral("--banco"), empty.path(), QStringLiteral("--periodo"), QStringLiteral("T1")},
-         5,
-         "não foi encontrada no banco de dados"},
-        {"session file missing",
-         {QStringLiteral("--sessao"), QStringLiteral("/nao/existe/sessao.txt"), QStringLiteral("--demo"),
-          QStringLiteral("--periodo"), QStringLiteral("T1")},
-         8,
-         "permissão"},
+         "Base de dados não encontrada: /nao/existe/VORN2025.FDB"},
+        {"a folder as database", {"--banco", dir, "--periodo", "T1"}, 3, dir + " é uma pasta, não um banco de dados"},
+        {"a file that is not a database", {"--banco", notDatabase.fileName(), "--periodo", "T1"}, 3, "O arquivo "},
+        {"no database and no settings file", {"--periodo", "T1"}, 3, "Nenhuma base de dados indicada"},
+        {"server down",
+         {"--banco", "127.0.0.1/1:/dados/VORN2025.FDB", "--periodo", "T1"},
+         3,
+         "O servidor Firebird de 127.0.0.1/1:/dados/VORN2025.FDB não respondeu"},
+        {"missing tables", {"--banco", empty.path(), "--periodo", "T1"}, 5, "A Tabela"},
+        {"session file missing", {"--sessao", "/nao/existe/sessao.txt", "--demo", "--periodo", "T1"}, 8, ""},
+        {"xlsx into a folder that cannot be written",
+         {"--banco", small, "--quadro", "1", "--periodo", "T1", "--formato", "xlsx", "--saida",
+          readOnly + QStringLiteral("/q.xlsx")},
+         7,
+         "Não foi possível gravar"},
     };
+    const bool root = ::geteuid() == 0;  // root writes into any folder
     for (const Case& c : cases) {
-        const CliRun r = runCli(c.args + QStringList{QStringLiteral("--saida"), out});
+        if (root && QString::fromUtf8(c.what).startsWith(QStringLiteral("xlsx")))
+            continue;
+        QStringList args = c.args;
+        if (!args.contains(QStringLiteral("--saida")))
+            args << QStringLiteral("--saida") << out;
+        const CliRun r = runCli(args);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.messagePart))) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.lineStart)) << c.what << ": " << r.err.toStdString();
         EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << c.what << ": one line, no stack trace";
+        EXPECT_FALSE(r.err.contains(QStringLiteral("error"), Qt::CaseInsensitive)) << c.what << ": English";
         EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
     }
+    EXPECT_TRUE(QDir(readOnly).isEmpty()) << "no partial file left";
+}
+
+TEST_F(QuadrosCliSmallDatabase, DetailsAddTheEnginesOwnWords)
+{
+    const QString dir = freshDir(QStringLiteral("cli-detalhes"));
+    QFile notDatabase(dir + QStringLiteral("/texto.fdb"));
+    ASSERT_TRUE(notDatabase.open(QIODevice::WriteOnly));
+    notDatabase.write("não sou um banco de dados\n");
+    notDatabase.close();
+    const QStringList args{QStringLiteral("--banco"), notDatabase.fileName(), QStringLiteral("--periodo"),
+                           QStringLiteral("T1")};
+    const CliRun plain = runCli(args);
+    const CliRun detailed = runCli(args + QStringList{QStringLiteral("--DETALHES")});
+    EXPECT_EQ(detailed.status, plain.status);
+    const QStringList lines = detailed.err.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << detailed.err.toStdString();
+    EXPECT_EQ(lines.at(0), plain.err.trimmed());
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Detalhes: I/O error"))) << detailed.err.toStdString();
 }
 
 TEST(QuadrosCliSession, AnEntityThatIsNotInTheDatabaseIsSaidSo)

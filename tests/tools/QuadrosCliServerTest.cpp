@@ -74,7 +74,7 @@ TEST_F(QuadrosCliServer, WrongPasswordIsRefusedWithoutShowingIt)
     const QString wrong = QStringLiteral("senha-errada-123");
     const auto [status, err] = run(wrong);
     EXPECT_EQ(status, 4) << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("Acesso negado"))) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("O Firebird recusou o usuário ou a senha"))) << err.toStdString();
     EXPECT_FALSE(err.contains(wrong));
     EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0);
 }

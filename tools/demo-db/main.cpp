@@ -4,7 +4,7 @@
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoGenerator.h"
 
-#include <CLI/CLI.hpp>
+#include "platform/cli/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,11 +88,7 @@ int main(int argc, char** argv)
     CLI::App cli{"Cria uma base de dados de demonstração do exercício (VORN<ano>.FDB) com as tabelas do sistema\n"
                  "e um diário contábil sintético de um município. A mesma semente gera sempre a mesma base.",
                  "velmora-demo-db"};
-    cli.option_defaults()->group("Opções");
-    cli.set_help_flag("-h,--ajuda", "Mostra esta ajuda e termina");
-    cli.get_formatter()->label("Usage", "Uso");
-    cli.get_formatter()->label("OPTIONS", "OPÇÕES");
-    cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
+    velmora::cli::prepare(cli);
 
     std::string saida;
     std::string ano = "2025";
@@ -120,21 +116,8 @@ int main(int argc, char** argv)
         ->type_name("LOGIN");
     cli.add_option("--resumo", resumo, "Não cria nada: mostra o que a base informada contém")->type_name("ARQUIVO");
 
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        printOut(QString::fromStdString(cli.help()));
-        return 0;
-    } catch (const CLI::ExtrasError& e) {
-        const QString what = QString::fromStdString(e.what());
-        printErr(QStringLiteral("Argumento não reconhecido: %1\nUse --ajuda para ver as opções.\n")
-                     .arg(what.mid(what.lastIndexOf(QStringLiteral(": ")) + 2)));
-        return 2;
-    } catch (const CLI::ParseError& e) {
-        printErr(QStringLiteral("Opção incompleta ou inválida (%1).\nUse --ajuda para ver as opções.\n")
-                     .arg(QString::fromStdString(e.what())));
-        return 2;
-    }
+    if (const int status = velmora::cli::parseMain(cli, argc, argv); status >= 0)
+        return status;
 
     try {
         if (!resumo.empty())

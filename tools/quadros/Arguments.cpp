@@ -1,61 +1,67 @@
 #include "Arguments.h"
 
-#include <CLI/CLI.hpp>
-
 namespace velmora::quadros {
 
 namespace {
 
-const char* kExitStatuses = "Situações de saída:\n"
-                            "  0  sucesso\n"
-                            "  1  erro inesperado\n"
-                            "  2  argumentos inválidos\n"
-                            "  3  base de dados não encontrada ou inacessível\n"
-                            "  4  acesso negado (usuário ou senha do banco de dados)\n"
-                            "  5  erro do banco de dados (tabela ou coluna ausente, etc.)\n"
-                            "  6  quadro recusado: o diário não chega ao mês da data final\n"
-                            "  7  falha ao gravar a saída\n"
-                            "  8  sessão recusada\n"
-                            "\n"
-                            "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
-                            "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.";
+const char* kFooter = "Situações de saída:\n"
+                      "  0  sucesso\n"
+                      "  1  erro inesperado\n"
+                      "  2  argumentos inválidos\n"
+                      "  3  base de dados não encontrada ou inacessível\n"
+                      "  4  acesso negado (usuário, senha ou permissão do arquivo)\n"
+                      "  5  erro do banco de dados (tabela ou coluna ausente, etc.)\n"
+                      "  6  quadro recusado: o diário não chega à data final\n"
+                      "  7  falha ao gravar a saída\n"
+                      "  8  sessão recusada\n"
+                      "  9  publicação não autorizada (portal desligado ou usuário sem permissão)\n"
+                      "\n"
+                      "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
+                      "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.\n"
+                      "Guia do usuário: man velmora-quadros, ou docs/guia.md.";
 
 }  // namespace
 
 Options parseArguments(const std::vector<std::string>& arguments)
 {
     Options o;
-    CLI::App cli{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.",
+    std::string unidade = "1";
+    CLI::App app{"velmora-quadros: gera os quadros da saúde (Audesp) a partir da base do exercício.",
                  "velmora-quadros"};
-    cli.get_formatter()->label("OPTIONS", "OPÇÕES");
-    cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
-    cli.get_formatter()->label("Usage", "Uso");
-    cli.get_formatter()->label("TEXT", "TEXTO");
-    cli.get_formatter()->label("INT", "NÚMERO");
-    cli.set_help_flag("-h,--help", "Mostra esta ajuda e sai");
-    cli.add_option("--quadro", o.quadro, "1, 2, 3, 5 ou todos (padrão: todos)");
-    cli.add_option("--periodo", o.periodo, "T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres) do exercício");
-    cli.add_option("--inicio", o.inicio, "data inicial dd/mm/aaaa (com --fim, no lugar de --periodo)");
-    cli.add_option("--fim", o.fim, "data final dd/mm/aaaa");
-    cli.add_option("--unidade", o.unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1");
-    cli.add_option("--formato", o.formato,
-                   "texto, csv, json, xlsx ou pdf (padrão: texto); pdf: um arquivo quadroN.pdf por quadro");
-    cli.add_option("--saida", o.saida, "arquivo ou pasta de saída (padrão: a saída padrão)");
-    cli.add_option("--banco", o.banco,
-                   "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
-    cli.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal");
-    cli.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
-    cli.footer(kExitStatuses);
+    cli::prepare(app);
+    app.add_option("--quadro", o.quadro, "1, 2, 3, 5, uma lista (1,5) ou todos (padrão: todos)")->type_name("QUADRO");
+    app.add_option("--periodo", o.periodo, "T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres) do exercício")
+        ->type_name("PERÍODO");
+    app.add_option("--inicio", o.inicio, "data inicial (com --fim, no lugar de --periodo)")->type_name("dd/mm/aaaa");
+    app.add_option("--fim", o.fim, "data final")->type_name("dd/mm/aaaa");
+    app.add_option("--unidade", unidade, "1 (R$ 1) ou 1000 (R$ 1000); padrão 1")->type_name("1|1000");
+    app.add_option("--formato", o.formato, "texto, csv, json, xlsx ou pdf (padrão: texto)")->type_name("FORMATO");
+    app.add_option("--saida", o.saida,
+                   "arquivo ou pasta de saída (padrão: a saída padrão;\n"
+                   "em pdf e xlsx, a pasta atual)")
+        ->type_name("ARQUIVO|PASTA");
+    app.add_option("--banco", o.banco, "/caminho/VORN2025.FDB, servidor:/caminho ou\nservidor/porta:/caminho")
+        ->type_name("BANCO");
+    app.add_option("--sessao", o.sessao, "arquivo de sessão entregue pelo módulo principal")->type_name("ARQUIVO");
+    app.add_flag("--demo", o.demo, "usa a base de demonstração (criada no primeiro uso)");
+    app.add_flag("--publicar", o.publicar,
+                 "publica cada quadro no Portal da Transparência (precisa de\n--sessao; com --inicio/--fim, as datas "
+                 "devem ser as de um\ntrimestre ou quadrimestre)");
+    app.add_option("--assinaturas-exportar", o.assinaturasExportar,
+                   "grava as assinaturas dos relatórios no arquivo (JSON;\n\"-\": a saída padrão) e termina")
+        ->type_name("ARQUIVO");
+    app.add_option("--assinaturas-importar", o.assinaturasImportar,
+                   "substitui as assinaturas dos relatórios pelas do arquivo\n(JSON) e termina")
+        ->type_name("ARQUIVO");
+    app.add_flag("--silencioso", o.silencioso, "sem progresso nem a lista do que foi gravado");
+    app.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
+    app.footer(kFooter);
 
-    // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        cli.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        throw HelpRequested{cli.help()};
-    } catch (const CLI::ParseError& e) {
-        throw InvalidArguments(e.what());
-    }
+    cli::parse(app, arguments);
+    if (unidade == "1" || unidade == "1000")
+        o.unidade = std::stoi(unidade);
+    else
+        throw InvalidArguments("Unidade inválida: \"" + unidade + "\". Use 1 ou 1000.");
     return o;
 }
 

@@ -2,7 +2,8 @@
 // The command line of velmora-quadros, read apart from running it so that it can be
 // tested and fuzzed without a database.
 
-#include <stdexcept>
+#include "platform/cli/CommandLine.h"
+
 #include <string>
 #include <vector>
 
@@ -19,18 +20,18 @@ struct Options {
     std::string banco;
     std::string sessao;
     bool demo = false;
+    bool silencioso = false;          // no progress and no "Gravado:" lines
+    bool detalhes = false;            // the engine's own text after the line of a failure
+    bool publicar = false;            // publish each statement to the transparency portal
+    std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
+    std::string assinaturasImportar;  // replace the stored signatures with this file
 };
 
-// -h or --help: the caller prints the text on standard output and succeeds.
-struct HelpRequested {
-    std::string text;
-};
+// Help or version: the caller prints the text on standard output and succeeds.
+using HelpRequested = cli::HelpRequested;
 
-// Arguments that cannot be read; the message is CLI11's.
-class InvalidArguments : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Arguments that cannot be read; what() is one Portuguese line.
+using InvalidArguments = cli::InvalidArguments;
 
 // The arguments after the program name. Throws HelpRequested or InvalidArguments.
 Options parseArguments(const std::vector<std::string>& arguments);

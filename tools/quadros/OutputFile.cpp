@@ -17,17 +17,45 @@ namespace velmora::quadros {
 
 namespace {
 
-[[noreturn]] void fail(const QString& path, const QString& why)
+// The system's words are English in most installations: the usual causes in Portuguese,
+// with what to do; the original stays in the detail.
+[[noreturn]] void fail(const QString& path, const QString& why, int code = errno)
 {
-    throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar %1: %2").arg(path, why));
+    QString reason;
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        reason = QStringLiteral("sem permissão de escrita; escolha outra pasta em --saida");
+        break;
+    case EROFS:
+        reason = QStringLiteral("o disco é somente leitura; escolha outra pasta em --saida");
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        reason = QStringLiteral("o disco está cheio; libere espaço ou escolha outra pasta em --saida");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        reason = QStringLiteral("a pasta não existe; confira --saida");
+        break;
+    case EISDIR:
+        reason = QStringLiteral("é uma pasta; indique um arquivo ou termine o nome com \"/\"");
+        break;
+    default:
+        reason = why;
+    }
+    Error error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar %1: %2").arg(path, reason));
+    error.setDetail(why);
+    throw error;
 }
 
 void makeFolder(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-        throw Error(ErrorCategory::Output,
-                    QStringLiteral("Não foi possível criar a pasta %1").arg(info.absolutePath()));
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar a pasta %1: confira --saida e a "
+                                                          "permissão de escrita na pasta de cima.")
+                                               .arg(info.absolutePath()));
 }
 
 // Writes into what is already there, without truncating a device.
@@ -83,8 +111,10 @@ void placeOutputFile(const QString& made, const QString& path)
     // rename(2) replaces the target in one step; the old file stays until then.
     if (std::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0)
         return;
-    if (errno != EXDEV)
-        fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (errno != EXDEV) {
+        const int code = errno;
+        fail(path, QString::fromLocal8Bit(std::strerror(code)), code);
+    }
     // Made on another file system: copied next to the target first, then renamed.
     QFile in(made);
     if (!in.open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 #include "data/CadCli.h"
 #include "data/TrataErros.h"
 #include "platform/firebird/ErrorCodes.h"
+#include "statements/JournalCheck.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRequest.h"
 
@@ -90,12 +91,43 @@ std::vector<const statements::StatementDef*> parseQuadros(const QString& text)
             defs.push_back(&def);
         return defs;
     }
-    bool ok = false;
-    const int numero = t.toInt(&ok);
-    if (const auto* def = ok ? statements::findStatement(numero) : nullptr)
-        return {def};
-    throw Error(ErrorCategory::InvalidInput,
-                QStringLiteral("Quadro inválido: \"%1\". Use 1, 2, 3, 5 ou todos.").arg(text));
+    QList<int> asked;
+    for (const QString& part : t.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int numero = part.trimmed().toInt(&ok);
+        if (!ok || !statements::findStatement(numero))
+            throw Error(
+                ErrorCategory::InvalidInput,
+                QStringLiteral("Quadro inválido: \"%1\". Use 1, 2, 3, 5, uma lista como 1,5 ou todos.").arg(text));
+        asked << numero;
+    }
+    for (const auto& def : statements::statementRegistry())
+        if (asked.contains(def.numero))
+            defs.push_back(&def);
+    return defs;
+}
+
+QString outputFileName(const std::vector<const statements::StatementDef*>& quadros, const QString& periodo,
+                       const QDate& inicio, const QDate& fim, int divisor, const QString& extension)
+{
+    QString stem;
+    if (quadros.size() == 1) {
+        stem = QStringLiteral("quadro%1").arg(quadros.front()->numero);
+    } else {
+        stem = QStringLiteral("quadros");
+        if (quadros.size() != statements::statementRegistry().size()) {
+            QStringList numbers;
+            for (const auto* def : quadros)
+                numbers << QString::number(def->numero);
+            stem += numbers.join(QLatin1Char('-'));
+        }
+    }
+    const QString period =
+        periodo.isEmpty()
+            ? inicio.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') + fim.toString(QStringLiteral("yyyyMMdd"))
+            : periodo.trimmed().toUpper() + QLatin1Char('-') + QString::number(fim.year());
+    return stem + QLatin1Char('-') + period + (divisor == 1000 ? QStringLiteral("-mil") : QString()) + QLatin1Char('.')
+           + extension;
 }
 
 Periodo parsePeriodo(const QString& code, int year)
@@ -140,7 +172,7 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db)
                         QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
                             .arg(cadcli.DB()));
     }
-    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB()};
+    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB(), cadcli.Empresa().trimmed()};
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
@@ -155,12 +187,37 @@ BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDe
             divisor};
 }
 
+void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim)
+{
+    std::optional<std::optional<QDate>> last;  // asked once, when a statement checks
+    for (const auto* def : quadros) {
+        if (!def->journalCheck)
+            continue;
+        if (!last)
+            last = statements::lastJournalEntry(att);
+        if (statements::journalReaches(*last, fim))
+            continue;
+        const QString lastText =
+            *last ? (*last)->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("(nenhum: o diário está vazio)");
+        throw Error(ErrorCategory::Refused,
+                    QStringLiteral("Quadro %1 recusado: o último lançamento do Diário AUDESP é de %2, antes do mês "
+                                   "da data final %3; gere-o depois dos lançamentos do período.")
+                        .arg(def->numero)
+                        .arg(lastText, fim.toString(QStringLiteral("dd/MM/yyyy"))));
+    }
+}
+
 Failure translateError(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const PublicationRefused& e) {
+        return {PublicacaoNaoAutorizada, oneLine(e.message())};
     } catch (const fb::Error& e) {
         const ExitStatus status = exitStatus(e.category());
+        // Failures the Firebird layer already told in one line of its own.
+        if (!e.detail().isEmpty())
+            return {status, oneLine(e.message()), oneLine(e.detail())};
         const data::Traducao t =
             data::AppException(structureError(e).value_or(data::classificaErro(e)), data::ContextoErro{});
         QStringList texts;
@@ -169,13 +226,11 @@ Failure translateError(std::exception_ptr error)
         QString line = texts.join(QLatin1Char(' '));
         if (line.isEmpty())
             line = oneLine(e.message());
-        if (status == AcessoNegado)
-            line = QStringLiteral("Acesso negado: usuário ou senha do banco de dados não conferem. ") + line;
-        return {status, line.trimmed()};
+        return {status, line.trimmed(), oneLine(e.message())};
     } catch (const Error& e) {
         const ExitStatus status = exitStatus(e.category());
         if (status != ErroInesperado && status != ErroBancoDados)
-            return {status, oneLine(e.message())};
+            return {status, oneLine(e.message()), oneLine(e.detail())};
         const data::Traducao t = data::AppException(data::classificaErro(e), data::ContextoErro{});
         QStringList texts;
         for (const auto& m : t.mensagens)

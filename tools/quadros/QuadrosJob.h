@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora::quadros {
@@ -29,6 +30,18 @@ enum ExitStatus : int {
     QuadroRecusado = 6,
     FalhaGravacao = 7,
     SessaoRecusada = 8,
+    PublicacaoNaoAutorizada = 9,
+};
+
+// Publication refused by the installation's or the user's right.
+class PublicationRefused : public std::runtime_error {
+public:
+    explicit PublicationRefused(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
+    {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 // The status a failure of a category ends the tool with.
@@ -37,7 +50,8 @@ ExitStatus exitStatus(ErrorCategory category);
 // What the tool prints and returns for a failure.
 struct Failure {
     ExitStatus status = ErroInesperado;
-    QString line;  // one Portuguese line
+    QString line;    // one Portuguese line
+    QString detail;  // the engine's or library's own words, shown with --detalhes
 };
 
 struct BuiltStatement {
@@ -54,9 +68,11 @@ struct ClientInfo {
     QString nome;       // CLNT1
     int exercicio = 0;  // MEXER
     int db = -1;        // entity number when the database is shared, else -1
+    QString empresa;    // the client record's company code
 };
 
-// The statements of "--quadro": a statement number or "todos".
+// The statements of "--quadro": a statement number, a list ("1,5") or "todos", in
+// the registry's order.
 std::vector<const statements::StatementDef*> parseQuadros(const QString& text);
 
 // "T1".."T4" (quarters) and "Q1".."Q3" (four-month periods) of `year`.
@@ -67,6 +83,12 @@ struct Periodo {
     int periodoSelc = 0;
 };
 Periodo parsePeriodo(const QString& code, int year);
+
+// The file name of an output: statement, period and unit, so that files of other
+// runs are never taken for this one's. "quadro3-T2-2025.pdf", "quadros-Q1-2025-mil.xlsx",
+// "quadros1-5-20250101-20250531.csv". `periodo` is the --periodo code, empty with dates.
+QString outputFileName(const std::vector<const statements::StatementDef*>& quadros, const QString& periodo,
+                       const QDate& inicio, const QDate& fim, int divisor, const QString& extension);
 
 // "dd/mm/aaaa"; throws Error (InvalidInput).
 QDate parseDataBR(const QString& text, const char* option);
@@ -81,6 +103,10 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db);
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
                               const QDate& fim, int divisor, const ClientInfo& client,
                               statements::SharedBuilds* shared = nullptr);
+
+// Refuses, before anything is built, a statement whose journal check fails: the line
+// names the statement and the date of the journal's last entry.
+void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim);
 
 // Turns whatever a step threw into the one line and status to end with.
 Failure translateError(std::exception_ptr error);

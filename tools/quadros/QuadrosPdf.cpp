@@ -6,9 +6,6 @@
 #include "statements/JournalCheck.h"
 #include "statements/print/QuadroReport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace velmora::quadros {
@@ -21,46 +18,26 @@ QString oneLine(QString text)
     return text.simplified();
 }
 
-QString fileName(int quadro)
-{
-    return QStringLiteral("quadro%1.pdf").arg(quadro);
-}
-
 }  // namespace
-
-QStringList pdfPaths(const QString& saida, const std::vector<const statements::StatementDef*>& quadros)
-{
-    QStringList paths;
-    const bool several = quadros.size() > 1;
-    QString folder;
-    if (saida.isEmpty()) {
-        folder = QStringLiteral(".");
-    } else if (QFileInfo(saida).isDir() || saida.endsWith(QLatin1Char('/'))) {
-        folder = saida;
-    } else if (several) {
-        if (saida.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            throw Error(ErrorCategory::InvalidInput,
-                        QStringLiteral("Com mais de um quadro em PDF, --saida deve ser uma pasta: %1").arg(saida));
-        folder = saida;
-    } else {
-        return {saida};
-    }
-    for (const statements::StatementDef* def : quadros)
-        paths << QDir(folder).filePath(fileName(def->numero));
-    return paths;
-}
 
 void printPdfs(const PdfJob& job, const QStringList& paths)
 {
     using namespace statements;
+    const bool combined = paths.size() == 1 && job.quadros.size() > 1;
     // The PDFs are made in a private folder, removed with whatever is left in it.
     QTemporaryDir work;
     if (!work.isValid())
         throw Error(ErrorCategory::Output,
                     QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
     QStringList temporary;
+    report::Document all;
+    report::PdfOptions allOptions;
     for (std::size_t i = 0; i < job.quadros.size(); ++i) {
-        const QString path = paths.at(qsizetype(i));
+        if (job.starting)
+            job.starting(i);
+        const QString path = combined                      ? paths.first()
+                             : qsizetype(i) < paths.size() ? paths.at(qsizetype(i))
+                                                           : QString();
         const QString temp = work.filePath(QStringLiteral("%1.pdf").arg(i));
         temporary << temp;
 
@@ -68,8 +45,18 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
         modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
+        modulo.applySignatures = job.applySignatures;
+        modulo.publish = job.publish;
         const PrintDevice file = pdfFile(temp);
-        modulo.device = [&file, &path](const report::Document& doc, const report::PdfOptions& options) {
+        modulo.device = [&](const report::Document& doc, const report::PdfOptions& options) {
+            if (path.isEmpty())
+                return;
+            if (combined) {
+                all.pages.insert(all.pages.end(), doc.pages.begin(), doc.pages.end());
+                if (allOptions.author.isEmpty())
+                    allOptions = options;
+                return;
+            }
             try {
                 file(doc, options);
             } catch (const report::ReportError& e) {
@@ -81,6 +68,17 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         const QString fim = job.fim.toString(QStringLiteral("dd/MM/yyyy"));
         if (!modulo.print(ini, fim, job.inicio, job.fim, true, job.mesRef, job.periodoSelc))
             throw Error(ErrorCategory::Refused, oneLine(journalRefusalMessage()));
+    }
+    if (combined) {
+        allOptions.title = QStringLiteral("Quadros da saúde");
+        try {
+            pdfFile(temporary.first())(all, allOptions);
+        } catch (const report::ReportError& e) {
+            throw Error(ErrorCategory::Output,
+                        QStringLiteral("Não foi possível gravar %1: %2").arg(paths.first(), e.message()));
+        }
+        placeOutputFile(temporary.first(), paths.first());
+        return;
     }
     // Every statement printed: only now do the files take their names.
     for (qsizetype i = 0; i < paths.size(); ++i)

@@ -6,10 +6,13 @@
 
 #include "QuadrosJob.h"
 
+#include "statements/print/QuadroReport.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace velmora::quadros {
@@ -24,17 +27,17 @@ struct PdfJob {
     int divisor = 1;    // 1 or 1000
     QString exercicio;  // the client's fiscal year, for the footer's version suffix
     int db = -1;        // entity number of a shared database (-1: not shared)
+    // The signature step of each report module; unset: the blocks are hidden.
+    std::function<void(statements::QuadroReport&)> applySignatures;
+    // Publication after each print with a reference period; unset: nothing is published.
+    std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> publish;
+    std::function<void(std::size_t index)> starting;  // before each statement, for progress
 };
 
-// Where each statement's PDF goes: with no --saida "quadroN.pdf" here; with a folder
-// (existing, ending in "/", or any name when several statements are asked)
-// "<folder>/quadroN.pdf"; with one statement and a file name, that file. Throws
-// Error (InvalidInput) for several statements and a name ending in ".pdf".
-QStringList pdfPaths(const QString& saida, const std::vector<const statements::StatementDef*>& quadros);
-
-// Prints the statements into the paths (same order). Throws JobError: QuadroRecusado
-// when the journal does not reach the end month, FalhaGravacao when a file cannot be
-// written; database errors propagate as they are.
+// Prints the statements into `paths`: one path per statement (same order), a single
+// path for one PDF with every statement in order, or none (publication only). Throws Error: Refused when the
+// journal does not reach the end month, Output when a file cannot be written;
+// database errors propagate as they are.
 void printPdfs(const PdfJob& job, const QStringList& paths);
 
 }  // namespace velmora::quadros

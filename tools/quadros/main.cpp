@@ -4,18 +4,22 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 #include "QuadrosPdf.h"
+#include "QuadrosPublicacao.h"
 
 #include "config/ConexaoBase.h"
+#include "config/PastaConfiguracao.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
-#include "suitedb/DemoGenerator.h"
+#include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
+#include "statements/StatementRequest.h"
+#include "suitedb/DemoDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -29,45 +33,67 @@ using namespace velmora::quadros;
 
 namespace {
 
+// What the user sees while the tool works: progress on a terminal only, and the files
+// written, unless --silencioso.
+class Progress {
+public:
+    explicit Progress(bool silencioso) : told_(!silencioso), shown_(!silencioso && ::isatty(STDERR_FILENO)) {}
+    ~Progress() { clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void step(const QString& text)
+    {
+        if (!shown_)
+            return;
+        std::cerr << "\r\033[K" << text.toStdString() << std::flush;
+        open_ = true;
+    }
+    void clear()
+    {
+        if (open_)
+            std::cerr << "\r\033[K" << std::flush;
+        open_ = false;
+    }
+    void written(const QString& path)
+    {
+        clear();
+        if (told_)
+            std::cerr << "Gravado: " << QDir::toNativeSeparators(path).toStdString() << std::endl;
+    }
+
+private:
+    bool told_;
+    bool shown_;
+    bool open_ = false;
+};
+
 void printLine(const QString& text)
 {
     std::cerr << text.toStdString() << std::endl;
 }
 
-QString demoDatabasePath()
+QString ensureDemoDatabase(Progress& progress)
 {
-    QString dir = qEnvironmentVariable("VELMORA_DEMO_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmora/demo");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + suitedb::demoFileName(2025);
-}
-
-// The demo database is made once; a half-made file is never left behind.
-QString ensureDemoDatabase()
-{
-    const QString path = demoDatabasePath();
-    if (QFileInfo::exists(path))
-        return path;
-    printLine(QStringLiteral("Criando a base de demonstração em %1 ...").arg(path));
-    const QString partial = path + QStringLiteral(".criando");
-    QFile::remove(partial);
-    suitedb::DemoOptions options;
-    suitedb::createDemoDatabase(partial, options, [](qint64 done, qint64 total) {
+    return suitedb::ensureDemoDatabase([&progress](qint64 done, qint64 total) {
         if (total > 0 && (done == total || done % 5000 == 0))
-            std::cerr << "\r  lançamentos: " << done << " de " << total << std::flush;
+            progress.step(
+                QStringLiteral("Criando a base de demonstração: %1 de %2 lançamentos...").arg(done).arg(total));
     });
-    std::cerr << std::endl;
-    if (!QFile::rename(partial, path))
-        throw Error(ErrorCategory::Output,
-                    QStringLiteral("Não foi possível gravar a base de demonstração em %1").arg(path));
-    return path;
 }
 
 // The database the desktop program would open: the settings file's year and path
 // code "B", tested first, with the installation's login.
 fb::ConnectParams databaseFromSettings()
 {
+    QString ini = config::arquivoConfiguracao();
+    if (!QFileInfo::exists(ini)) {
+        ini = config::PastaConfiguracao() + QStringLiteral("VORN.INI");
+        throw Error(ErrorCategory::Connection,
+                    QStringLiteral("Nenhuma base de dados indicada e o arquivo de configuração %1 não existe: use "
+                                   "--banco /caminho/VORN<ano>.FDB, ou --demo para a base de demonstração.")
+                        .arg(QDir::toNativeSeparators(ini)));
+    }
     data::Tdm tdm;
     data::ConexaoBanco conexao;
     try {
@@ -76,27 +102,31 @@ fb::ConnectParams databaseFromSettings()
         QStringList texts;
         for (const auto& m : falha.mensagens())
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
-        throw Error(ErrorCategory::Connection, texts.join(QLatin1Char(' ')));
+        throw Error(ErrorCategory::Connection, texts.join(QLatin1Char(' '))
+                                                   + QStringLiteral(" (configuração lida de %1; use --banco ou --demo "
+                                                                    "para indicar outra base)")
+                                                         .arg(QDir::toNativeSeparators(ini)));
     }
     return conexao.params();
 }
 
-fb::ConnectParams connectParams(const Options& o)
+fb::ConnectParams connectParams(const Options& o, Progress& progress)
 {
     fb::ConnectParams params;
     const auto credenciais = config::credenciaisBanco();
     params.user = credenciais.usuario;
     params.password = credenciais.senha;
     if (o.demo) {
-        params.database = ensureDemoDatabase();
+        params.database = ensureDemoDatabase(progress);
     } else if (!o.banco.empty()) {
         // The bytes as given: a file name need not be UTF-8 text.
         params.databaseBytes = QByteArray::fromStdString(o.banco);
         params.database = fb::displayPath(params.databaseBytes);
         const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
         if (!remote && ::access(params.databaseBytes.constData(), F_OK) != 0)
-            throw Error(ErrorCategory::Connection,
-                        QStringLiteral("Base de dados não encontrada: %1").arg(params.database));
+            throw Error(
+                ErrorCategory::Connection,
+                QStringLiteral("Base de dados não encontrada: %1. Confira o caminho em --banco.").arg(params.database));
     } else {
         return databaseFromSettings();
     }
@@ -120,54 +150,56 @@ int acceptSession(const Options& o)
     return data::numeroDBSessao(*contexto).value_or(-1);
 }
 
-QString outputPath(const Options& o, const QString& defaultName)
+bool toStandardOutput(const Options& o)
+{
+    return o.saida == "-";
+}
+
+// Where a file goes: --saida as a file, or the name in --saida's folder (an existing
+// folder, or a name ending in "/"), or the name in the current folder.
+QString outputPath(const Options& o, const QString& name)
 {
     if (o.saida.empty())
-        return defaultName;
+        return name;
     const QString saida = QString::fromStdString(o.saida);
     if (QFileInfo(saida).isDir() || saida.endsWith(QLatin1Char('/')))
-        return QDir(saida).filePath(defaultName);
+        return QDir(saida).filePath(name);
     return saida;
 }
 
-void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
+struct Request {
+    QString formato;
+    std::vector<const statements::StatementDef*> quadros;
+    QString periodo;  // the --periodo code, empty with dates
+    QDate inicio;
+    QDate fim;
+
+    QString fileName(const Options& o, const QString& extension) const
+    {
+        return outputFileName(quadros, periodo, inicio, fim, o.unidade, extension);
+    }
+};
+
+void writeOutputs(const Options& o, const Request& r, const std::vector<BuiltStatement>& built, Progress& progress)
 {
     std::vector<exporting::StatementOutput> outputs;
     for (const auto& b : built)
         outputs.push_back(b.output());
-    const QString formato = QString::fromStdString(o.formato);
-    const bool toStdout = o.saida.empty() || o.saida == "-";
+    // Text, CSV and JSON go to standard output unless a file or folder is named.
+    const bool toStdout = toStandardOutput(o) || (o.saida.empty() && r.formato != QLatin1String("xlsx"));
 
-    if (formato == QLatin1String("json")) {
-        const QByteArray json = exporting::toJson(outputs) + '\n';
-        if (toStdout)
-            writeStandardOutput(json);
-        else
-            writeOutputFile(outputPath(o, QStringLiteral("quadros.json")), json);
-    } else if (formato == QLatin1String("texto") || formato == QLatin1String("csv")) {
-        QByteArray all;
-        for (const auto& out : outputs) {
-            const QByteArray bytes =
-                formato == QLatin1String("csv") ? exporting::toCsv(out) : exporting::toText(out).toUtf8();
-            if (!toStdout && outputs.size() > 1 && QFileInfo(QString::fromStdString(o.saida)).isDir()) {
-                writeOutputFile(outputPath(o, QStringLiteral("quadro%1.%2")
-                                                  .arg(out.quadro)
-                                                  .arg(formato == QLatin1String("csv") ? "csv" : "txt")),
-                                bytes);
-                continue;
-            }
-            all += bytes + (formato == QLatin1String("csv") ? QByteArray("\r\n") : QByteArray("\n"));
-        }
-        if (!all.isEmpty()) {
-            if (toStdout)
-                writeStandardOutput(all);
-            else
-                writeOutputFile(outputPath(o, formato == QLatin1String("csv") ? QStringLiteral("quadros.csv")
-                                                                              : QStringLiteral("quadros.txt")),
-                                all);
-        }
-    } else if (formato == QLatin1String("xlsx")) {
-        const QString path = outputPath(o, QStringLiteral("quadros.xlsx"));
+    QByteArray bytes;
+    QString extension = r.formato;
+    if (r.formato == QLatin1String("json")) {
+        bytes = exporting::toJson(outputs) + '\n';
+    } else if (r.formato == QLatin1String("csv")) {
+        bytes = exporting::toCsv(outputs);
+    } else if (r.formato == QLatin1String("texto")) {
+        extension = QStringLiteral("txt");
+        for (const auto& out : outputs)
+            bytes += (bytes.isEmpty() ? QByteArray() : QByteArray("\n")) + exporting::toText(out).toUtf8();
+    } else {
+        const QString path = outputPath(o, r.fileName(o, QStringLiteral("xlsx")));
         QTemporaryDir work;
         if (!work.isValid())
             throw Error(ErrorCategory::Output,
@@ -176,63 +208,183 @@ void writeOutputs(const Options& o, const std::vector<BuiltStatement>& built)
         try {
             exporting::writeXlsx(outputs, made);
         } catch (const std::exception& e) {
-            throw Error(ErrorCategory::Output, QString::fromUtf8(e.what()));
+            // Made in a private folder: a failure here is not the user's path.
+            Error failure(ErrorCategory::Output, QStringLiteral("Não foi possível montar a planilha XLSX."));
+            failure.setDetail(QString::fromUtf8(e.what()));
+            throw failure;
         }
         placeOutputFile(made, path);
+        progress.written(path);
+        return;
     }
+    if (toStdout) {
+        writeStandardOutput(bytes);
+        return;
+    }
+    const QString path = outputPath(o, r.fileName(o, extension));
+    writeOutputFile(path, bytes);
+    progress.written(path);
 }
 
-int run(const Options& o)
+Request readRequest(const Options& o)
 {
-    const QString formato = QString::fromStdString(o.formato);
+    Request r;
+    r.formato = QString::fromStdString(o.formato).trimmed().toLower();
     static const QStringList formatos{QStringLiteral("texto"), QStringLiteral("csv"), QStringLiteral("json"),
                                       QStringLiteral("xlsx"), QStringLiteral("pdf")};
-    if (!formatos.contains(formato))
+    if (!formatos.contains(r.formato))
         throw Error(ErrorCategory::InvalidInput,
-                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.").arg(formato));
-    if (o.unidade != 1 && o.unidade != 1000)
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Unidade inválida: %1. Use 1 ou 1000.").arg(o.unidade));
-    const auto quadros = parseQuadros(QString::fromStdString(o.quadro));
+                    QStringLiteral("Formato inválido: \"%1\". Use texto, csv, json, xlsx ou pdf.")
+                        .arg(QString::fromStdString(o.formato)));
+    r.quadros = parseQuadros(QString::fromStdString(o.quadro));
     const bool hasPeriodo = !o.periodo.empty();
     const bool hasDatas = !o.inicio.empty() || !o.fim.empty();
     if (hasPeriodo == hasDatas)
-        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Informe --periodo ou então --inicio e --fim."));
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Informe --periodo (T1 a T4, Q1 a Q3) ou então --inicio e --fim."));
     if (hasDatas && (o.inicio.empty() || o.fim.empty()))
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Informe as duas datas: --inicio e --fim."));
-    QDate inicio, fim;
     if (hasDatas) {
-        inicio = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
-        fim = parseDataBR(QString::fromStdString(o.fim), "--fim");
+        r.inicio = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
+        r.fim = parseDataBR(QString::fromStdString(o.fim), "--fim");
+        if (r.inicio > r.fim)  // the year is not known yet; any year shows this fault
+            throw Error(ErrorCategory::InvalidInput, statements::requestDatesProblem(r.inicio, r.fim, r.fim.year()));
+    } else {
+        r.periodo = QString::fromStdString(o.periodo).trimmed().toUpper();
+        parsePeriodo(r.periodo, 2000);  // the code is checked before any connection
     }
-    if (hasPeriodo)
-        parsePeriodo(QString::fromStdString(o.periodo), 2000);  // the code is checked before any connection
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
-
-    const bool pdf = formato == QLatin1String("pdf");
-    if (pdf && o.saida == "-")
+    if (r.formato == QLatin1String("pdf") && toStandardOutput(o))
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
-    const QStringList pdfFiles = pdf ? pdfPaths(QString::fromStdString(o.saida), quadros) : QStringList();
+    return r;
+}
 
+// One PDF per statement with its own name, or one PDF of all when --saida names a file.
+QStringList pdfPaths(const Options& o, const Request& r)
+{
+    const QString saida = QString::fromStdString(o.saida);
+    const bool folder = saida.isEmpty() || QFileInfo(saida).isDir() || saida.endsWith(QLatin1Char('/'));
+    if (!folder)
+        return {saida};
+    QStringList paths;
+    for (const auto* def : r.quadros)
+        paths << outputPath(o, outputFileName({def}, r.periodo, r.inicio, r.fim, o.unidade, QStringLiteral("pdf")));
+    return paths;
+}
+
+QString stepText(const statements::StatementDef& def, std::size_t index, std::size_t count)
+{
+    return QStringLiteral("Quadro %1 (%2/%3)...").arg(def.numero).arg(index + 1).arg(count);
+}
+
+// The suite's cipher key; the demo database is written with the demo's own key.
+QByteArray cipherKey(const Options& o)
+{
+    QString chave = config::chaveSenha();
+    if (chave.isEmpty() && o.demo)
+        chave = suitedb::DemoOptions().cipherKey;
+    return chave.toLatin1();
+}
+
+// --assinaturas-exportar / --assinaturas-importar: the signature document alone.
+int runSignatures(const Options& o, Progress& progress)
+{
+    if (!o.assinaturasExportar.empty() && !o.assinaturasImportar.empty())
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
+    if (o.demo && !o.banco.empty())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    acceptSession(o);
+    const fb::ConnectParams params = connectParams(o, progress);
+    data::ConexaoBanco conexao;
+    conexao.params() = params;
+    conexao.open();
+    const QString pasta = publication::pastaLocalDados(params);
+    if (!o.assinaturasExportar.empty()) {
+        const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
+        printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
+    } else {
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
+    }
+    return Sucesso;
+}
+
+int run(const Options& o, Progress& progress)
+{
+    if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
+        return runSignatures(o, progress);
+    Request r = readRequest(o);
+    if (o.publicar && o.sessao.empty())
+        throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
+                                                "usuário que publica."));
     const int db = acceptSession(o);
-    const fb::ConnectParams params = connectParams(o);
+    const fb::ConnectParams params = connectParams(o, progress);
+    progress.step(QStringLiteral("Abrindo %1...").arg(params.database));
     data::ConexaoBanco conexao;
     conexao.params() = params;
     conexao.open();
     fb::Attachment& att = conexao.att();
     const ClientInfo client = readClient(conexao, db);
     Periodo periodo;
-    if (hasPeriodo) {
-        periodo = parsePeriodo(QString::fromStdString(o.periodo), client.exercicio);
-        inicio = periodo.inicio;
-        fim = periodo.fim;
+    if (!r.periodo.isEmpty()) {
+        periodo = parsePeriodo(r.periodo, client.exercicio);
+        r.inicio = periodo.inicio;
+        r.fim = periodo.fim;
+    } else if (const QString problem = statements::requestDatesProblem(r.inicio, r.fim, client.exercicio);
+               !problem.isEmpty()) {
+        throw Error(ErrorCategory::InvalidInput, problem);
+    }
+    checkJournals(att, r.quadros, r.fim);
+
+    if (o.publicar) {
+        // Dates of their own must be those of a reference period, whose label the portal keeps.
+        if (r.periodo.isEmpty())
+            periodo = periodForDates(r.inicio, r.fim, client.exercicio);
+        const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
+        checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
     }
 
-    if (pdf) {
-        printPdfs({params, quadros, inicio, fim, periodo.mesRef, periodo.periodoSelc, o.unidade,
-                   QString::number(client.exercicio), client.db},
-                  pdfFiles);
+    PdfJob job{params,         r.quadros,           r.inicio,  r.fim,
+               periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
+               client.db};
+    job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
+    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
+                                                     client.db >= 0};
+    job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
+        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+    };
+    // Documents are stored only once every statement has printed: a refusal publishes nothing.
+    std::vector<publication::DocumentoPortal> documentos;
+    if (o.publicar) {
+        const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
+        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
+                                             const statements::PublicationRequest& pedido) {
+            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        };
+    }
+    auto publishAll = [&] {
+        for (const publication::DocumentoPortal& d : documentos) {
+            if (d.pdf.isEmpty())
+                continue;  // nothing was printed
+            try {
+                publication::gravaTranspWeb(att, d, client.db);
+            } catch (const Error& e) {
+                throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
+            }
+            progress.clear();
+            printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
+        }
+    };
+
+    if (r.formato == QLatin1String("pdf")) {
+        const QStringList paths = pdfPaths(o, r);
+        printPdfs(job, paths);
+        for (const QString& path : paths)
+            progress.written(path);
+        publishAll();
         return Sucesso;
     }
 
@@ -240,9 +392,17 @@ int run(const Options& o)
     // Quadro 5 takes the Quadros 1 and 3 built before it (--quadro todos).
     std::vector<BuiltStatement> built;
     statements::SharedBuilds shared;
-    for (const statements::StatementDef* def : quadros)
-        built.push_back(buildStatement(att, *def, inicio, fim, o.unidade, client, &shared));
-    writeOutputs(o, built);
+    for (std::size_t i = 0; i < r.quadros.size(); ++i) {
+        progress.step(stepText(*r.quadros[i], i, r.quadros.size()));
+        built.push_back(buildStatement(att, *r.quadros[i], r.inicio, r.fim, o.unidade, client, &shared));
+    }
+    progress.clear();
+    writeOutputs(o, r, built, progress);
+    // Publication prints each statement once more, to nowhere but the portal.
+    if (o.publicar) {
+        printPdfs(job, {});
+        publishAll();
+    }
     return Sucesso;
 }
 
@@ -257,14 +417,14 @@ int main(int argc, char** argv)
         std::cout << help.text << std::flush;
         return Sucesso;
     } catch (const InvalidArguments& e) {
-        printLine(QStringLiteral("Argumentos inválidos: %1 (veja --help)").arg(QString::fromUtf8(e.what())));
+        printLine(QString::fromUtf8(e.what()));
         return ArgumentosInvalidos;
     }
 
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (o.formato == "pdf") {
+    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf") || o.publicar) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
@@ -275,11 +435,15 @@ int main(int argc, char** argv)
     }
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 
+    Progress progress(o.silencioso);
     try {
-        return run(o);
+        return run(o, progress);
     } catch (...) {
         const Failure failure = translateError(std::current_exception());
+        progress.clear();
         printLine(failure.line);
+        if (o.detalhes && !failure.detail.isEmpty() && failure.detail != failure.line)
+            printLine(QStringLiteral("Detalhes: %1").arg(failure.detail));
         return failure.status;
     }
 }

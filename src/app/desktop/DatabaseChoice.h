@@ -5,19 +5,14 @@
 
 #include "data/Sessao.h"
 #include "platform/firebird/Firebird.h"
+#include "suitedb/DemoDatabase.h"
 
 #include <QString>
 
-#include <functional>
-
 namespace velmora::desktop {
 
-// ~/.local/share/velmora/demo/VORN2025.FDB, or the same name in $VELMORA_DEMO_DIR.
-QString demoDatabasePath();
-
-// Makes the demo database when it does not exist; a half-made file is never left
-// behind. `progress` receives (done, total) journal rows.
-QString ensureDemoDatabase(const std::function<void(qint64, qint64)>& progress = {});
+using suitedb::demoDatabasePath;
+using suitedb::ensureDemoDatabase;
 
 // The login of the installation with `database`.
 fb::ConnectParams paramsFor(const QString& database);

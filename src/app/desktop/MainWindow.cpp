@@ -2,10 +2,14 @@
 
 #include "app/Utilitarios.h"
 #include "app/desktop/ErrorReporter.h"
+#include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
+#include "publication/Assinaturas.h"
+#include "publication/forms/PublishPrompt.h"
+#include "publication/forms/SignatureDialog.h"
 #include "statements/forms/Quadro2OptionDialog.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/Messages.h"
@@ -86,6 +90,9 @@ MainWindow::MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmPrincipalVelmora"));
     setWindowTitle(designCaption());
+    publish = [this](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido, QWidget* parent) {
+        publishStatement(modulo, pedido, parent);
+    };
     resize(905, 514 + 80);
 
     // Banner ----------------------------------------------------------------------
@@ -263,6 +270,13 @@ statements::RequestContext MainWindow::requestContext()
         return cliente.asString(QStringLiteral("MEXER")).trimmed().toInt();
     };
     c.sufixoPlanilha = app::SufixoPlanilha();
+    // Read here, on the window's thread: the signature step runs on the print's worker.
+    data::TCadCli* cadcli = tdm_.CADCLI();
+    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(tdm_.Conexao().params()),
+                                                     cadcli ? cadcli->Empresa().trimmed() : QString(), c.db >= 0};
+    c.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
+        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+    };
     c.publish = publish;
     c.reportError = [this](std::exception_ptr e) { errors_.report(e); };
     return c;
@@ -284,9 +298,30 @@ void MainWindow::openQuadro2Option()
 
 void MainWindow::openSignatures()
 {
-    ui::avisa(QStringLiteral("A configuração das assinaturas ainda não está disponível nesta versão.\r"
-                             "Os quadros são impressos sem os blocos de assinatura."),
-              this);
+    errors_.reconnectIfPending();
+    try {
+        publication::SignatureDialog dialog(tdm_.Conexao().att(), publication::pastaLocalDados(tdm_.Conexao().params()),
+                                            this);
+        if (beforeSignatures)
+            beforeSignatures(dialog);
+        dialog.exec();
+    } catch (...) {
+        errors_.report(std::current_exception());
+    }
+}
+
+void MainWindow::publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                  QWidget* parent)
+{
+    data::TCadCli* cadcli = tdm_.CADCLI();
+    publication::PublicacaoDesktop contexto;
+    contexto.conexao = &tdm_.Conexao().att();
+    if (cadcli)
+        contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
+    contexto.loginSenha = tdm_.sessao().loginSenha();
+    contexto.chave = config::chaveSenha().toLatin1();
+    contexto.semPergunta = tdm_.vPublicaPortal;
+    publication::publicaComPergunta(modulo, pedido, contexto, parent);
 }
 
 }  // namespace velmora::desktop

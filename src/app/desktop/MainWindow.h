@@ -22,6 +22,10 @@ namespace velmora::statements {
 class StatementMenu;
 }
 
+namespace velmora::publication {
+class SignatureDialog;
+}
+
 namespace velmora::desktop {
 
 class ErrorReporter;
@@ -52,8 +56,10 @@ public:
     statements::RequestContext requestContext();
     // Called with every request form before it is shown (tests, the screenshot tour).
     std::function<void(statements::RequestForm&)> beforeRequest;
-    // Publication after a passed period check (filled by the publication work).
+    // Publication after a passed period check: the right, the question, the portal row.
     std::function<void(statements::QuadroReport&, const statements::PublicationRequest&, QWidget*)> publish;
+    // Called with the signature dialog before it is shown (tests, the screenshot tour).
+    std::function<void(publication::SignatureDialog&)> beforeSignatures;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +68,8 @@ private:
     void firstShow();
     void openQuadro2Option();
     void openSignatures();
+    void publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                          QWidget* parent);
 
     data::Tdm& tdm_;
     ErrorReporter& errors_;

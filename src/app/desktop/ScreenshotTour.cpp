@@ -1,14 +1,17 @@
 #include "app/desktop/ScreenshotTour.h"
 
 #include "app/desktop/MainWindow.h"
+#include "publication/forms/SignatureDialog.h"
 #include "statements/forms/RequestForm.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/PreviewWindow.h"
 #include "ui/WaitForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -102,11 +105,35 @@ void ScreenshotTour::step()
         }
         break;
     case 6:
-        // After the preview: the period check passes (T1 dates) and nothing else is asked.
+        // After the preview the period check passes (T1 dates); where the user may
+        // publish, the question comes and is answered No.
+        if (auto* pergunta = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            pergunta && pergunta->objectName() == QLatin1String("PerguntaPublicar")) {
+            save(pergunta, QStringLiteral("6-publicar.png"));
+            pergunta->done(QMessageBox::No);
+            break;
+        }
         if (form_ && form_->job() && !form_->job()->busy()) {
             form_->btncancel()->click();
             state_ = 7;
         }
+        break;
+    case 7:
+        // "Configurar Assinaturas", shown and closed.
+        state_ = 8;
+        window_.beforeSignatures = [this](publication::SignatureDialog& dialog) {
+            QTimer::singleShot(300, &dialog, [this, &dialog] {
+                save(&dialog, QStringLiteral("7-assinaturas.png"));
+                dialog.close();
+            });
+        };
+        QTimer::singleShot(0, this, [this] {
+            if (QAction* action = window_.findChild<QAction*>(QStringLiteral("AcDefineAssina")))
+                action->trigger();
+            state_ = 9;
+        });
+        break;
+    case 8:
         break;
     default:
         timer_.stop();

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted walk through the program for scripts/screenshots.sh: the main window,
 // the statement menu, the request form of Quadro 5 with the first quarter, the wait
-// form and the preview, each saved as a PNG in a folder; then the program ends. It
+// form, the preview, the publication question (where the user may publish) and the
+// signature dialog, each saved as a PNG in a folder; then the program ends. It
 // also writes how long the preview's first page took after "Imprimir".
 
 #include <QElapsedTimer>

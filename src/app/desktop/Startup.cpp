@@ -4,10 +4,13 @@
 #include "app/Utilitarios.h"
 #include "app/desktop/DatabaseChoice.h"
 #include "app/desktop/MainWindow.h"
+#include "app/desktop/PageViews.h"
 #include "app/desktop/ScreenshotTour.h"
 #include "app/desktop/VelmoraApplication.h"
+#include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
+#include "suitedb/DemoGenerator.h"
 #include "ui/FocusHighlight.h"
 #include "ui/Messages.h"
 
@@ -105,6 +108,9 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
         contexto = data::lerArquivoSessao(options.sessao);
     else if (options.demo)
         contexto = demoSession();
+    // The demo database's users are enciphered with the demo's own key.
+    if (options.demo && config::chaveSenha().isEmpty())
+        qputenv("VELMORA_CHAVE_SENHA", suitedb::DemoOptions().cipherKey.toLatin1());
 
     auto tdm = std::make_unique<data::Tdm>();
     try {
@@ -172,6 +178,7 @@ int runDesktop(int argc, char** argv)
         return inicio.status;
 
     ui::FocusHighlight focus(&app);
+    const PageViews pageViews(app, *inicio.tdm);
     MainWindow window(*inicio.tdm, errors);
     std::unique_ptr<ScreenshotTour> tour;
     if (!options.capturas.isEmpty()) {

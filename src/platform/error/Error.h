@@ -35,10 +35,15 @@ public:
     ErrorCategory category() const { return category_; }
     // Portuguese text meant to be shown to the user as it is.
     const QString& message() const { return message_; }
+    // The words of the library or engine the message was made from, for whoever asks
+    // for details; empty when the message is the original.
+    const QString& detail() const { return detail_; }
+    void setDetail(const QString& detail) { detail_ = detail; }
 
 private:
     ErrorCategory category_;
     QString message_;
+    QString detail_;
 };
 
 // A text that should have been a number or a date: one type for every layer, shown

@@ -32,6 +32,7 @@ ClientLibrary openClientLibrary(const QString& file)
     }
     // Before the master interface is asked for: the library reads its root then.
     useSharedEmbeddedRoot(handle);
+    useOwnLockFolderWhenShut();
     lib.sqlcode = reinterpret_cast<ISC_LONG (*)(const ISC_STATUS*)>(::dlsym(handle, "isc_sqlcode"));
     lib.sqlstate = reinterpret_cast<void (*)(char*, const ISC_STATUS*)>(::dlsym(handle, "fb_sqlstate"));
     lib.master = getMaster();

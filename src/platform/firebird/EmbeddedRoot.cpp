@@ -144,10 +144,39 @@ void useSharedEmbeddedRoot(void* libraryHandle)
     qputenv("FIREBIRD", QFile::encodeName(folder));
 }
 
+namespace {
+
+const char* const kDefaultLockFolder = "/tmp/firebird";
+
+}  // namespace
+
 QString engineLockFolder()
 {
     const QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
-    return folder.isEmpty() ? QStringLiteral("/tmp/firebird") : folder;
+    return folder.isEmpty() ? QString::fromLatin1(kDefaultLockFolder) : folder;
+}
+
+QString ownLockFolder()
+{
+    return QStringLiteral("/tmp/velmora-firebird-%1").arg(::geteuid());
+}
+
+void useOwnLockFolderWhenShut()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+        return;
+    // A folder the engine would make itself is shared as usual.
+    if (::access(kDefaultLockFolder, F_OK) != 0 || ::access(kDefaultLockFolder, R_OK | W_OK | X_OK) == 0)
+        return;
+    // Lock files are shared memory of every process on a database: the folder must be
+    // this account's alone, never one that someone else made in /tmp for us.
+    const QByteArray own = QFile::encodeName(ownLockFolder());
+    ::mkdir(own.constData(), 0700);
+    struct stat info {};
+    if (::lstat(own.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 0077) != 0)
+        return;
+    qputenv("FIREBIRD_LOCK", own);
 }
 
 namespace {

@@ -34,6 +34,16 @@ void useSharedEmbeddedRoot(void* libraryHandle);
 // The lock folder of this program's engine: FIREBIRD_LOCK, else Firebird's default.
 QString engineLockFolder();
 
+// The lock folder of this account when Firebird's default one is not open to it,
+// "/tmp/velmora-firebird-<uid>"; the same for every program the account runs.
+QString ownLockFolder();
+
+// With the server package installed, Firebird's default lock folder belongs to
+// firebird:firebird (0770) and an account outside that group cannot open any
+// database. Such an account gets its own folder through FIREBIRD_LOCK, unless the
+// environment names one. Runs before the engine starts: it reads the folder once.
+void useOwnLockFolderWhenShut();
+
 // Programs that share a database file must share the lock folder too: with two
 // folders neither sees the other's page locks and the file is damaged, and Firebird
 // does not notice. The kernel's locks on the file itself are what every program sees,

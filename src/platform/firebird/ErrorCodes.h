@@ -14,6 +14,7 @@ inline constexpr std::intptr_t deadlock = 335544336;          // update conflict
 inline constexpr std::intptr_t ioError = 335544344;           // file missing or unreadable
 inline constexpr std::intptr_t lockConflict = 335544345;      // lock conflict on no wait transaction
 inline constexpr std::intptr_t noPrivilege = 335544352;       // no permission for an operation
+inline constexpr std::intptr_t systemRequest = 335544373;     // operating system directive failed
 inline constexpr std::intptr_t unavailable = 335544375;       // unavailable database
 inline constexpr std::intptr_t updateConflict = 335544451;    // update conflicts with concurrent update
 inline constexpr std::intptr_t login = 335544472;             // user name and password are not defined

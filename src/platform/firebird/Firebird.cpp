@@ -3,6 +3,7 @@
 #include "platform/firebird/Charset.h"
 #include "platform/firebird/ClientLibrary.h"
 #include "platform/firebird/EmbeddedRoot.h"
+#include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/SqlText.h"
 
 #include <atomic>
@@ -10,6 +11,9 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::fb {
 
@@ -157,14 +161,30 @@ QString shownPath(const ConnectParams& params)
     return params.database.isEmpty() ? displayPath(params.databaseBytes) : params.database;
 }
 
-// The failures of attach and create that Firebird words for its own people.
+Error worded(const Error& e, const QString& text)
+{
+    Error out(text, e.codes(), e.sqlCode(), e.sqlState());
+    out.setDetail(e.message());
+    return out;
+}
+
+QString accountName()
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid());
+}
+
+// The failures of attach and create that Firebird words for its own people, told in
+// one line that says what to do; the engine's words stay in the detail.
 Error openFailure(const Error& e, const ConnectParams& params)
 {
+    const QString path = shownPath(params);
+    const bool local = !params.databaseFile().contains(':');
     if (e.hasCode(isc_already_opened))
         return Error(QStringLiteral("O banco de dados %1 está em uso por outro programa que não o compartilha "
                                     "(um servidor Firebird ou um programa com o Firebird embutido no modo exclusivo). "
                                     "Feche esse programa ou abra o banco pelo servidor.")
-                         .arg(shownPath(params)),
+                         .arg(path),
                      e.codes(), e.sqlCode(), e.sqlState());
     if (e.hasCode(isc_bad_conn_str) && e.hasCode(isc_transliteration_failed)) {
         const QString why =
@@ -173,8 +193,38 @@ Error openFailure(const Error& e, const ConnectParams& params)
                                                                 : QStringLiteral("o nome do arquivo não está em UTF-8");
         return Error(QStringLiteral("O Firebird não abre o banco de dados %1: %2. Renomeie o arquivo para um nome "
                                     "em UTF-8 (por exemplo, com convmv -f latin1 -t utf8 --notest).")
-                         .arg(shownPath(params), why),
+                         .arg(path, why),
                      e.codes(), e.sqlCode(), e.sqlState());
+    }
+    if (e.hasCode(codes::networkError) || e.hasCode(codes::netConnectError) || e.hasCode(codes::unavailable))
+        return worded(e, QStringLiteral("O servidor Firebird de %1 não respondeu: confira se o servidor está ligado "
+                                        "e se o endereço (servidor[/porta]:/caminho) está certo.")
+                             .arg(path));
+    if (e.hasCode(codes::login))
+        return worded(e, QStringLiteral("O Firebird recusou o usuário ou a senha do banco de dados %1: confira "
+                                        "Usuario_Banco e Senha_Banco no VORN.INI (ou VELMORA_DB_USER e "
+                                        "VELMORA_DB_PASSWORD).")
+                             .arg(path));
+    if (local && e.hasCode(codes::noPrivilege))
+        return worded(e, QStringLiteral("A conta %1 só pode ler o arquivo %2, e o Firebird precisa gravar nele para "
+                                        "abri-lo: peça permissão de escrita ao administrador, ou use uma cópia "
+                                        "marcada somente leitura (gfix -mode read_only).")
+                             .arg(accountName(), path));
+    if (local && e.hasCode(codes::systemRequest))
+        return worded(e, QStringLiteral("O Firebird não pode usar a sua pasta de travas (%1) com a conta %2: dê "
+                                        "acesso a ela, ou indique outra em FIREBIRD_LOCK.")
+                             .arg(detail::engineLockFolder(), accountName()));
+    if (local && (e.hasCode(codes::badDbFormat) || e.hasCode(codes::ioError))) {
+        struct stat info {};
+        if (::stat(params.databaseFile().constData(), &info) != 0)
+            return worded(e, QStringLiteral("O banco de dados %1 não foi encontrado: confira o caminho.").arg(path));
+        if (S_ISDIR(info.st_mode))
+            return worded(e, QStringLiteral("%1 é uma pasta, não um banco de dados: indique o arquivo "
+                                            "VORN<ano>.FDB do exercício.")
+                                 .arg(path));
+        return worded(e, QStringLiteral("O arquivo %1 não é um banco de dados Firebird (ou está danificado): "
+                                        "confira o caminho do arquivo VORN<ano>.FDB do exercício.")
+                             .arg(path));
     }
     return e;
 }

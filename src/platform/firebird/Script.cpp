@@ -2,34 +2,11 @@
 
 #include "platform/firebird/SqlText.h"
 
-#include <QRegularExpression>
-
 namespace velmora::fb {
 
+using detail::ScriptCommand;
+
 namespace {
-
-enum class Command { Sql, Commit, Rollback, Ignored };
-
-// isql commands that only change how isql itself behaves.
-Command classify(const QString& sql)
-{
-    static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression isqlSet(
-        QStringLiteral("^SET\\s+(AUTODDL|NAMES|SQL\\s+DIALECT|ECHO|LIST|BAIL|COUNT|HEADING|PLAN|PLANONLY|STATS|"
-                       "WARNINGS|WNG|BLOBDISPLAY|BLOB|TIME|WIDTH|ROWCOUNT|EXEC_PATH_DISPLAY)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QString text = sql.simplified();
-    if (commit.match(text).hasMatch())
-        return Command::Commit;
-    if (rollback.match(text).hasMatch())
-        return Command::Rollback;
-    if (isqlSet.match(text).hasMatch())
-        return Command::Ignored;
-    return Command::Sql;
-}
 
 Error inStatement(const Error& e, const detail::ScriptStatement& st)
 {
@@ -48,17 +25,17 @@ void executeScript(Attachment& attachment, const QString& script)
     // DDL is committed at once so that the statements after it can use it.
     std::optional<Transaction> tr;
     for (const detail::ScriptStatement& item : statements) {
-        const Command command = classify(item.sql);
-        if (command == Command::Ignored)
+        const ScriptCommand command = detail::classifyScriptCommand(item.sql);
+        if (command == ScriptCommand::Ignored)
             continue;
         try {
-            if (command == Command::Commit) {
+            if (command == ScriptCommand::Commit) {
                 if (tr && tr->isActive())
                     tr->commit();
                 tr.reset();
                 continue;
             }
-            if (command == Command::Rollback) {
+            if (command == ScriptCommand::Rollback) {
                 if (tr && tr->isActive())
                     tr->rollback();
                 tr.reset();

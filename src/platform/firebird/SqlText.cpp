@@ -210,6 +210,26 @@ std::vector<ScriptStatement> splitScript(const QString& script)
     return out;
 }
 
+ScriptCommand classifyScriptCommand(const QString& sql)
+{
+    static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression isqlSet(
+        QStringLiteral("^SET\\s+(AUTODDL|NAMES|SQL\\s+DIALECT|ECHO|LIST|BAIL|COUNT|HEADING|PLAN|PLANONLY|STATS|"
+                       "WARNINGS|WNG|BLOBDISPLAY|BLOB|TIME|WIDTH|ROWCOUNT|EXEC_PATH_DISPLAY)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = sql.simplified();
+    if (commit.match(text).hasMatch())
+        return ScriptCommand::Commit;
+    if (rollback.match(text).hasMatch())
+        return ScriptCommand::Rollback;
+    if (isqlSet.match(text).hasMatch())
+        return ScriptCommand::Ignored;
+    return ScriptCommand::Sql;
+}
+
 QString firstLine(const QString& sql, int maxLength)
 {
     const qsizetype begin = skipBlanksAndComments(sql, 0);

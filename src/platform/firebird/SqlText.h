@@ -30,6 +30,11 @@ struct ScriptStatement {
 // and comment-only pieces are dropped.
 std::vector<ScriptStatement> splitScript(const QString& script);
 
+// What a script statement is to the runner: SQL for the server, a COMMIT or ROLLBACK
+// (with or without WORK) of the script's transaction, or an isql setting to skip.
+enum class ScriptCommand { Sql, Commit, Rollback, Ignored };
+ScriptCommand classifyScriptCommand(const QString& sql);
+
 // Index just past the quoted string / identifier / comment starting at `pos`,
 // or `pos` when none starts there.
 qsizetype skipQuotedOrComment(const QString& sql, qsizetype pos);

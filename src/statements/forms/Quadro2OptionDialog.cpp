@@ -1,6 +1,7 @@
 #include "statements/forms/Quadro2OptionDialog.h"
 
 #include "statements/Quadro2Option.h"
+#include "ui/TitlePanel.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -20,15 +21,8 @@ Quadro2OptionDialog::Quadro2OptionDialog(QString iniPath, QWidget* parent)
 
     auto* titulo = new QLabel(QStringLiteral("Parâmetro para o Quadro 2"), this);
     titulo->setAlignment(Qt::AlignCenter);
-    titulo->setAutoFillBackground(true);
     titulo->setMinimumHeight(32);
-    QPalette cor = titulo->palette();
-    cor.setColor(QPalette::Window, QColor(0, 123, 123));
-    cor.setColor(QPalette::WindowText, Qt::white);
-    titulo->setPalette(cor);
-    QFont negrito = titulo->font();
-    negrito.setBold(true);
-    titulo->setFont(negrito);
+    ui::estiloPainelTitulo(titulo);
 
     auto* grupo = new QGroupBox(QStringLiteral(" Valores da Previsão "), this);
     auto* grupoLayout = new QVBoxLayout(grupo);

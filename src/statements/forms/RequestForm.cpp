@@ -4,6 +4,7 @@
 #include "statements/forms/DateField.h"
 #include "ui/Messages.h"
 #include "ui/PreviewWindow.h"
+#include "ui/TitlePanel.h"
 #include "ui/WaitForm.h"
 
 #include <QApplication>
@@ -49,15 +50,7 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     titulo_->setAlignment(Qt::AlignCenter);
     titulo_->setWordWrap(true);
     titulo_->setMinimumHeight(56);
-    titulo_->setAutoFillBackground(true);
-    QPalette panel = titulo_->palette();
-    panel.setColor(QPalette::Window, QColor(0, 123, 123));
-    panel.setColor(QPalette::WindowText, Qt::white);
-    titulo_->setPalette(panel);
-    QFont tituloFonte = titulo_->font();
-    tituloFonte.setBold(true);
-    tituloFonte.setPointSizeF(tituloFonte.pointSizeF() * 1.2);
-    titulo_->setFont(tituloFonte);
+    ui::estiloPainelTitulo(titulo_, 1.2);
 
     // Period kind
     auto* radioPeriodo = new QGroupBox(this);
@@ -250,6 +243,13 @@ void RequestForm::imprime()
             field->edit()->selectAll();
             return;
         }
+    }
+    // Another year's dates would print this year's journal under their label.
+    if (const QString problem = requestDatesProblem(dataIni_->date(), dataFim_->date(), exercicio_);
+        !problem.isEmpty()) {
+        ui::ExibeMensagem(problem, ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
+        dataIni_->setFocus();
+        return;
     }
     if (!job_)
         throw Error(ErrorCategory::Internal, QStringLiteral("Data Module do quadro não instanciado!"));

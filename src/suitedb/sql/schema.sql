@@ -626,7 +626,13 @@ CREATE PROCEDURE ADDLOG (
   TABELA  VARCHAR(63),
   NUMDB   INTEGER
 ) AS
+  DECLARE VARIABLE USUARIO VARCHAR(255);
 BEGIN
+  /* Context values come back without a character set: through a variable of the
+     database's own, a name with accents is kept (next to CURRENT_USER it fails). */
+  USUARIO = RDB$GET_CONTEXT('USER_SESSION', 'SESSION_USER');
+  IF (USUARIO IS NULL) THEN
+    USUARIO = CURRENT_USER;
   INSERT INTO LOG_DB (
     PK_LOG_DB,
     DB, --@shared
@@ -635,7 +641,7 @@ BEGIN
   VALUES (
     -1,
     COALESCE(NULLIF(:NUMDB, -1), CAST(RDB$GET_CONTEXT('USER_SESSION', '_DB') AS INTEGER)), --@shared
-    COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_USER'), CURRENT_USER),
+    :USUARIO,
     SUBSTRING(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_CPF') FROM 1 FOR 18),
     UPPER(TRIM(:ACAO)),
     UPPER(TRIM(:TABELA)),

@@ -8,13 +8,18 @@
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/VelmoraApplication.h"
 #include "data/Tdm.h"
+#include "publication/forms/SignatureDialog.h"
+#include "statements/forms/DateField.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/PreviewWindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -166,6 +171,42 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
     EXPECT_TRUE(window->isVisible());
     window->closeButton()->click();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Desktop, SignaturesSavedFromTheMenuPrintOnTheStatement)
+{
+    // "Configurar Assinaturas": the left block of the consolidated entity, saved.
+    QAction* action = window->menuBar()->findChild<QAction*>(QStringLiteral("AcDefineAssina"));
+    ASSERT_NE(action, nullptr);
+    ModalWatcher watcher;
+    window->beforeSignatures = [](publication::SignatureDialog& dialog) {
+        dialog.lado(publication::Esquerda).nome->setText(QStringLiteral("JOÃO DA SILVA"));
+        dialog.lado(publication::Esquerda).cargo->setText(QStringLiteral("PREFEITO"));
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            dialog.confirma();
+            dialog.close();
+        });
+    };
+    action->trigger();
+    EXPECT_EQ(watcher.messageTexts, QStringList{QStringLiteral("Salvo com Sucesso!")});
+
+    RequestContext context = window->requestContext();
+    report::Document previewed;
+    context.showPreview = [&previewed](const report::Document& doc, const report::PdfOptions&, QWidget*) {
+        previewed = doc;
+    };
+    RequestForm form(statementDef(1), context, window.get());
+    bool ended = false;
+    QObject::connect(&form, &RequestForm::printFinished, [&ended] { ended = true; });
+    form.show();
+    form.evDataIni()->setText(kInicioTexto);
+    form.evDataFim()->setText(kFimMarcoTexto);
+    form.imprime();
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
+    const QStringList texts = pageTexts(previewed);
+    EXPECT_TRUE(texts.contains(QStringLiteral("JOÃO DA SILVA"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("PREFEITO")));
+    PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM XMLFORFILES"));
 }
 
 TEST_F(Desktop, AReportModuleThatCannotReachItsServerShowsTheTranslatedMessageAndReconnects)

@@ -439,7 +439,9 @@ TEST(EmbeddedAttach, LongFileNameComesBackWholeInTheMessage)
             fb::Attachment::attach(p);
             ADD_FAILURE() << "expected fb::Error for a name of " << length << " characters";
         } catch (const fb::Error& e) {
-            const QString& message = e.message();
+            // The engine's own words, kept behind the one line for the user.
+            const QString& message = e.detail();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("O banco de dados "))) << e.message().toStdString();
             EXPECT_TRUE(e.hasCode(335544344)) << length;  // isc_io_error
             const qsizetype at = message.indexOf(p.database + QLatin1Char('"'));
             ASSERT_GE(at, 0) << length << ": the whole name is in the message";

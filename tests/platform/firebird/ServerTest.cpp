@@ -87,7 +87,9 @@ TEST_F(ServerTest, WrongPasswordGivesTheServersLoginError)
         FAIL() << "expected fb::Error";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.hasCode(335544472)) << e.message().toStdString();  // isc_login
-        EXPECT_TRUE(e.message().contains(QStringLiteral("user name and password"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("O Firebird recusou o usuário ou a senha")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.detail().contains(QStringLiteral("user name and password"))) << e.detail().toStdString();
     }
     EXPECT_TRUE(att_.isConnected());  // the good attachment is unaffected
 }

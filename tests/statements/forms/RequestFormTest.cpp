@@ -200,6 +200,33 @@ TEST_F(RequestFormTest, ATypedEndDatePreviewsThenShowsTheMismatchAndPublishesNot
     EXPECT_TRUE(seen.publications.empty());
 }
 
+TEST_F(RequestFormTest, DatesOutsideTheFiscalYearOrInReverseAreRefusedBeforeAnyBuild)
+{
+    struct Case {
+        const char* inicio;
+        const char* fim;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"01/01/2026", "31/03/2026", "A data 01/01/2026 está fora do exercício 2025"},
+        {"01/12/2024", "31/03/2025", "A data 01/12/2024 está fora do exercício 2025"},
+        {"01/04/2025", "31/03/2025", "A data inicial 01/04/2025 é posterior à data final 31/03/2025"},
+    };
+    auto form = open(1, 2025);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inicio);
+        form->evDataIni()->setText(QString::fromLatin1(c.inicio));
+        form->evDataFim()->setText(QString::fromLatin1(c.fim));
+        ModalWatcher watcher;
+        form->imprime();
+        ASSERT_EQ(watcher.messageTexts.size(), 1);
+        EXPECT_TRUE(watcher.messageTexts.front().startsWith(QString::fromUtf8(c.messageStart)))
+            << watcher.messageTexts.front().toStdString();
+    }
+    EXPECT_TRUE(seen.outcomes.empty()) << "nothing was built";
+    EXPECT_TRUE(seen.previews.empty());
+}
+
 TEST_F(RequestFormTest, SwitchingTheKindAfterChoosingPrintsWithoutPublication)
 {
     PrintDatabase::instance().reload();

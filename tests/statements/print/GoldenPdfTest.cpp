@@ -138,13 +138,14 @@ TEST_F(QuadrosPdfCli, OnePdfPerQuadroInTheFolder)
                              QStringLiteral("--unidade"), QStringLiteral("1000")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name),
-              (QStringList{"quadro1.pdf", "quadro2.pdf", "quadro3.pdf", "quadro5.pdf"}));
+              (QStringList{"quadro1-T1-2025-mil.pdf", "quadro2-T1-2025-mil.pdf", "quadro3-T1-2025-mil.pdf",
+                           "quadro5-T1-2025-mil.pdf"}));
     const struct {
         int quadro;
         const char* annex;
     } files[] = {{1, "Anexo I\n"}, {2, "Anexo II\n"}, {3, "Anexo III\n"}, {5, "Anexo V\n"}};
     for (const auto& f : files) {
-        const QString text = pdfText(dir + QStringLiteral("/quadro%1.pdf").arg(f.quadro));
+        const QString text = pdfText(dir + QStringLiteral("/quadro%1-T1-2025-mil.pdf").arg(f.quadro));
         EXPECT_TRUE(text.contains(QLatin1String(f.annex))) << f.quadro;
         EXPECT_TRUE(text.contains(QStringLiteral("R$ 1000"))) << f.quadro;
         EXPECT_TRUE(text.contains(QStringLiteral("Planilha Saúde - Versão 2025"))) << f.quadro;
@@ -172,8 +173,6 @@ TEST_F(QuadrosPdfCli, RefusalAndBadOutputWriteNothing)
     } cases[] = {
         // The journal ends in April (R7): the second quarter is refused, after Quadro 1 printed.
         {"refused period", base(QStringLiteral("T2")) + QStringList{"--quadro", "todos"}, 6, "Diário AUDESP"},
-        {"several Quadros into one file", base(QStringLiteral("T1")) + QStringList{"--quadro", "todos"}, 2,
-         "deve ser uma pasta"},
         {"standard output", base(QStringLiteral("T1")) + QStringList{"--quadro", "1", "--saida", "-"}, 2,
          "arquivo ou de uma pasta"},
     };
@@ -182,7 +181,7 @@ TEST_F(QuadrosPdfCli, RefusalAndBadOutputWriteNothing)
         const QString dir = freshDir(QStringLiteral("print-cli-none"));
         QStringList args = c.args;
         if (!args.contains(QStringLiteral("--saida")))
-            args << QStringLiteral("--saida") << (c.status == 2 ? dir + QStringLiteral("/quadros.pdf") : dir);
+            args << QStringLiteral("--saida") << dir;
         const CliRun r = runCli(args);
         EXPECT_EQ(r.status, c.status) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();

@@ -1,8 +1,8 @@
-#include "suitedb/TextCipher.h"
+#include "platform/cipher/TextCipher.h"
 
 #include <algorithm>
 
-namespace velmora::suitedb::detail {
+namespace velmora::cipher {
 
 namespace {
 
@@ -17,6 +17,17 @@ void xorWithKey(QByteArray& text, const QByteArray& key)
         const auto mask = static_cast<unsigned char>((k + i) & 0xFF);
         text[i - 1] = static_cast<char>(static_cast<unsigned char>(text.at(i - 1)) ^ mask);
     }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 }  // namespace
@@ -37,4 +48,25 @@ QByteArray decipherText(const QByteArray& charForm, const QByteArray& key)
     return text;
 }
 
-}  // namespace velmora::suitedb::detail
+QByteArray toHexForm(const QByteArray& charForm)
+{
+    return charForm.toHex().toUpper();
+}
+
+std::optional<QByteArray> fromHexForm(const QByteArray& hex)
+{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i < hex.size(); i += 2) {
+        const int high = hexDigit(hex.at(i));
+        const int low = hexDigit(hex.at(i + 1));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out.append(static_cast<char>((high << 4) | low));
+    }
+    return out;
+}
+
+}  // namespace velmora::cipher

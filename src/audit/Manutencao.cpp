@@ -1,0 +1,459 @@
+#include "audit/Manutencao.h"
+
+#include "audit/SessaoLog.h"
+
+#include "platform/firebird/ErrorCodes.h"
+#include "platform/firebird/SqlText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace velmora::audit {
+
+QString LocalBanco::textoConexao() const
+{
+    return remoto() ? servidor + QLatin1Char('/') + porta + QLatin1Char(':') + banco : banco;
+}
+
+QString LocalBanco::hostServico() const
+{
+    return remoto() ? servidor + QLatin1Char('/') + porta : QString();
+}
+
+LocalBanco parseLocal(const QString& texto)
+{
+    LocalBanco local;
+    const QString t = texto.trimmed();
+    const qsizetype doisPontos = t.count(QLatin1Char(':'));
+    const bool barraInvertida = t.contains(QLatin1Char('\\'));
+    // A Linux path may hold ":" in a file name; a Windows path holds one after the drive.
+    const bool dividido = !t.startsWith(QLatin1Char('/'))
+                          && ((barraInvertida && doisPontos >= 2) || (!barraInvertida && doisPontos == 1));
+    if (!dividido) {
+        local.banco = t;
+        return local;
+    }
+    const qsizetype fim = t.indexOf(QLatin1Char(':'));
+    const QString cabeca = t.left(fim);
+    local.banco = t.mid(fim + 1).trimmed();
+    const qsizetype barra = cabeca.indexOf(QLatin1Char('/'));
+    local.servidor = (barra < 0 ? cabeca : cabeca.left(barra)).trimmed();
+    if (barra >= 0 && !cabeca.mid(barra + 1).trimmed().isEmpty())
+        local.porta = cabeca.mid(barra + 1).trimmed();
+    return local;
+}
+
+namespace {
+
+struct LinhaOds {
+    const char* ods;
+    const char* descricao;
+    const char* sigla;
+};
+
+constexpr std::array<LinhaOds, 8> kVersoes{{
+    {"10.0", "FireBird 1.0", "FB10"},
+    {"10.1", "FireBird 1.5", "FB15"},
+    {"11.0", "FireBird 2.0", "FB20"},
+    {"11.1", "FireBird 2.1", "FB21"},
+    {"11.2", "FireBird 2.5", "FB25"},
+    {"12.0", "FireBird 3.0", "FB30"},
+    {"13.0", "FireBird 4.0", "FB40"},
+    {"13.1", "FireBird 5.0", "FB50"},
+}};
+
+}  // namespace
+
+VersaoBanco versaoOds(const QString& ods, const QString& pageSize)
+{
+    VersaoBanco v;
+    v.ods = ods;
+    v.pageSize = pageSize;
+    v.descPageSize = QStringLiteral("Pag. ") + pageSize;
+    v.descricao = QStringLiteral("FireBird OSD ") + ods;
+    v.sigla = ods;
+    for (const LinhaOds& linha : kVersoes)
+        if (ods == QLatin1String(linha.ods)) {
+            v.descricao = QString::fromLatin1(linha.descricao);
+            v.sigla = QString::fromLatin1(linha.sigla);
+        }
+    return v;
+}
+
+VersaoServidor classificaServidor(const QString& texto, const QString& odsConhecida)
+{
+    VersaoServidor v;
+    v.texto = texto;
+    v.descricao = odsConhecida;
+    v.sigla = odsConhecida;
+    const QString maiusculo = texto.toUpper();
+    for (const LinhaOds& linha : kVersoes)
+        if (maiusculo.contains(QString::fromLatin1(linha.descricao).toUpper())) {
+            v.descricao = QString::fromLatin1(linha.descricao);
+            v.sigla = QString::fromLatin1(linha.sigla);
+            break;
+        }
+    if (v.sigla == QLatin1String("FB25")) {
+        v.clienteExigido = QStringLiteral("2.5.9.27139");
+    } else if (v.sigla == QLatin1String("FB50")) {
+        const qsizetype inicio = texto.indexOf(QStringLiteral("5."));
+        const qsizetype fim = texto.indexOf(QLatin1Char(' '), inicio);
+        v.clienteExigido = inicio < 0 || fim < 0 ? QStringLiteral("5.0.0.0") : texto.mid(inicio, fim - inicio);
+    }
+    return v;
+}
+
+QString mascaraLogin(QString linha, const QStringList& nomes)
+{
+    for (const QString& nome : nomes)
+        if (!nome.trimmed().isEmpty())
+            linha.replace(nome, QStringLiteral("*****"));
+    return linha;
+}
+
+Manutencao::Manutencao(ParametrosManutencao parametros)
+    : parametros_(std::move(parametros)), local_(parseLocal(parametros_.local))
+{}
+
+fb::Attachment& Manutencao::conexao()
+{
+    if (!att_) {
+        fb::ConnectParams p;
+        p.database = local_.textoConexao();
+        p.user = parametros_.usuario;
+        p.password = parametros_.senha;
+        att_.emplace(fb::Attachment::attach(p));
+    }
+    return *att_;
+}
+
+void Manutencao::fecha()
+{
+    att_.reset();
+}
+
+bool Manutencao::testaConexao(bool lancaErro)
+{
+    fecha();
+    try {
+        conexao();
+        return true;
+    } catch (...) {
+        fecha();
+        if (lancaErro)
+            throw;
+        return false;
+    }
+}
+
+VersaoBanco Manutencao::versaoBanco()
+{
+    fb::Attachment& att = conexao();
+    VersaoBanco v;
+    try {
+        const auto row =
+            att.queryOne(QStringLiteral("SELECT I.MON$ODS_MAJOR AS ODS_MAJOR, I.MON$ODS_MINOR AS ODS_MINOR, "
+                                        "I.MON$PAGE_SIZE AS PAGE_SIZE FROM MON$DATABASE I"));
+        if (!row)
+            throw fb::Error(QStringLiteral("MON$DATABASE vazia"), {});
+        v = versaoOds(row->toString(QStringLiteral("ODS_MAJOR")) + QLatin1Char('.')
+                          + row->toString(QStringLiteral("ODS_MINOR")),
+                      row->toString(QStringLiteral("PAGE_SIZE")));
+    } catch (const fb::Error&) {
+        // Servers older than the monitoring tables.
+        v = versaoOds(QStringLiteral("10.1"), QStringLiteral("4096"));
+    }
+    ultimaOds_ = v.ods;
+    return v;
+}
+
+VersaoServidor Manutencao::versaoServidor()
+{
+    return classificaServidor(servico(false).serverVersion(), ultimaOds_);
+}
+
+QString Manutencao::caminhoServidor()
+{
+    return servico(true).serverRoot();
+}
+
+QString Manutencao::processosConectados(const QStringList& programas)
+{
+    const auto endereco = [](const QString& alias) {
+        return QStringLiteral("TRIM(SUBSTRING(COALESCE(%1.MON$REMOTE_ADDRESS, '') FROM 1 FOR POSITION('/', "
+                              "(COALESCE(%1.MON$REMOTE_ADDRESS, '') || '/'))))")
+            .arg(alias);
+    };
+    QString sql = QStringLiteral("SELECT FIRST 20 DISTINCT %1 AS IP, COALESCE(A.MON$REMOTE_PROCESS, '') AS PROCESSO "
+                                 "FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                 "AND %1 <> (SELECT FIRST 1 %2 FROM MON$ATTACHMENTS X "
+                                 "WHERE X.MON$ATTACHMENT_ID = CURRENT_CONNECTION)")
+                      .arg(endereco(QStringLiteral("A")), endereco(QStringLiteral("X")));
+    fb::Params params;
+    QStringList condicoes;
+    for (const QString& programa : programas) {
+        const QString nome = QStringLiteral("PROGRAMA%1").arg(condicoes.size());
+        condicoes
+            << QStringLiteral("UPPER(COALESCE(A.MON$REMOTE_PROCESS, '')) LIKE '%' || UPPER(:%1) || '%'").arg(nome);
+        params.set(nome, programa);
+    }
+    if (!condicoes.isEmpty())
+        sql += QStringLiteral(" AND (") + condicoes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    sql += QStringLiteral(" ORDER BY 2, 1");
+
+    const auto rows = conexao().query(sql, params);
+    QString texto;
+    for (const fb::Row& row : rows)
+        texto +=
+            QString(row.toString(QStringLiteral("IP")) + QLatin1Char(' ') + row.toString(QStringLiteral("PROCESSO")))
+                .trimmed()
+            + QLatin1Char('\n');
+    if (rows.size() == 20)
+        texto += QStringLiteral("...");
+    return texto;
+}
+
+bool Manutencao::executaScript(const QString& sql, int numero, bool usaTransacao, bool logLigado)
+{
+    if (sql.trimmed().isEmpty())
+        return true;
+    erroScript_.clear();
+    QStringList erros;
+    std::optional<fb::Transaction> tr;
+    try {
+        fb::Attachment& att = conexao();
+        const QString maiusculo = sql.toUpper();
+        // A script that commits by itself decides where its transactions end.
+        const bool scriptComita =
+            maiusculo.contains(QStringLiteral("COMMIT WORK;")) || maiusculo.contains(QStringLiteral("COMMIT;"));
+        if (!logLigado) {
+            try {
+                SessaoLog(att).logDesligado();
+            } catch (const std::exception&) {
+                // A database without the log triggers has nothing to switch off.
+            }
+        }
+        const auto inicia = [&] {
+            if (!tr || !tr->isActive())
+                tr.emplace(att);
+        };
+        if (usaTransacao)
+            inicia();
+        for (const fb::detail::ScriptStatement& item : fb::detail::splitScript(sql)) {
+            const fb::detail::ScriptCommand comando = fb::detail::classifyScriptCommand(item.sql);
+            if (comando == fb::detail::ScriptCommand::Ignored)
+                continue;
+            if (comando == fb::detail::ScriptCommand::Commit || comando == fb::detail::ScriptCommand::Rollback) {
+                if (tr && tr->isActive())
+                    comando == fb::detail::ScriptCommand::Commit ? tr->commit() : tr->rollback();
+                tr.reset();
+                if (usaTransacao)
+                    inicia();
+                continue;
+            }
+            inicia();
+            try {
+                fb::Statement st(*tr, item.sql, fb::Statement::Markers::None);
+                st.execute();
+                if (!usaTransacao && (!scriptComita || st.type() == fb::Statement::Type::Ddl)) {
+                    tr->commit();
+                    tr.reset();
+                }
+            } catch (const fb::Error& e) {
+                erros << QStringLiteral("Linha %1: %2\n%3")
+                             .arg(item.line)
+                             .arg(fb::detail::firstLine(item.sql), e.message());
+                if (!usaTransacao && !scriptComita) {
+                    tr.reset();
+                }
+            }
+        }
+        if (usaTransacao && !erros.isEmpty())
+            throw Error(ErrorCategory::Database, QStringLiteral("Erro script %1").arg(numero));
+        if (tr && tr->isActive())
+            tr->commit();
+        erroScript_ = erros.join(QLatin1Char('\n'));
+        return erros.isEmpty();
+    } catch (const Error& e) {
+        erros << e.message();
+        erroScript_ = erros.join(QLatin1Char('\n'));
+        if (tr && tr->isActive()) {
+            try {
+                tr->rollback();
+            } catch (const std::exception&) {}
+        }
+        return false;
+    }
+}
+
+bool Manutencao::verificaUsuario()
+{
+    fb::Service servicoAdmin = servico(true);
+    const QStringList usuarios = servicoAdmin.users();
+    if (usuarios.isEmpty())
+        return false;
+    if (!usuarios.contains(parametros_.usuario.trimmed(), Qt::CaseInsensitive))
+        servicoAdmin.addUser(parametros_.usuario.trimmed(), parametros_.senha);
+    return true;
+}
+
+fb::Service Manutencao::servico(bool admin) const
+{
+    return fb::Service::attach({local_.hostServico(), admin ? parametros_.usuarioAdmin : parametros_.usuario,
+                                admin ? parametros_.senhaAdmin : parametros_.senha});
+}
+
+fb::ServiceLines Manutencao::coletor(const Progresso& progresso, QStringList* todas) const
+{
+    const QStringList nomes = progresso.mostraUsuario
+                                  ? QStringList()
+                                  : QStringList{parametros_.usuario.trimmed(), parametros_.usuarioAdmin.trimmed()};
+    return [nomes, progresso, todas](const QString& linha) {
+        if (linha.trimmed().isEmpty())
+            return;
+        const QString texto = mascaraLogin(linha.trimmed(), nomes);
+        if (todas)
+            todas->append(texto);
+        if (progresso.linha)
+            progresso.linha(texto);
+    };
+}
+
+bool Manutencao::varre(const Progresso& progresso)
+{
+    erroServico_.clear();
+    servico(false).sweep(local_.banco, coletor(progresso, nullptr));
+    return true;
+}
+
+bool Manutencao::valida(const Progresso& progresso)
+{
+    erroServico_.clear();
+    QStringList achados;
+    servico(false).validate(local_.banco, coletor(progresso, &achados));
+    erroServico_ = achados.join(QLatin1Char('\n'));
+    return achados.isEmpty();
+}
+
+namespace {
+
+// A name in the same folder that no other run picks, so a file is complete before it
+// takes its real name.
+QString nomeTemporario(const QString& caminho, const char* sufixo)
+{
+    const QFileInfo info(caminho);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(sufixo)
+           + QString::number(::getpid());
+}
+
+bool renomeia(const QString& de, const QString& para)
+{
+    return std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
+}
+
+}  // namespace
+
+bool Manutencao::backup(const QString& arquivo, const Progresso& progresso)
+{
+    erroServico_.clear();
+    if (arquivo.trimmed().isEmpty()) {
+        erroServico_ = QStringLiteral("Informe o arquivo de backup.");
+        return false;
+    }
+    const QString destino = arquivo.trimmed();
+    if (QFileInfo::exists(destino)) {
+        erroServico_ = QStringLiteral("O arquivo de backup %1 já existe; escolha outro nome.").arg(destino);
+        return false;
+    }
+    // The folder is not visible here when the server runs on another computer: it
+    // writes the file itself, under its real name.
+    const bool pastaLocal = QFileInfo(QFileInfo(destino).absolutePath()).isDir();
+    const QString parcial = pastaLocal ? nomeTemporario(destino, ".backup.") : destino;
+    try {
+        servico(false).backup(local_.banco, parcial, coletor(progresso, nullptr));
+    } catch (...) {
+        if (pastaLocal)
+            QFile::remove(parcial);
+        throw;
+    }
+    if (pastaLocal && !renomeia(parcial, destino)) {
+        QFile::remove(parcial);
+        erroServico_ = QStringLiteral("Não foi possível gravar o backup em %1.").arg(destino);
+        return false;
+    }
+    return true;
+}
+
+bool Manutencao::outrasConexoes(const QString& banco)
+{
+    LocalBanco alvo = local_;
+    alvo.banco = banco;
+    try {
+        fb::ConnectParams p;
+        p.database = alvo.textoConexao();
+        p.user = parametros_.usuario;
+        p.password = parametros_.senha;
+        fb::Attachment att = fb::Attachment::attach(p);
+        const auto row =
+            att.queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID <> "
+                                        "CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0"));
+        return row && fb::toInt64(row->at(0)) > 0;
+    } catch (const fb::Error& e) {
+        // Held by an engine that does not share it: in use. A damaged file is not.
+        return e.hasCode(fb::codes::alreadyOpened);
+    }
+}
+
+bool Manutencao::restaura(const QString& arquivo, bool substitui, const Progresso& progresso)
+{
+    erroServico_.clear();
+    const QString destino = local_.banco;
+    if (arquivo.trimmed().isEmpty() || destino.isEmpty()) {
+        erroServico_ = QStringLiteral("Informe o arquivo de backup e o banco de dados a restaurar.");
+        return false;
+    }
+    const QFileInfo info(destino);
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        erroServico_ = QStringLiteral("A pasta de %1 não é visível neste computador; restaure no computador do "
+                                      "servidor.")
+                           .arg(destino);
+        return false;
+    }
+    fecha();
+    if (info.exists()) {
+        if (!substitui) {
+            erroServico_ = QStringLiteral("O banco de dados %1 já existe. Para trocá-lo pelo backup, peça a "
+                                          "substituição (ninguém pode estar conectado a ele).")
+                               .arg(destino);
+            return false;
+        }
+        if (outrasConexoes(destino)) {
+            erroServico_ =
+                QStringLiteral("O banco de dados %1 está em uso; feche os programas conectados e tente de novo.")
+                    .arg(destino);
+            return false;
+        }
+    }
+    const QString parcial = nomeTemporario(destino, ".restaurando.");
+    QFile::remove(parcial);
+    try {
+        servico(false).restore(arquivo.trimmed(), parcial, parametros_.pageSize, coletor(progresso, nullptr));
+    } catch (...) {
+        QFile::remove(parcial);
+        throw;
+    }
+    if (!renomeia(parcial, destino)) {
+        QFile::remove(parcial);
+        erroServico_ = QStringLiteral("Não foi possível dar ao banco restaurado o nome %1.").arg(destino);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmora::audit

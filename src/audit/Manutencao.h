@@ -1,0 +1,133 @@
+#pragma once
+// Upkeep of a fiscal-year database for the municipality's IT person: scripts, the
+// server's and the file's versions, the suite's programs still connected, the
+// suite's database user, and the service jobs (sweep, validation, backup, restore).
+// Each Manutencao opens its own connection on first use and closes it with itself.
+
+#include "platform/firebird/Firebird.h"
+#include "platform/firebird/Service.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace velmora::audit {
+
+// Where a database lives. `servidor` empty: the embedded engine opens `banco`.
+struct LocalBanco {
+    QString servidor;
+    QString porta = QStringLiteral("3050");
+    QString banco;
+
+    bool remoto() const { return !servidor.isEmpty(); }
+    // The text a connection takes: "servidor/porta:banco", or the path alone.
+    QString textoConexao() const;
+    // The service manager's host: "servidor/porta", or "" for the embedded engine.
+    QString hostServico() const;
+};
+
+// "servidor/porta:caminho", "servidor:caminho", a Windows path ("C:\dados\X.FDB"),
+// or a local path.
+LocalBanco parseLocal(const QString& texto);
+
+// On-disk structure of a database file, by its ODS ("12.0" is Firebird 3.0).
+struct VersaoBanco {
+    QString ods;
+    QString descricao;  // "FireBird 3.0"
+    QString sigla;      // "FB30"
+    QString pageSize;
+    QString descPageSize;  // "Pag. 8192"
+};
+VersaoBanco versaoOds(const QString& ods, const QString& pageSize);
+
+struct VersaoServidor {
+    QString texto;           // as the server reports it
+    QString descricao;       // "FireBird 3.0", or the ODS when the text names no known version
+    QString sigla;           // "FB30"
+    QString clienteExigido;  // the client library a 2.5 or 5.0 server asks for; empty otherwise
+};
+VersaoServidor classificaServidor(const QString& texto, const QString& odsConhecida);
+
+// `linha` with every occurrence of the non-blank `nomes` replaced by "*****".
+QString mascaraLogin(QString linha, const QStringList& nomes);
+
+struct ParametrosManutencao {
+    QString local;  // parsed with parseLocal
+    QString usuario;
+    QString senha;
+    int pageSize = 8192;
+    // The server administrator, for the user list and adding the suite's user.
+    QString usuarioAdmin;
+    QString senhaAdmin;
+};
+
+// What a service job does with its progress lines.
+struct Progresso {
+    std::function<void(const QString&)> linha;  // every non-blank line, login masked
+    bool mostraUsuario = false;                 // leave user names as they are
+};
+
+class Manutencao {
+public:
+    explicit Manutencao(ParametrosManutencao parametros);
+    Manutencao(const Manutencao&) = delete;
+    Manutencao& operator=(const Manutencao&) = delete;
+
+    const LocalBanco& local() const { return local_; }
+    const ParametrosManutencao& parametros() const { return parametros_; }
+
+    // Disconnects and connects again; a failure is thrown when `lancaErro`, else false.
+    bool testaConexao(bool lancaErro);
+    void fecha();
+
+    VersaoBanco versaoBanco();
+    VersaoServidor versaoServidor();
+    QString caminhoServidor();
+    // Other connections of the named programs (matched inside the remote process
+    // name, without regard to case), from other addresses: one "address process"
+    // line each, at most 20, then "..." when there may be more.
+    QString processosConectados(const QStringList& programas);
+
+    // Runs a script. With `usaTransacao` everything is one transaction, rolled back
+    // when any statement fails ("Erro script N"). Without it each statement commits
+    // on its own, unless the script commits by itself (COMMIT / COMMIT WORK). With
+    // `logLigado` false the database's triggers log nothing for this connection.
+    // False when any statement failed; the messages are in erroScript().
+    bool executaScript(const QString& sql, int numero, bool usaTransacao, bool logLigado);
+    const QString& erroScript() const { return erroScript_; }
+
+    // Adds the suite's user to the server when missing; false when the server lists no users.
+    bool verificaUsuario();
+
+    // Service jobs. False (with the reason in erroServico()) when a job is refused
+    // before it starts; errors of the server are thrown.
+    bool varre(const Progresso& progresso = {});
+    // True when the validation found nothing; what it found is in erroServico().
+    bool valida(const Progresso& progresso = {});
+    // Writes the backup to `arquivo`, which must not exist yet.
+    bool backup(const QString& arquivo, const Progresso& progresso = {});
+    // Restores `arquivo` into this database's path. An existing database is replaced
+    // only with `substitui` and when nobody else is connected to it. The file is
+    // restored under a temporary name in the same folder and renamed when complete.
+    bool restaura(const QString& arquivo, bool substitui, const Progresso& progresso = {});
+    const QString& erroServico() const { return erroServico_; }
+
+    // The connection (opened on first use).
+    fb::Attachment& conexao();
+
+private:
+    fb::Service servico(bool admin) const;
+    fb::ServiceLines coletor(const Progresso& progresso, QStringList* todas) const;
+    bool outrasConexoes(const QString& banco);
+
+    ParametrosManutencao parametros_;
+    LocalBanco local_;
+    std::optional<fb::Attachment> att_;
+    QString ultimaOds_;
+    QString erroScript_;
+    QString erroServico_;
+};
+
+}  // namespace velmora::audit

@@ -1,0 +1,139 @@
+#include "platform/cli/CommandLine.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace velmora::cli {
+
+namespace {
+
+// Characters on the screen, not bytes: "NÚMERO" is six wide.
+std::size_t width(const std::string& text)
+{
+    std::size_t n = 0;
+    for (const unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+class PortugueseFormatter : public CLI::Formatter {
+public:
+    PortugueseFormatter()
+    {
+        label("Usage", "Uso");
+        label("OPTIONS", "OPÇÕES");
+        label("REQUIRED", "obrigatório");
+        label("TEXT", "TEXTO");
+        label("INT", "NÚMERO");
+        label("UINT", "NÚMERO");
+        label("FLOAT", "NÚMERO");
+        column_width(30);
+    }
+
+    std::string make_option(const CLI::Option* opt, bool isPositional) const override
+    {
+        const std::string name = "  " + make_option_name(opt, isPositional) + make_option_opts(opt);
+        std::ostringstream out;
+        out << name;
+        const std::size_t column = get_column_width();
+        if (width(name) + 1 >= column)
+            out << '\n' << std::string(column, ' ');
+        else
+            out << std::string(column - width(name), ' ');
+        // A description of several lines keeps its column.
+        const std::string desc = make_option_desc(opt);
+        for (const char c : desc) {
+            out << c;
+            if (c == '\n')
+                out << std::string(column, ' ');
+        }
+        out << '\n';
+        return out.str();
+    }
+
+    std::string make_option_opts(const CLI::Option* opt) const override
+    {
+        // The value's name only: defaults and limits are told in the description.
+        if (opt->get_type_size() == 0)
+            return {};
+        return " " + get_label(opt->get_type_name());
+    }
+};
+
+// What follows the last ": " of a CLI11 message (the arguments it names).
+std::string tail(const std::string& text)
+{
+    const auto at = text.rfind(": ");
+    return at == std::string::npos ? text : text.substr(at + 2);
+}
+
+std::string join(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : " ") + item;
+    return out;
+}
+
+}  // namespace
+
+std::string versionText(const std::string& program)
+{
+    return program + " " VELMORA_VERSION "\n";
+}
+
+void prepare(CLI::App& app)
+{
+    app.formatter(std::make_shared<PortugueseFormatter>());
+    app.option_defaults()->group("Opções")->ignore_case();
+    app.set_help_flag("-h,--help,--ajuda", "mostra esta ajuda e termina");
+    app.add_flag("--version,--versao")->description("mostra a versão e termina");
+}
+
+void parse(CLI::App& app, const std::vector<std::string>& arguments)
+{
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    const std::string seeHelp = " (veja --ajuda)";
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        throw HelpRequested{app.help()};
+    } catch (const CLI::ExtrasError& e) {
+        const std::vector<std::string> extras = app.remaining();
+        throw InvalidArguments("Argumento não reconhecido: " + (extras.empty() ? tail(e.what()) : join(extras))
+                               + seeHelp);
+    } catch (const CLI::ConversionError& e) {
+        // "Could not convert: --unidade = mil"
+        std::string what = tail(e.what());
+        const auto eq = what.find(" = ");
+        if (eq != std::string::npos)
+            what = "Valor inválido em " + what.substr(0, eq) + ": \"" + what.substr(eq + 3) + "\"";
+        else
+            what = "Valor inválido: " + what;
+        throw InvalidArguments(what + seeHelp);
+    } catch (const CLI::ArgumentMismatch& e) {
+        const std::string what = e.what();
+        throw InvalidArguments("Falta o valor da opção " + what.substr(0, what.find(':')) + seeHelp);
+    } catch (const CLI::ParseError&) {
+        throw InvalidArguments("Linha de comando inválida" + seeHelp);
+    }
+    if (app.count("--version") > 0)
+        throw HelpRequested{versionText(app.get_name())};
+}
+
+int parseMain(CLI::App& app, int argc, const char* const* argv)
+{
+    try {
+        parse(app, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const HelpRequested& help) {
+        std::cout << help.text << std::flush;
+        return 0;
+    } catch (const InvalidArguments& e) {
+        std::cerr << e.what() << std::endl;
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace velmora::cli

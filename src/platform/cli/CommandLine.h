@@ -1,0 +1,39 @@
+#pragma once
+// The command line of every Velmora program: CLI11 with Portuguese help aligned on
+// the screen (accented words included), -h/--help/--ajuda and --version, option names
+// without regard to case, and CLI11's English errors turned into one Portuguese line.
+
+#include <CLI/CLI.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+// The text the program prints on standard output before it succeeds.
+struct HelpRequested {
+    std::string text;
+};
+
+// A command line that cannot be read: what() is one Portuguese line.
+class InvalidArguments : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "velmora-quadros 1.0.0.1"
+std::string versionText(const std::string& program);
+
+// Sets the conventions on a new app, before its options are added.
+void prepare(CLI::App& app);
+
+// Parses the arguments after the program name. Throws HelpRequested (help or
+// version) or InvalidArguments.
+void parse(CLI::App& app, const std::vector<std::string>& arguments);
+
+// parse() for main(): prints help or version and returns 0, prints the line and
+// returns 2, or returns -1 when the program should go on.
+int parseMain(CLI::App& app, int argc, const char* const* argv);
+
+}  // namespace velmora::cli

@@ -1,0 +1,105 @@
+#pragma once
+// Report signatures: up to three blocks (left, centre, right) under every printed
+// statement, each a line with the signer's name, CPF and post. The settings are one
+// stored document per installation, "ASSINATURA_RELATORIO_SAUDE.XML", holding one
+// record per entity (COD_EMPRESA, CODLO); the dialog edits it, the reports print it.
+
+#include "platform/dataset/MemTable.h"
+#include "platform/firebird/Firebird.h"
+#include "platform/report/Report.h"
+#include "statements/print/QuadroReport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace velmora::publication {
+
+class XmlStore;
+
+inline const QString kDocumentoAssinaturas = QStringLiteral("ASSINATURA_RELATORIO_SAUDE.XML");
+
+enum Lado : int { Esquerda = 0, Centro = 1, Direita = 2 };
+
+struct BlocoAssinatura {
+    bool mostra = true;
+    QString nome;
+    QString cargo;
+    QString cpf;
+    int tipo = 0;  // index in papeisAssinatura(), the role last chosen
+    friend bool operator==(const BlocoAssinatura&, const BlocoAssinatura&) = default;
+};
+
+struct AssinaturaEntidade {
+    QString codEmpresa = QStringLiteral("0");  // "0": the consolidated entity
+    QString codlo;                             // always empty
+    std::array<BlocoAssinatura, 3> blocos;
+    friend bool operator==(const AssinaturaEntidade&, const AssinaturaEntidade&) = default;
+};
+
+// The document's path: the local data folder (path code "D") followed by its name;
+// with no folder only the database is looked at.
+QString caminhoAssinaturas(const QString& pastaLocal);
+
+// The roles of the dialog's lists, index 0 the empty one.
+const QStringList& papeisAssinatura();
+
+// Loads the stored document into `tabela` (fields of the signature record, empty
+// when nothing is stored).
+void carregaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho);
+
+// The record of an entity (CODLO empty), exact match.
+std::optional<AssinaturaEntidade> assinaturaDaEntidade(const ds::MemTable& tabela, const QString& codEmpresa);
+
+// The record a statement of entity `codEmpresa` prints. On a database shared by
+// several entities: the entity's own record, else the consolidated "0", else the
+// first; on a database of one entity: the first record. nullopt: nothing stored.
+std::optional<AssinaturaEntidade> assinaturaImpressa(const ds::MemTable& tabela, const QString& codEmpresa,
+                                                     bool baseCompartilhada);
+
+// Shows and fills the signature objects of a report (ESQ_/CEN_/DIR_ LINHA, NOME, CPF,
+// CARGO); nothing stored hides them all. A report without "RegionAssinatura" is left
+// untouched.
+void aplicaAssinaturas(report::Report& relatorio, const std::optional<AssinaturaEntidade>& assinatura);
+
+// Where a statement module finds its signatures: the local data folder (may be
+// empty), the statement's entity and whether the database is shared by several.
+struct OrigemAssinaturas {
+    QString pastaLocal;
+    QString codEmpresa;
+    bool baseCompartilhada = false;
+};
+
+// The report module's signature step: loads the stored document through the module's
+// own connection and applies the record of its entity.
+void aplicaAssinaturasGuardadas(statements::QuadroReport& modulo, const OrigemAssinaturas& origem);
+
+// Writes an entity's record: replaces it when it exists; a new one becomes the first
+// record, which a report of a database of one entity prints. The change log is merged.
+void gravaAssinatura(ds::MemTable& tabela, const AssinaturaEntidade& assinatura);
+
+// Entity code as the records key it: the digits before " - " of an entity item
+// ("12 - FUNDO" -> "12", "007" -> "7"); nullopt when it does not start with a digit.
+std::optional<QString> codigoEntidade(const QString& itemText);
+
+// --- suggestions from the entity table TABEMPRESA ---
+
+// "0 - CONSOLIDADO" and "EMPRESA - NOME" per row; empty when the table is.
+QStringList itensEntidade(fb::Attachment& conexao);
+
+// Name, post and CPF of a role (1..5) of an entity; nullopt without a row or for the
+// empty role.
+std::optional<BlocoAssinatura> sugereAssinatura(fb::Attachment& conexao, const QString& codEmpresa, int papel);
+
+// --- readable file for setting up an installation without a screen ---
+
+// Every record as JSON ({"assinaturas": [{"entidade": "0", "esquerda": {...}, ...}]}).
+QByteArray exportaAssinaturas(const ds::MemTable& tabela);
+// Replaces the table's records with those of the file; throws Error (InvalidInput)
+// naming what is wrong, leaving the table as it was.
+void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json);
+
+}  // namespace velmora::publication

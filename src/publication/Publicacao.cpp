@@ -1,0 +1,204 @@
+#include "publication/Publicacao.h"
+
+#include "platform/cipher/TextCipher.h"
+#include "platform/error/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace velmora::publication {
+
+namespace {
+
+bool hasColumn(fb::Transaction& tr, const QString& table, const QString& column)
+{
+    return tr
+        .queryOne(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                                 "AND RDB$FIELD_NAME = ?"),
+                  {table, column})
+        .has_value();
+}
+
+// SENHA keeps the cipher's character form as WIN1252 text.
+QString win1252Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder("windows-1252");
+    return decoder.decode(bytes);
+}
+
+QByteArray win1252Bytes(const QString& text)
+{
+    QStringEncoder encoder("windows-1252");
+    return encoder.encode(text);
+}
+
+}  // namespace
+
+QString pastaLocalDados(const fb::ConnectParams& params)
+{
+    const QFileInfo arquivo(params.database);
+    if (!arquivo.isAbsolute() || !arquivo.exists())
+        return {};
+    return arquivo.absolutePath() + QLatin1Char('/');
+}
+
+QString mensagemErroPublicacao(const QString& erro)
+{
+    return QStringLiteral("O seguinte erro ocorreu:") + erro;
+}
+
+Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave)
+{
+    try {
+        const QString filtro = db >= 0 ? QStringLiteral(" WHERE DB = ?") : QString();
+        fb::Params p;
+        if (db >= 0)
+            p.add(db);
+        const auto cliente = conexao.queryOne(QStringLiteral("SELECT TRANSP_WEB FROM CADCLI") + filtro, p);
+        const bool portal = cliente && cliente->toString(QStringLiteral("TRANSP_WEB")).trimmed() == u"S";
+
+        if (chave.isEmpty())
+            return {false, QStringLiteral("A chave de senhas da instalação não está configurada "
+                                          "(Chave_Senha na seção [VELMORA] do VORN.INI ou VELMORA_CHAVE_SENHA).")};
+        const QString codigo = win1252Text(cipher::encipherText(win1252Bytes(loginSenha), chave));
+        fb::Params ps{codigo};
+        if (db >= 0)
+            ps.add(db);
+        const auto senha = conexao.queryOne(QStringLiteral("SELECT CODIGO, PERMISSAO FROM SENHA WHERE CODIGO = ?")
+                                                + (db >= 0 ? QStringLiteral(" AND DB = ?") : QString()),
+                                            ps);
+        const QByteArray permissao =
+            senha ? cipher::decipherText(win1252Bytes(senha->toString(QStringLiteral("PERMISSAO"))), chave)
+                  : QByteArray();
+        const bool usuario = permissao.size() >= 20 && permissao.at(19) == 'S';
+
+        if (!portal)
+            return {false, QStringLiteral("A publicação no Portal da Transparência não está habilitada para esta "
+                                          "entidade (TRANSP_WEB do cadastro do cliente).")};
+        if (!senha)
+            return {false,
+                    QStringLiteral("O usuário \"%1\" não foi encontrado no cadastro de senhas.").arg(loginSenha)};
+        if (!usuario)
+            return {false, QStringLiteral("O usuário \"%1\" não tem permissão para publicar no Portal da "
+                                          "Transparência.")
+                               .arg(loginSenha)};
+        return {true, {}};
+    } catch (const std::exception& e) {
+        return {false, QStringLiteral("Não foi possível verificar a permissão de publicação: %1")
+                           .arg(QString::fromUtf8(e.what()))};
+    }
+}
+
+void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db)
+{
+    fb::Transaction tr(conexao);
+    const QString tabela = QStringLiteral("TAB_TRANSP_WEB");
+    const bool temPk = hasColumn(tr, tabela, QStringLiteral("PK_TAB_TRANSP_WEB"));
+    const bool temDb = hasColumn(tr, tabela, QStringLiteral("DB"));
+    const bool filtraDb = db >= 0 && temDb;
+    const QString chave = temPk ? QStringLiteral("PK_TAB_TRANSP_WEB") : QStringLiteral("CODIGO");
+
+    // A row of the exact period wins over one with no period, which is otherwise taken over.
+    // An empty entity is never written, so it is looked for as a missing one: otherwise
+    // every republication would add another row.
+    fb::Params busca{d.exercicio};
+    if (!d.entidade.isEmpty())
+        busca.add(d.entidade);
+    for (const QString* v : {&d.grupo, &d.subgrupo, &d.sigla, &d.periodo})
+        busca.add(*v);
+    if (filtraDb)
+        busca.add(db);
+    const auto existente = tr.queryOne(
+        QStringLiteral("SELECT FIRST 1 %1 AS CHAVE FROM TAB_TRANSP_WEB WHERE EXERCICIO = ? AND %2 "
+                       "AND GRUPO = ? AND SUBGRUPO = ? AND CODIGOREL = ? AND (PERIODO = ? OR PERIODO IS NULL)%3 "
+                       "ORDER BY CASE WHEN PERIODO IS NULL THEN 1 ELSE 0 END")
+            .arg(chave,
+                 d.entidade.isEmpty() ? QStringLiteral("COALESCE(ENTIDADE, '') = ''") : QStringLiteral("ENTIDADE = ?"),
+                 filtraDb ? QStringLiteral(" AND DB = ?") : QString()),
+        busca);
+
+    QStringList colunas{QStringLiteral("EXERCICIO"), QStringLiteral("GRUPO"),     QStringLiteral("SUBGRUPO"),
+                        QStringLiteral("RELATORIO"), QStringLiteral("CODIGOREL"), QStringLiteral("PDF")};
+    fb::Params valores{d.exercicio, d.grupo, d.subgrupo, d.titulo, d.sigla, fb::Binary{d.pdf}};
+    const std::pair<const char*, const QString*> opcionais[] = {
+        {"ITEM", &d.item}, {"PERIODO", &d.periodo}, {"ENTIDADE", &d.entidade}};
+    for (const auto& [coluna, valor] : opcionais) {
+        if (valor->isEmpty())
+            continue;
+        colunas << QString::fromLatin1(coluna);
+        valores.add(*valor);
+    }
+
+    if (existente) {
+        QStringList sets;
+        for (const QString& c : colunas)
+            sets << c + QStringLiteral(" = ?");
+        valores.add((*existente)[QStringLiteral("CHAVE")]);
+        tr.execute(
+            QStringLiteral("UPDATE TAB_TRANSP_WEB SET %1 WHERE %2 = ?").arg(sets.join(QStringLiteral(", ")), chave),
+            valores);
+    } else {
+        // Placeholder keys: the database's trigger gives the real ones.
+        QStringList novas{QStringLiteral("CODIGO")};
+        fb::Params todos{0};
+        if (temPk) {
+            novas << QStringLiteral("PK_TAB_TRANSP_WEB");
+            todos.add(static_cast<std::int64_t>(-1));
+        }
+        if (temDb) {
+            novas << QStringLiteral("DB");
+            todos.add(db >= 0 ? db : -1);
+        }
+        for (const fb::Value& v : valores.positional())
+            todos.add(v);
+        novas += colunas;
+        QStringList marcas;
+        for (qsizetype i = 0; i < novas.size(); ++i)
+            marcas << QStringLiteral("?");
+        tr.execute(QStringLiteral("INSERT INTO TAB_TRANSP_WEB (%1) VALUES (%2)")
+                       .arg(novas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+                   todos);
+    }
+    tr.commit();
+}
+
+DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                     const ClientePublicacao& cliente)
+{
+    DocumentoPortal d;
+    d.exercicio = cliente.exercicio;
+    d.entidade = pedido.Entidade.isEmpty() ? cliente.empresa : pedido.Entidade;
+    d.grupo = pedido.PGRUPO;
+    d.subgrupo = pedido.PSUBGRUPO;
+    d.sigla = pedido.SIGLA;
+    d.titulo = pedido.Titulo;
+    d.periodo = pedido.PERIODO;
+    d.item = pedido.ITEM;
+
+    // Owner-only and with an unpredictable name; removed with its content on every path.
+    QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/velmora-publicacao-XXXXXX"));
+    if (!pasta.isValid())
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(pasta.errorString()));
+    const QString arquivo = pasta.filePath(QStringLiteral("publicacao.pdf"));
+    modulo.printRun(statements::pdfFile(arquivo));
+    QFile pdf(arquivo);
+    if (pdf.open(QIODevice::ReadOnly))
+        d.pdf = pdf.readAll();
+    return d;
+}
+
+void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                      fb::Attachment& conexao, const ClientePublicacao& cliente)
+{
+    const DocumentoPortal d = documentoDoRelatorio(modulo, pedido, cliente);
+    if (d.pdf.isEmpty())
+        return;  // nothing printed, nothing stored
+    gravaTranspWeb(conexao, d, cliente.db);
+}
+
+}  // namespace velmora::publication

@@ -1,0 +1,70 @@
+#pragma once
+// Publication of a printed statement to the transparency portal: the statement as
+// PDF in its row of TAB_TRANSP_WEB (same year, entity, group, subgroup, acronym and
+// period), created the first time and replaced on republication.
+//
+//   if (verificaLiberacao(conexao, db, sessao.loginSenha(), chave).liberada)
+//       publicaRelatorio(modulo, pedido, conexao, {exercicio, empresa, db});
+
+#include "platform/firebird/Firebird.h"
+#include "statements/print/QuadroReport.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora::publication {
+
+// The right to publish: the installation's CADCLI.TRANSP_WEB is "S" and the 20th
+// character of the signed-in user's permission text (SENHA.PERMISSAO, enciphered
+// with the suite's key) is "S".
+struct Liberacao {
+    bool liberada = false;
+    QString motivo;  // why not, in Portuguese; empty when allowed
+};
+
+// `db`: the entity's number on a shared database, -1 otherwise; `loginSenha` the
+// session's login with "%20" already turned into blanks. Never throws: a failure
+// to read answers "not allowed" with its reason.
+Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave);
+
+struct DocumentoPortal {
+    QString exercicio;
+    QString entidade;  // empty: not written, and matched as empty text
+    QString grupo;
+    QString subgrupo;
+    QString sigla;
+    QString titulo;
+    QString periodo;  // a row with no period is taken over
+    QString item;
+    QByteArray pdf;
+};
+
+// Finds or creates the document's row and writes its PDF in one transaction: an
+// error rolls everything back and is thrown. CODIGO is kept on republication; the
+// PK_TAB_TRANSP_WEB and DB columns are written only where the table has them.
+void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& documento, int db);
+
+struct ClientePublicacao {
+    QString exercicio;  // the client record's fiscal year
+    QString empresa;    // the client record's company, used when the request names none
+    int db = -1;
+};
+
+// The document of a printed statement: its report printed once more as a PDF (the
+// bytes a save from its preview gives) in a private temporary folder, removed on every
+// path. An empty `pdf` when nothing was printed.
+DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                     const ClientePublicacao& cliente);
+
+// documentoDoRelatorio, then gravaTranspWeb. Errors are thrown after the folder is gone.
+void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                      fb::Attachment& conexao, const ClientePublicacao& cliente);
+
+// The local data folder (path code "D"), where older local copies of stored documents
+// may lie: the folder of a local database file; empty for a database on a server.
+QString pastaLocalDados(const fb::ConnectParams& params);
+
+// The message of a failed publication: "O seguinte erro ocorreu:" and the error's text.
+QString mensagemErroPublicacao(const QString& erro);
+
+}  // namespace velmora::publication

@@ -1,0 +1,108 @@
+#include "publication/XmlStore.h"
+
+#include "platform/dataset/DataPacket.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+namespace velmora::publication {
+
+namespace {
+
+// Both separators count: a path from a Windows settings file may reach us.
+qsizetype nameStart(const QString& path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+}
+
+// A failed move leaves the file where it is; the next load imports it again.
+void moveAside(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    QFile::rename(path, importedPath(path));
+}
+
+QByteArray blobBytes(const fb::Value& value)
+{
+    if (const auto* binary = std::get_if<fb::Binary>(&value))
+        return binary->bytes;
+    // A text blob comes back converted; the packet's own bytes are the database's code page.
+    if (const auto* text = std::get_if<QString>(&value)) {
+        QStringEncoder win1252("windows-1252");
+        return win1252.encode(*text);
+    }
+    return {};
+}
+
+}  // namespace
+
+QString storedName(const QString& path)
+{
+    return path.mid(nameStart(path)).toUpper();
+}
+
+QString importedPath(const QString& path)
+{
+    const qsizetype start = nameStart(path);
+    return path.left(start) + QStringLiteral("_IMPORTADO_") + path.mid(start);
+}
+
+std::optional<QByteArray> XmlStore::read(const QString& path)
+{
+    const auto row = conexao_->queryOne(
+        QStringLiteral("SELECT NOMEARQUIVO, ARQUIVO FROM XMLFORFILES WHERE NOMEARQUIVO = ?"), {storedName(path)});
+    if (!row || row->toString(QStringLiteral("NOMEARQUIVO")).isEmpty())
+        return std::nullopt;
+    return blobBytes((*row)[QStringLiteral("ARQUIVO")]);
+}
+
+void XmlStore::write(const QString& path, const QByteArray& bytes)
+{
+    fb::Transaction tr(*conexao_);
+    tr.execute(QStringLiteral("UPDATE OR INSERT INTO XMLFORFILES (NOMEARQUIVO, ARQUIVO) VALUES (?, ?) "
+                              "MATCHING (NOMEARQUIVO)"),
+               {storedName(path), fb::Binary{bytes}});
+    tr.commit();
+}
+
+void XmlStore::importLocal(const QString& path)
+{
+    // A bare name has no local folder: the working directory is never looked at.
+    if (nameStart(path) == 0 || !QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    write(path, file.readAll());
+    file.close();
+    moveAside(path);
+}
+
+void XmlStore::save(ds::MemTable& table, const QString& path)
+{
+    if (!table.isActive() || table.recordCount() == 0)
+        return;
+    table.mergeChangeLog();
+    write(path, ds::writeDataPacket(table));
+    moveAside(path);
+}
+
+bool XmlStore::load(ds::MemTable& table, const QString& path)
+{
+    importLocal(path);
+    const auto bytes = read(path);
+    if (!bytes)
+        return false;
+    ds::readDataPacket(table, *bytes);
+    return true;
+}
+
+bool XmlStore::exists(const QString& path)
+{
+    importLocal(path);
+    return read(path).has_value();
+}
+
+}  // namespace velmora::publication

@@ -1,0 +1,43 @@
+#include "publication/forms/PublishPrompt.h"
+
+#include "ui/Messages.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace velmora::publication {
+
+bool publicaComPergunta(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                        const PublicacaoDesktop& contexto, QWidget* parent)
+{
+    if (!contexto.conexao
+        || !verificaLiberacao(*contexto.conexao, contexto.cliente.db, contexto.loginSenha, contexto.chave).liberada)
+        return false;
+    if (!contexto.semPergunta) {
+        QMessageBox pergunta(QMessageBox::Question, QStringLiteral("PUBLICAR WEB ?"),
+                             QStringLiteral("Deseja publicar ou republicar esse relatório no Portal da Transparência?"),
+                             QMessageBox::Yes | QMessageBox::No, parent);
+        pergunta.setObjectName(QStringLiteral("PerguntaPublicar"));
+        // The buttons speak the user's language whatever Qt translations are installed.
+        pergunta.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
+        pergunta.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+        pergunta.setDefaultButton(QMessageBox::No);
+        if (pergunta.exec() != QMessageBox::Yes)
+            return false;
+    }
+    try {
+        publicaRelatorio(modulo, pedido, *contexto.conexao, contexto.cliente);
+    } catch (const std::exception& e) {
+        const auto* erro = dynamic_cast<const Error*>(&e);
+        QMessageBox falha(
+            QMessageBox::NoIcon, QString(),
+            ui::textoParaTela(mensagemErroPublicacao(erro ? erro->message() : QString::fromUtf8(e.what()))),
+            QMessageBox::Ok, parent);
+        falha.setObjectName(QStringLiteral("ErroPublicar"));
+        falha.exec();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmora::publication

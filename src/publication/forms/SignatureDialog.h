@@ -1,0 +1,66 @@
+#pragma once
+// "Configurar Assinaturas": the signature blocks of the printed statements, edited
+// one entity at a time, with names, posts and CPFs suggested from the entity table.
+// A thin window over publication/Assinaturas.h; the document is saved at once.
+
+#include "publication/Assinaturas.h"
+
+#include "platform/dataset/MemTable.h"
+#include "platform/firebird/Firebird.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::publication {
+
+class SignatureDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `conexao`: the main connection; `pastaLocal`: the local data folder where an
+    // older copy of the document may lie (may be empty). Database errors while the
+    // entity list or the document is read propagate.
+    SignatureDialog(fb::Attachment& conexao, QString pastaLocal, QWidget* parent = nullptr);
+    ~SignatureDialog() override;
+
+    // The entity code of the current key ("0" at start).
+    const QString& codEmpresa() const { return codEmp_; }
+
+    // What the controls of a side show.
+    struct Lado {
+        QCheckBox* mostra;
+        QComboBox* tipo;
+        QLineEdit* nome;
+        QLineEdit* cargo;
+        QLineEdit* cpf;
+    };
+    const Lado& lado(int lado) const { return lados_.at(static_cast<size_t>(lado)); }
+    QComboBox* entidades() const { return cboEmp_; }
+
+    // "&Confirmar": stores the current entity's blocks; false (after its message) when
+    // the document could not be saved.
+    bool confirma();
+
+private:
+    void entidadeEscolhida(int index);
+    void papelEscolhido(int lado, int papel);
+    void carregaDocumento();
+    // One side, or every side when `lado` is negative (then the roles too).
+    void mostraAssinaturas(int lado);
+
+    fb::Attachment& conexao_;
+    QString caminho_;
+    QString codEmp_ = QStringLiteral("0");
+    ds::MemTable tabela_;
+    QComboBox* cboEmp_;
+    std::array<Lado, 3> lados_{};
+    QPushButton* confirma_;
+    QPushButton* fecha_;
+};
+
+}  // namespace velmora::publication

@@ -1,0 +1,73 @@
+// The pure rules of the upkeep facility: where a database is, what its ODS and the
+// server's text mean, and the login kept out of progress lines.
+
+#include "audit/Manutencao.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora::audit;
+
+TEST(ParseLocal, SplitsServerPortAndPath)
+{
+    struct Caso {
+        const char* texto;
+        const char* servidor;
+        const char* porta;
+        const char* banco;
+    };
+    const Caso casos[] = {
+        {"/dados/VORN2025.FDB", "", "3050", "/dados/VORN2025.FDB"},
+        {"srv/3050:C:\\dados\\VORN2025.FDB", "srv", "3050", "C:\\dados\\VORN2025.FDB"},
+        {"C:\\dados\\VORN2025.FDB", "", "3050", "C:\\dados\\VORN2025.FDB"},
+        {"127.0.0.1/3051:/srv/fb/VORN2025.FDB", "127.0.0.1", "3051", "/srv/fb/VORN2025.FDB"},
+        {"servidor:/srv/fb/VORN2025.FDB", "servidor", "3050", "/srv/fb/VORN2025.FDB"},
+        {" srv / 3052 : /x.fdb ", "srv", "3052", "/x.fdb"},
+        // A Linux file name may hold a colon: still a local file.
+        {"/dados/a:b.fdb", "", "3050", "/dados/a:b.fdb"},
+    };
+    for (const Caso& c : casos) {
+        const LocalBanco l = parseLocal(QString::fromUtf8(c.texto));
+        EXPECT_EQ(l.servidor, QString::fromUtf8(c.servidor)) << c.texto;
+        EXPECT_EQ(l.porta, QString::fromUtf8(c.porta)) << c.texto;
+        EXPECT_EQ(l.banco, QString::fromUtf8(c.banco)) << c.texto;
+    }
+    EXPECT_EQ(parseLocal(QStringLiteral("srv:/x.fdb")).textoConexao(), QStringLiteral("srv/3050:/x.fdb"));
+    EXPECT_EQ(parseLocal(QStringLiteral("srv:/x.fdb")).hostServico(), QStringLiteral("srv/3050"));
+    EXPECT_EQ(parseLocal(QStringLiteral("/x.fdb")).hostServico(), QString());
+}
+
+TEST(VersaoOds, NamesKnownStructuresAndKeepsOthers)
+{
+    EXPECT_EQ(versaoOds(QStringLiteral("12.0"), QStringLiteral("8192")).descricao, QStringLiteral("FireBird 3.0"));
+    EXPECT_EQ(versaoOds(QStringLiteral("12.0"), QStringLiteral("8192")).sigla, QStringLiteral("FB30"));
+    EXPECT_EQ(versaoOds(QStringLiteral("11.2"), QStringLiteral("4096")).sigla, QStringLiteral("FB25"));
+    EXPECT_EQ(versaoOds(QStringLiteral("13.1"), QStringLiteral("8192")).descricao, QStringLiteral("FireBird 5.0"));
+    EXPECT_EQ(versaoOds(QStringLiteral("12.0"), QStringLiteral("8192")).descPageSize, QStringLiteral("Pag. 8192"));
+    const VersaoBanco outra = versaoOds(QStringLiteral("14.0"), QStringLiteral("16384"));
+    EXPECT_EQ(outra.descricao, QStringLiteral("FireBird OSD 14.0"));
+    EXPECT_EQ(outra.sigla, QStringLiteral("14.0"));
+}
+
+TEST(ClassificaServidor, VersionAndRequiredClient)
+{
+    const VersaoServidor fb3 =
+        classificaServidor(QStringLiteral("LI-V3.0.11.33637 Firebird 3.0"), QStringLiteral("12.0"));
+    EXPECT_EQ(fb3.sigla, QStringLiteral("FB30"));
+    EXPECT_EQ(fb3.clienteExigido, QString());
+    EXPECT_EQ(classificaServidor(QStringLiteral("WI-V2.5.9.27139 Firebird 2.5"), {}).clienteExigido,
+              QStringLiteral("2.5.9.27139"));
+    EXPECT_EQ(classificaServidor(QStringLiteral("LI-V5.0.1.1469 Firebird 5.0 x"), {}).clienteExigido,
+              QStringLiteral("5.0.1.1469"));
+    EXPECT_EQ(classificaServidor(QStringLiteral("Firebird 5.0"), {}).clienteExigido, QStringLiteral("5.0.0.0"));
+    const VersaoServidor outro = classificaServidor(QStringLiteral("LI-V6.0 Firebird 6.0"), QStringLiteral("14.0"));
+    EXPECT_EQ(outro.descricao, QStringLiteral("14.0"));
+    EXPECT_EQ(outro.sigla, QStringLiteral("14.0"));
+}
+
+TEST(MascaraLogin, HidesEveryGivenNameAndIgnoresBlanks)
+{
+    EXPECT_EQ(mascaraLogin(QStringLiteral("gbak: SYSDBA restaura; dono VELMORA"),
+                           {QStringLiteral("VELMORA"), QStringLiteral("SYSDBA"), QStringLiteral(" ")}),
+              QStringLiteral("gbak: ***** restaura; dono *****"));
+    EXPECT_EQ(mascaraLogin(QStringLiteral("sem nomes"), {}), QStringLiteral("sem nomes"));
+}

@@ -1,0 +1,265 @@
+// velmora-manutencao: scripts, versions, connected programs and the service jobs
+// (sweep, validation, backup, restore) on a fiscal-year database, without a screen.
+
+#include "QuadrosJob.h"
+
+#include "app/Utilitarios.h"
+#include "audit/Manutencao.h"
+#include "config/ConexaoBase.h"
+#include "platform/firebird/Service.h"
+#include "suitedb/DemoGenerator.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <iostream>
+
+using namespace velmora;
+using quadros::ExitStatus;
+
+namespace {
+
+const char* kRodape = "Situações de saída:\n"
+                      "  0  sucesso\n"
+                      "  1  erro inesperado\n"
+                      "  2  argumentos inválidos\n"
+                      "  3  base de dados não encontrada ou inacessível\n"
+                      "  4  acesso negado (usuário ou senha do banco de dados)\n"
+                      "  5  erro do banco de dados (script com erro, validação com problemas, etc.)\n"
+                      "  7  backup ou restauração recusados ou não gravados\n"
+                      "\n"
+                      "A base: /caminho/VORN2025.FDB (Firebird embutido), servidor:/caminho ou\n"
+                      "servidor/porta:/caminho. Usuário e senha do banco: seção [VELMORA] do VORN.INI\n"
+                      "(Usuario_Banco, Senha_Banco) ou VELMORA_DB_USER e VELMORA_DB_PASSWORD; o\n"
+                      "administrador do servidor (para o comando usuario): VELMORA_DB_ADMIN_USER e\n"
+                      "VELMORA_DB_ADMIN_PASSWORD. O login aparece como ***** nas linhas de progresso,\n"
+                      "a não ser com --mostrar-usuario.";
+
+struct Opcoes {
+    std::string banco;
+    bool demo = false;
+    bool mostraUsuario = false;
+    std::string arquivo;
+    std::string destino;
+    bool transacao = false;
+    bool semLog = false;
+    int numero = 1;
+    bool substitui = false;
+    std::vector<std::string> programas{"velmora", "vorn"};
+};
+
+void linha(const QString& texto)
+{
+    std::cerr << texto.toStdString() << std::endl;
+}
+
+QString demoDatabasePath()
+{
+    QString dir = qEnvironmentVariable("VELMORA_DEMO_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmora/demo");
+    return dir + QLatin1Char('/') + suitedb::demoFileName(2025);
+}
+
+audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
+{
+    audit::ParametrosManutencao p;
+    const auto credenciais = config::credenciaisBanco();
+    p.usuario = credenciais.usuario;
+    p.senha = credenciais.senha;
+    p.usuarioAdmin = qEnvironmentVariable("VELMORA_DB_ADMIN_USER", QStringLiteral("SYSDBA"));
+    p.senhaAdmin = qEnvironmentVariable("VELMORA_DB_ADMIN_PASSWORD");
+    if (!banco.empty()) {
+        p.local = QString::fromStdString(banco);
+    } else if (o.demo) {
+        p.local = demoDatabasePath();
+        if (!QFileInfo::exists(p.local))
+            throw Error(ErrorCategory::Connection,
+                        QStringLiteral("A base de demonstração ainda não existe (%1); crie-a com velmora-quadros "
+                                       "--demo.")
+                            .arg(p.local));
+    } else {
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Informe a base com --banco ou use --demo."));
+    }
+    return p;
+}
+
+audit::Progresso progresso(const Opcoes& o)
+{
+    return {[](const QString& texto) { linha(QStringLiteral("  ") + texto); }, o.mostraUsuario};
+}
+
+// A refused service job: its reason, and the status of the kind of refusal.
+void confere(bool ok, const audit::Manutencao& m, ErrorCategory categoria)
+{
+    if (!ok)
+        throw Error(categoria, m.erroServico());
+}
+
+int versao(audit::Manutencao& m)
+{
+    const audit::VersaoBanco banco = m.versaoBanco();
+    const audit::VersaoServidor servidor = m.versaoServidor();
+    std::cout << "Banco: " << banco.descricao.toStdString() << " (ODS " << banco.ods.toStdString() << ", "
+              << banco.descPageSize.toStdString() << ")\n"
+              << "Servidor: " << servidor.texto.toStdString() << " (" << servidor.sigla.toStdString() << ")\n";
+    if (!servidor.clienteExigido.isEmpty())
+        std::cout << "Cliente exigido: " << servidor.clienteExigido.toStdString() << "\n";
+    return quadros::Sucesso;
+}
+
+int processos(audit::Manutencao& m, const Opcoes& o)
+{
+    QStringList programas;
+    for (const std::string& p : o.programas)
+        programas << QString::fromStdString(p);
+    const QString lista = m.processosConectados(programas);
+    std::cout
+        << (lista.isEmpty() ? QStringLiteral("Nenhum outro programa do sistema conectado.\n") : lista).toStdString();
+    return quadros::Sucesso;
+}
+
+int script(audit::Manutencao& m, const Opcoes& o)
+{
+    QFile arquivo(QString::fromStdString(o.arquivo));
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Não foi possível ler o script %1.").arg(QString::fromStdString(o.arquivo)));
+    const QString texto = QString::fromUtf8(arquivo.readAll());
+    if (m.executaScript(texto, o.numero, o.transacao, !o.semLog)) {
+        linha(QStringLiteral("Script executado."));
+        return quadros::Sucesso;
+    }
+    for (const QString& erro : m.erroScript().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        linha(erro.trimmed());
+    if (o.transacao)
+        linha(QStringLiteral("Nada foi gravado: a transação do script foi desfeita."));
+    return quadros::ErroBancoDados;
+}
+
+int executa(const std::string& comando, const Opcoes& o)
+{
+    const bool restaurar = comando == "restaurar";
+    audit::Manutencao m(parametros(o, restaurar ? o.destino : o.banco));
+    // Only a restore makes the database; everything else needs it there.
+    if (!restaurar && !m.local().remoto() && !QFileInfo::exists(m.local().banco))
+        throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(m.local().banco));
+    if (comando == "versao")
+        return versao(m);
+    if (comando == "processos")
+        return processos(m, o);
+    if (comando == "script")
+        return script(m, o);
+    if (comando == "usuario") {
+        if (!m.verificaUsuario())
+            throw Error(ErrorCategory::Access, QStringLiteral("O servidor não listou usuários: confira o administrador "
+                                                              "(VELMORA_DB_ADMIN_USER e VELMORA_DB_ADMIN_PASSWORD)."));
+        linha(QStringLiteral("O usuário %1 está cadastrado no servidor.").arg(m.parametros().usuario));
+        return quadros::Sucesso;
+    }
+    if (comando == "varrer") {
+        linha(QStringLiteral("Varrendo %1 ...").arg(m.local().banco));
+        confere(m.varre(progresso(o)), m, ErrorCategory::Database);
+        linha(QStringLiteral("Varredura concluída."));
+        return quadros::Sucesso;
+    }
+    if (comando == "validar") {
+        linha(QStringLiteral("Validando %1 ...").arg(m.local().banco));
+        if (!m.valida(progresso(o)))
+            throw Error(ErrorCategory::Database, QStringLiteral("A validação encontrou problemas no banco de dados "
+                                                                "(linhas acima); faça um backup e uma restauração."));
+        linha(QStringLiteral("Nenhum problema encontrado."));
+        return quadros::Sucesso;
+    }
+    if (comando == "backup") {
+        linha(QStringLiteral("Backup de %1 em %2 ...").arg(m.local().banco, QString::fromStdString(o.arquivo)));
+        confere(m.backup(QString::fromStdString(o.arquivo), progresso(o)), m, ErrorCategory::Output);
+        linha(QStringLiteral("Backup concluído."));
+        return quadros::Sucesso;
+    }
+    linha(QStringLiteral("Restaurando %1 em %2 ...").arg(QString::fromStdString(o.arquivo), m.local().banco));
+    confere(m.restaura(QString::fromStdString(o.arquivo), o.substitui, progresso(o)), m, ErrorCategory::Output);
+    linha(QStringLiteral("Restauração concluída."));
+    return quadros::Sucesso;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
+
+    Opcoes o;
+    CLI::App cli{"velmora-manutencao: manutenção da base do exercício (scripts, versões, backup, restauração).",
+                 "velmora-manutencao"};
+    cli.get_formatter()->label("OPTIONS", "OPÇÕES");
+    cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
+    cli.get_formatter()->label("Usage", "Uso");
+    cli.get_formatter()->label("SUBCOMMAND", "COMANDO");
+    cli.get_formatter()->label("SUBCOMMANDS", "COMANDOS");
+    cli.get_formatter()->label("TEXT", "TEXTO");
+    cli.get_formatter()->label("Positionals", "Argumentos");
+    cli.get_formatter()->label("INT", "NÚMERO");
+    cli.option_defaults()->group("Opções");
+    cli.set_help_flag("-h,--help,--ajuda", "Mostra esta ajuda e sai");
+    cli.set_version_flag("--version", app::VersaoExe().toStdString(), "Mostra a versão e sai");
+    cli.add_option("--banco", o.banco,
+                   "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
+    cli.add_flag("--demo", o.demo, "usa a base de demonstração de velmora-quadros --demo");
+    cli.add_flag("--mostrar-usuario", o.mostraUsuario, "não esconde o login nas linhas de progresso");
+    cli.require_subcommand(1);
+    cli.footer(kRodape);
+
+    cli.add_subcommand("versao", "versão do servidor e da estrutura do banco")->group("Comandos");
+    auto* cmdProcessos =
+        cli.add_subcommand("processos", "programas do sistema conectados de outros computadores")->group("Comandos");
+    cmdProcessos->add_option("--programa", o.programas, "nome do programa procurado (repetível)");
+    auto* cmdScript = cli.add_subcommand("script", "executa um script SQL")->group("Comandos");
+    cmdScript->add_option("ARQUIVO", o.arquivo, "o script")->required();
+    cmdScript->add_flag("--transacao", o.transacao, "tudo numa transação: um erro desfaz o script inteiro");
+    cmdScript->add_option("--numero", o.numero, "número do script nas mensagens (padrão 1)");
+    cmdScript->add_flag("--sem-log", o.semLog, "os gatilhos de log do banco não registram este script");
+    cli.add_subcommand("usuario", "confere o usuário do banco no servidor e o cadastra se faltar")->group("Comandos");
+    cli.add_subcommand("varrer", "varredura (sweep) do banco")->group("Comandos");
+    cli.add_subcommand("validar", "valida o banco sem alterá-lo")->group("Comandos");
+    auto* cmdBackup = cli.add_subcommand("backup", "backup do banco num arquivo novo")->group("Comandos");
+    cmdBackup->add_option("ARQUIVO", o.arquivo, "o arquivo de backup (não pode existir)")
+        ->required()
+        ->group("Argumentos");
+    auto* cmdRestaurar = cli.add_subcommand("restaurar", "restaura um backup num banco")->group("Comandos");
+    cmdRestaurar->add_option("ARQUIVO", o.arquivo, "o arquivo de backup")->required();
+    cmdRestaurar->add_option("BANCO", o.destino, "o banco a criar")->required();
+    cmdRestaurar->add_flag("--substituir", o.substitui,
+                           "troca um banco existente (recusado se alguém estiver conectado)");
+
+    for (CLI::App* comando : cli.get_subcommands({}))
+        if (CLI::Option* ajuda = comando->get_help_ptr())
+            ajuda->group("Opções");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << cli.help() << std::flush;
+        return quadros::Sucesso;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << cli.version() << std::endl;
+        return quadros::Sucesso;
+    } catch (const CLI::ParseError& e) {
+        linha(QStringLiteral("Argumentos inválidos: %1 (veja --ajuda)").arg(QString::fromUtf8(e.what())));
+        return quadros::ArgumentosInvalidos;
+    }
+
+    int status = quadros::Sucesso;
+    try {
+        status = executa(cli.get_subcommands().front()->get_name(), o);
+    } catch (...) {
+        const quadros::Failure failure = quadros::translateError(std::current_exception());
+        linha(failure.line);
+        status = failure.status;
+    }
+    fb::exitAfterService(status);
+}

@@ -1,0 +1,64 @@
+#include "QuadrosPublicacao.h"
+
+#include "OutputFile.h"
+
+#include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
+#include "publication/XmlStore.h"
+#include "statements/StatementRequest.h"
+
+#include <QFile>
+
+namespace velmora::quadros {
+
+int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QString& destino)
+{
+    publication::XmlStore store(conexao);
+    ds::MemTable tabela;
+    publication::carregaAssinaturas(store, tabela, publication::caminhoAssinaturas(pasta));
+    const QByteArray json = publication::exportaAssinaturas(tabela);
+    if (destino == QLatin1String("-"))
+        writeStandardOutput(json);
+    else
+        writeOutputFile(destino, json);
+    return tabela.recordCount();
+}
+
+int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem)
+{
+    QFile file(origem);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(
+            ErrorCategory::InvalidInput,
+            QStringLiteral("Não foi possível ler o arquivo de assinaturas %1: %2").arg(origem, file.errorString()));
+    ds::MemTable tabela;
+    publication::importaAssinaturas(tabela, file.readAll());
+    publication::XmlStore store(conexao);
+    // An empty file would store nothing: the document is left as it is.
+    if (tabela.recordCount() == 0)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("O arquivo de assinaturas %1 não tem nenhuma entidade.").arg(origem));
+    store.save(tabela, publication::caminhoAssinaturas(pasta));
+    return tabela.recordCount();
+}
+
+void checkPublicationRight(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave)
+{
+    const publication::Liberacao l = publication::verificaLiberacao(conexao, db, loginSenha, chave);
+    if (!l.liberada)
+        throw PublicationRefused(QStringLiteral("Publicação não autorizada: ") + l.motivo);
+}
+
+Periodo periodForDates(const QDate& inicio, const QDate& fim, int year)
+{
+    for (const statements::ReferencePeriod& p : statements::referencePeriods()) {
+        const auto dates = statements::datesForItem(p.kind, p.text, year);
+        if (dates && dates->start == inicio && dates->end == fim)
+            return {dates->start, dates->end, p.text, p.kind};
+    }
+    QString message = statements::periodMismatchMessage();
+    message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    throw Error(ErrorCategory::InvalidInput, message.simplified());
+}
+
+}  // namespace velmora::quadros
