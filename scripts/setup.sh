@@ -9,6 +9,7 @@ RUNTIME_PACKAGES=(
   libfbclient2 firebird3.0-server-core
   libqt6svg6 qt6-qpa-plugins
   fonts-dejavu-core fonts-liberation2
+  libnss3-tools  # pk12util and certutil open a PKCS#12 certificate for signing
 )
 # What building needs on top (compilers, headers, the package tools).
 BUILD_PACKAGES=(
@@ -16,6 +17,7 @@ BUILD_PACKAGES=(
   firebird-dev qt6-base-dev qt6-base-dev-tools
   libpugixml-dev libcurl4-openssl-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev
   clang-format-14
+  libpoppler-qt6-dev  # poppler's Qt binding signs the PDFs through NSS
 )
 # What the tests use: the Firebird server and its tools, PDF and XLSX readers, a virtual
 # screen. Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and
@@ -24,6 +26,7 @@ TEST_PACKAGES=(
   firebird3.0-server firebird3.0-utils
   libgtest-dev libgmock-dev googletest
   poppler-utils xvfb xauth unzip
+  openssl  # the signing tests make their own certificates
   clang-14 libclang-rt-14-dev
 )
 PACKAGES=("${RUNTIME_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

@@ -1,6 +1,7 @@
 #include "audit/AuditLog.h"
 
 #include "data/CadCli.h"
+#include "platform/firebird/ErrorCodes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -176,7 +177,11 @@ void AuditLog::insere(const QString& usuario, const QString& cpf, const QString&
         valores.prepend(QStringLiteral(":PK_LOG_DB, :DB, "));
         p.set(QStringLiteral("PK_LOG_DB"), std::int32_t{-1}).set(QStringLiteral("DB"), std::int32_t(escopo_.db));
     }
-    att_->execute(QStringLiteral("INSERT INTO LOG_DB (%1) VALUES (%2)").arg(colunas, valores), p);
+    const QString sql = QStringLiteral("INSERT INTO LOG_DB (%1) VALUES (%2)").arg(colunas, valores);
+    if (transacao_)
+        transacao_->execute(sql, p);
+    else
+        att_->execute(sql, p);
 }
 
 void AuditLog::entrada(const QString& usuario, const QString& cpf, AcaoLog acaoTrigger, const QString& textoTrigger,
@@ -409,17 +414,34 @@ void AuditLog::setUsuarioCPF(const QString& login, const QString& usuario, const
     }
 }
 
-void registraPublicacao(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
-                        const QDate& inicio, const QDate& fim)
+namespace {
+
+// Firebird undoes only the failed statement, so the transaction goes on without the entry.
+void gravacaoNaTransacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& tabela,
+                         const QString& texto)
 {
-    AuditLog(att, escopo, usuario)
-        .logGravacao(usuario, QStringLiteral("TAB_TRANSP_WEB"), textoPublicacao(quadro, inicio, fim));
+    AuditLog log(tr.attachment(), escopo, usuario);
+    log.setTransacao(&tr);
+    try {
+        log.logGravacao(usuario, tabela, texto);
+    } catch (const fb::Error& e) {
+        if (!e.hasCode(fb::codes::relationUnknown) && !e.hasCode(fb::codes::procedureUnknown))
+            throw;
+    }
 }
 
-void registraAssinaturas(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario)
+}  // namespace
+
+void registraPublicacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
+                        const QDate& inicio, const QDate& fim)
 {
-    AuditLog(att, escopo, usuario)
-        .logGravacao(usuario, QStringLiteral("XMLFORFILES"), QStringLiteral("Salvou as assinaturas dos relatórios."));
+    gravacaoNaTransacao(tr, escopo, usuario, QStringLiteral("TAB_TRANSP_WEB"), textoPublicacao(quadro, inicio, fim));
+}
+
+void registraAssinaturas(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario)
+{
+    gravacaoNaTransacao(tr, escopo, usuario, QStringLiteral("XMLFORFILES"),
+                        QStringLiteral("Salvou as assinaturas dos relatórios."));
 }
 
 }  // namespace velmora::audit

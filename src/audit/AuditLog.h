@@ -55,6 +55,9 @@ public:
 
     void setConexao(fb::Attachment& att) { att_ = &att; }
     void setEscopo(EscopoLog escopo) { escopo_ = std::move(escopo); }
+    // The program's own rows go into this transaction, so that they commit with the
+    // change they describe; null: each row commits by itself.
+    void setTransacao(fb::Transaction* tr) { transacao_ = tr; }
     // Nothing is written while set; a database with triggers is told to stop logging.
     bool ignoraLog = false;
 
@@ -106,14 +109,17 @@ private:
     QString caminhoTrigger_;
     bool porTriggers_ = false;
     std::optional<DescricaoSessao> descricao_;
+    fb::Transaction* transacao_ = nullptr;
 };
 
-// For the code that publishes a statement or saves the signature settings: call on the
-// connection that writes, just before the write (same connection, so a database with
-// the log triggers sees who works). `usuario` is the session's user name. Database
-// errors (a database without LOG_DB) reach the caller, as for every entry.
-void registraPublicacao(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
+// For the code that publishes a statement or saves the signature settings: call inside
+// the transaction that writes, before the write, so that the entry and the change commit
+// together (a database with the log triggers is told who works on that connection and
+// its triggers record the row). `usuario` is the session's user name. A database
+// without the log objects (no LOG_DB, no SET_CONTEXTO) gets no entry and the write goes
+// on, as the entity context does; any other error reaches the caller.
+void registraPublicacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
                         const QDate& inicio, const QDate& fim);
-void registraAssinaturas(fb::Attachment& att, const EscopoLog& escopo, const QString& usuario);
+void registraAssinaturas(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario);
 
 }  // namespace velmora::audit

@@ -188,6 +188,12 @@ void aplicaAssinaturasGuardadas(statements::QuadroReport& modulo, const OrigemAs
     aplicaAssinaturas(modulo.report(), assinaturaImpressa(tabela, origem.codEmpresa, origem.baseCompartilhada));
 }
 
+void salvaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
+                      const QString& usuario)
+{
+    store.save(tabela, caminho, [&](fb::Transaction& tr) { audit::registraAssinaturas(tr, escopo, usuario); });
+}
+
 void gravaAssinatura(ds::MemTable& tabela, const AssinaturaEntidade& assinatura)
 {
     std::vector<AssinaturaEntidade> todos = registros(tabela);

@@ -4,6 +4,7 @@
 // stored document per installation, "ASSINATURA_RELATORIO_SAUDE.XML", holding one
 // record per entity (COD_EMPRESA, CODLO); the dialog edits it, the reports print it.
 
+#include "audit/AuditLog.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Report.h"
@@ -76,6 +77,11 @@ struct OrigemAssinaturas {
 // The report module's signature step: loads the stored document through the module's
 // own connection and applies the record of its entity.
 void aplicaAssinaturasGuardadas(statements::QuadroReport& modulo, const OrigemAssinaturas& origem);
+
+// Stores the signature document with its audit entry, in one transaction; an empty
+// table stores nothing.
+void salvaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
+                      const QString& usuario);
 
 // Writes an entity's record: replaces it when it exists; a new one becomes the first
 // record, which a report of a database of one entity prints. The change log is merged.

@@ -93,9 +93,10 @@ Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& logi
     }
 }
 
-void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db)
+void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db, const Autoria& autoria)
 {
     fb::Transaction tr(conexao);
+    audit::registraPublicacao(tr, autoria.escopo, autoria.usuario, d.titulo, d.inicio, d.fim);
     const QString tabela = QStringLiteral("TAB_TRANSP_WEB");
     const bool temPk = hasColumn(tr, tabela, QStringLiteral("PK_TAB_TRANSP_WEB"));
     const bool temDb = hasColumn(tr, tabela, QStringLiteral("DB"));
@@ -178,6 +179,8 @@ DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const sta
     d.titulo = pedido.Titulo;
     d.periodo = pedido.PERIODO;
     d.item = pedido.ITEM;
+    d.inicio = QDate::fromString(pedido.dataIniText, QStringLiteral("dd/MM/yyyy"));
+    d.fim = QDate::fromString(pedido.dataFimText, QStringLiteral("dd/MM/yyyy"));
 
     // Owner-only and with an unpredictable name; removed with its content on every path.
     QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/velmora-publicacao-XXXXXX"));
@@ -193,12 +196,12 @@ DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const sta
 }
 
 void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                      fb::Attachment& conexao, const ClientePublicacao& cliente)
+                      fb::Attachment& conexao, const ClientePublicacao& cliente, const Autoria& autoria)
 {
     const DocumentoPortal d = documentoDoRelatorio(modulo, pedido, cliente);
     if (d.pdf.isEmpty())
         return;  // nothing printed, nothing stored
-    gravaTranspWeb(conexao, d, cliente.db);
+    gravaTranspWeb(conexao, d, cliente.db, autoria);
 }
 
 }  // namespace velmora::publication

@@ -6,10 +6,12 @@
 //   if (verificaLiberacao(conexao, db, sessao.loginSenha(), chave).liberada)
 //       publicaRelatorio(modulo, pedido, conexao, {exercicio, empresa, db});
 
+#include "audit/AuditLog.h"
 #include "platform/firebird/Firebird.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 namespace velmora::publication {
@@ -37,12 +39,21 @@ struct DocumentoPortal {
     QString periodo;  // a row with no period is taken over
     QString item;
     QByteArray pdf;
+    QDate inicio;  // the printed dates, for the audit entry
+    QDate fim;
 };
 
-// Finds or creates the document's row and writes its PDF in one transaction: an
-// error rolls everything back and is thrown. CODIGO is kept on republication; the
-// PK_TAB_TRANSP_WEB and DB columns are written only where the table has them.
-void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& documento, int db);
+// Who writes, for the audit entry that commits with the write.
+struct Autoria {
+    audit::EscopoLog escopo;
+    QString usuario;  // the session's user name
+};
+
+// Finds or creates the document's row and writes its PDF, with its audit entry, in one
+// transaction: an error rolls everything back and is thrown. CODIGO is kept on
+// republication; the PK_TAB_TRANSP_WEB and DB columns are written only where the table
+// has them.
+void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& documento, int db, const Autoria& autoria);
 
 struct ClientePublicacao {
     QString exercicio;  // the client record's fiscal year
@@ -58,7 +69,7 @@ DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const sta
 
 // documentoDoRelatorio, then gravaTranspWeb. Errors are thrown after the folder is gone.
 void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                      fb::Attachment& conexao, const ClientePublicacao& cliente);
+                      fb::Attachment& conexao, const ClientePublicacao& cliente, const Autoria& autoria);
 
 // The local data folder (path code "D"), where older local copies of stored documents
 // may lie: the folder of a local database file; empty for a database on a server.

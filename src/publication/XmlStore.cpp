@@ -58,9 +58,11 @@ std::optional<QByteArray> XmlStore::read(const QString& path)
     return blobBytes((*row)[QStringLiteral("ARQUIVO")]);
 }
 
-void XmlStore::write(const QString& path, const QByteArray& bytes)
+void XmlStore::write(const QString& path, const QByteArray& bytes, const PassoTransacao& antes)
 {
     fb::Transaction tr(*conexao_);
+    if (antes)
+        antes(tr);
     tr.execute(QStringLiteral("UPDATE OR INSERT INTO XMLFORFILES (NOMEARQUIVO, ARQUIVO) VALUES (?, ?) "
                               "MATCHING (NOMEARQUIVO)"),
                {storedName(path), fb::Binary{bytes}});
@@ -80,12 +82,12 @@ void XmlStore::importLocal(const QString& path)
     moveAside(path);
 }
 
-void XmlStore::save(ds::MemTable& table, const QString& path)
+void XmlStore::save(ds::MemTable& table, const QString& path, const PassoTransacao& antes)
 {
     if (!table.isActive() || table.recordCount() == 0)
         return;
     table.mergeChangeLog();
-    write(path, ds::writeDataPacket(table));
+    write(path, ds::writeDataPacket(table), antes);
     moveAside(path);
 }
 

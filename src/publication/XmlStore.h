@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velmora::publication {
@@ -35,7 +36,10 @@ public:
     // Writes the table (its change log merged first) under the name of `path`. An
     // empty table writes nothing and moves nothing. Each save replaces the whole
     // document in its own transaction; a failure is rolled back and thrown.
-    void save(ds::MemTable& table, const QString& path);
+    // `antes` runs inside that transaction before the write (an audit entry that must
+    // commit with it).
+    using PassoTransacao = std::function<void(fb::Transaction&)>;
+    void save(ds::MemTable& table, const QString& path, const PassoTransacao& antes = {});
     // Replaces the table's fields and rows with the stored document and answers true;
     // without a document the table is left as it was. A local copy is imported first.
     bool load(ds::MemTable& table, const QString& path);
@@ -47,7 +51,7 @@ public:
     // The stored bytes of a document; nullopt when there is none.
     std::optional<QByteArray> read(const QString& path);
     // Stores bytes under the name of `path`, in one transaction.
-    void write(const QString& path, const QByteArray& bytes);
+    void write(const QString& path, const QByteArray& bytes, const PassoTransacao& antes = {});
 
 private:
     fb::Attachment* conexao_;

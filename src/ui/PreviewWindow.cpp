@@ -2,8 +2,11 @@
 
 #include "ui/Messages.h"
 
+#include "platform/error/Error.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -318,6 +321,15 @@ void PreviewWindow::saveAsPdf()
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     writePdfTo(path);
+    if (!finishPdf)
+        return;
+    try {
+        finishPdf(path);
+    } catch (const std::exception& e) {
+        QFile::remove(path);
+        const auto* erro = dynamic_cast<const Error*>(&e);
+        ExibeMensagem(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok, this);
+    }
 }
 
 void PreviewWindow::writePdfTo(const QString& path) const

@@ -47,6 +47,9 @@ public:
     // Replaces the dialogs, for tests and scripted runs: the printer and the file name.
     std::function<bool(QPrinter&)> choosePrinter;
     std::function<QString()> choosePdfPath;
+    // Runs on each saved PDF before the save counts as done (the digital signature); when
+    // it throws, the file is removed and the error shown.
+    std::function<void(const QString& path)> finishPdf;
 
 protected:
     void showEvent(QShowEvent* event) override;

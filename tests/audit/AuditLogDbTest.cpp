@@ -6,6 +6,9 @@
 
 #include "audit/AuditLog.h"
 #include "data/ConexaoBanco.h"
+#include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
+#include "publication/XmlStore.h"
 #include "suitedb/SuiteDatabase.h"
 
 #include <QDate>
@@ -330,26 +333,76 @@ TEST(SessaoLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlon
     EXPECT_EQ(Banco::contextoEm(jaAberta.att(), QStringLiteral("SESSION_PROCESSO_NOME")), QString());
 }
 
-TEST(AuditLogDb, PublicationAndSignatureHooks)
+// The portal row and the signature document each carry their audit entry in their own
+// transaction: one LOG_DB row without the triggers, the session described with them.
+TEST(AuditLogDb, PublicationAndSignatureSavesLeaveTheirEntry)
 {
-    // Without triggers: one entry each, naming who, which statement and which period.
+    const publication::Autoria maria{{}, QStringLiteral("MARIA")};
+    publication::DocumentoPortal doc;
+    doc.exercicio = QStringLiteral("2025");
+    doc.grupo = QStringLiteral("PRESTACAO");
+    doc.subgrupo = QStringLiteral("RELPRESTACAO");
+    doc.sigla = QStringLiteral("QUADRO 5_SAÚDE");
+    doc.titulo = QStringLiteral("Quadro 5");
+    doc.periodo = QStringLiteral("2 - Maio - Junho - Julho - Agosto");
+    doc.pdf = QByteArray("%PDF-quadro5");
+    doc.inicio = QDate(2025, 5, 1);
+    doc.fim = QDate(2025, 8, 31);
+    const auto portal = [](Banco& b) {
+        return fb::toInt64(b.db.att().queryOne(QStringLiteral("SELECT COUNT(*) FROM TAB_TRANSP_WEB"))->at(0));
+    };
+    // One signature record, enough for the document to be stored.
+    const auto salvaAssinaturas = [](Banco& b, const publication::Autoria& autoria) {
+        ds::MemTable tabela;
+        publication::XmlStore store(b.db.att());
+        publication::carregaAssinaturas(store, tabela, publication::kDocumentoAssinaturas);
+        publication::AssinaturaEntidade a;
+        a.blocos[0].nome = QStringLiteral("ANA");
+        publication::gravaAssinatura(tabela, a);
+        publication::salvaAssinaturas(store, tabela, publication::kDocumentoAssinaturas, autoria.escopo,
+                                      autoria.usuario);
+    };
+
     Banco sem(false);
     const std::int64_t antes = sem.linhas();
-    registraPublicacao(sem.db.att(), {}, QStringLiteral("MARIA"), QStringLiteral("Quadro 5"), QDate(2025, 5, 1),
-                       QDate(2025, 8, 31));
+    publication::gravaTranspWeb(sem.db.att(), doc, -1, maria);
     ASSERT_EQ(sem.linhas(), antes + 1);
+    EXPECT_EQ(portal(sem), 1);
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("ACAO")), QStringLiteral("EXECUTOU"));
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("TABELA")), QStringLiteral("TAB_TRANSP_WEB"));
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("LOG")),
               QStringLiteral("Publicou Quadro 5 no portal da transparência: período de 01/05/2025 a 31/08/2025."));
-    registraAssinaturas(sem.db.att(), {}, QStringLiteral("MARIA"));
-    EXPECT_EQ(sem.ultima().toString(QStringLiteral("TABELA")), QStringLiteral("XMLFORFILES"));
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("USUARIO")), QStringLiteral("MARIA"));
+    salvaAssinaturas(sem, maria);
+    ASSERT_EQ(sem.linhas(), antes + 2);
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("TABELA")), QStringLiteral("XMLFORFILES"));
+    EXPECT_EQ(sem.ultima().toString(QStringLiteral("LOG")), QStringLiteral("Salvou as assinaturas dos relatórios."));
+
+    // An entry the database refuses takes the publication with it.
+    sem.db.att().execute(QStringLiteral("CREATE EXCEPTION E_LOG_RECUSADO 'log recusado'"));
+    sem.db.att().execute(QStringLiteral("CREATE TRIGGER T_LOG_RECUSA FOR LOG_DB ACTIVE BEFORE INSERT POSITION 9 AS "
+                                        "BEGIN EXCEPTION E_LOG_RECUSADO; END"));
+    doc.periodo = QStringLiteral("3 - Setembro - Outubro - Novembro - Dezembro");
+    EXPECT_THROW(publication::gravaTranspWeb(sem.db.att(), doc, -1, maria), fb::Error);
+    EXPECT_EQ(portal(sem), 1);
+    EXPECT_EQ(sem.linhas(), antes + 2);
+
+    // Without LOG_DB at all the document is stored, with no entry.
+    for (const char* ddl :
+         {"DROP TRIGGER T_LOG_RECUSA", "DROP TRIGGER TBI_LOG_DB", "DROP PROCEDURE ADDLOG", "DROP TABLE LOG_DB"})
+        sem.db.att().execute(QString::fromLatin1(ddl));
+    publication::gravaTranspWeb(sem.db.att(), doc, -1, maria);
+    EXPECT_EQ(portal(sem), 2);
 
     // With triggers: no entry of the program's own; the session is described and named.
     Banco com(true);
     const std::int64_t antesCom = com.linhas();
-    registraPublicacao(com.db.att(), {}, QStringLiteral("JOSÉ"), QStringLiteral("Quadro 1"), QDate(2025, 1, 1),
-                       QDate(2025, 3, 31));
+    publication::gravaTranspWeb(com.db.att(), doc, -1, {{}, QStringLiteral("JOSÉ")});
+    EXPECT_EQ(portal(com), 1);
     EXPECT_EQ(com.linhas(), antesCom);
     EXPECT_EQ(com.contexto(QStringLiteral("SESSION_USER")), QStringLiteral("JOSÉ"));
     EXPECT_EQ(com.contexto(QStringLiteral("SESSION_PROCESSO_NOME")), maquinaAtual().nome);
+    com.db.att().execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_USER', '')"));
+    salvaAssinaturas(com, {{}, QStringLiteral("ANA")});
+    EXPECT_EQ(com.contexto(QStringLiteral("SESSION_USER")), QStringLiteral("ANA"));
 }

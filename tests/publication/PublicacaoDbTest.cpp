@@ -185,7 +185,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
         store.save(t, kDocumentoAssinaturas);
     }
     auto m = printed();
-    publicaRelatorio(*m, request(), att_, cliente_);
+    publicaRelatorio(*m, request(), att_, cliente_, {});
     auto rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     const fb::Row& r = rows.front();
@@ -216,7 +216,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
 
     // Republication in R$ 1000 replaces the document in the same row.
     m->unitIndex = 1;
-    publicaRelatorio(*m, request(), att_, cliente_);
+    publicaRelatorio(*m, request(), att_, cliente_, {});
     rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().toString(QStringLiteral("CODIGO")).toInt(), codigo);
@@ -224,7 +224,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     EXPECT_TRUE(pdfText(pdfOf(rows.front())).contains(QStringLiteral("1000")));
 
     // Another period is another document.
-    publicaRelatorio(*m, request(QStringLiteral("2 - Abril - Maio - Junho")), att_, cliente_);
+    publicaRelatorio(*m, request(QStringLiteral("2 - Abril - Maio - Junho")), att_, cliente_, {});
     EXPECT_EQ(portalRows().size(), 2u);
 }
 
@@ -243,12 +243,14 @@ TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
                       QStringLiteral("QUADRO 3"),
                       kMesRefT1,
                       QStringLiteral("Anexos da Saúde - Audesp"),
-                      QByteArray("%PDF-db3")};
-    gravaTranspWeb(shared.att(), d, 3);
+                      QByteArray("%PDF-db3"),
+                      {},
+                      {}};
+    gravaTranspWeb(shared.att(), d, 3, {});
     d.pdf = "%PDF-db4";
-    gravaTranspWeb(shared.att(), d, 4);
+    gravaTranspWeb(shared.att(), d, 4, {});
     d.pdf = "%PDF-db3-again";
-    gravaTranspWeb(shared.att(), d, 3);
+    gravaTranspWeb(shared.att(), d, 3, {});
     const auto rows =
         shared.att().query(QStringLiteral("SELECT DB, PK_TAB_TRANSP_WEB, PDF FROM TAB_TRANSP_WEB ORDER BY DB"));
     ASSERT_EQ(rows.size(), 2u);
@@ -260,13 +262,13 @@ TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
 
     // Without an entity number the placeholder -1 stays, as the suite writes it.
     d.entidade.clear();
-    gravaTranspWeb(shared.att(), d, -1);
+    gravaTranspWeb(shared.att(), d, -1, {});
     EXPECT_TRUE(shared.att()
                     .queryOne(QStringLiteral("SELECT 1 FROM TAB_TRANSP_WEB WHERE DB = -1 AND ENTIDADE IS NULL"))
                     .has_value());
     // ... and republishing it replaces that row rather than adding one.
     d.pdf = "%PDF-no-entity-again";
-    gravaTranspWeb(shared.att(), d, -1);
+    gravaTranspWeb(shared.att(), d, -1, {});
     const auto semEntidade =
         shared.att().query(QStringLiteral("SELECT PDF FROM TAB_TRANSP_WEB WHERE ENTIDADE IS NULL"));
     ASSERT_EQ(semEntidade.size(), 1u);
@@ -280,7 +282,7 @@ TEST_F(Publicacao, RowWithoutPeriodIsTakenOver)
                        "RELATORIO) VALUES (0, '2025', '1', 'PRESTACAO', 'RELPRESTACAO', 'QUADRO 1_SAÚDE', 'ANTIGO')"));
     const int codigo = portalRows().front().toString(QStringLiteral("CODIGO")).toInt();
     auto m = printed();
-    publicaRelatorio(*m, request(), att_, cliente_);
+    publicaRelatorio(*m, request(), att_, cliente_, {});
     const auto rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().toString(QStringLiteral("CODIGO")).toInt(), codigo);
@@ -301,7 +303,7 @@ TEST_F(Publicacao, ConnectionLostMidPublicationLeavesNoRowAndNoFile)
         admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id.toLongLong()});
         admin.detach();
     });
-    EXPECT_ANY_THROW(publicaRelatorio(*m, request(), publisher, cliente_));
+    EXPECT_ANY_THROW(publicaRelatorio(*m, request(), publisher, cliente_, {}));
     EXPECT_TRUE(portalRows().empty());
     EXPECT_TRUE(tmpIsEmpty());
 }
@@ -313,7 +315,7 @@ TEST_F(Publicacao, FailedWriteRollsBackAndRemovesTheFile)
     att_.execute(
         QStringLiteral("CREATE TRIGGER T_RECUSA FOR TAB_TRANSP_WEB AFTER INSERT AS BEGIN EXCEPTION E_RECUSA; END"));
     auto m = printed();
-    EXPECT_ANY_THROW(publicaRelatorio(*m, request(), att_, cliente_));
+    EXPECT_ANY_THROW(publicaRelatorio(*m, request(), att_, cliente_, {}));
     EXPECT_TRUE(portalRows().empty());
     EXPECT_TRUE(tmpIsEmpty());
 }

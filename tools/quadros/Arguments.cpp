@@ -53,6 +53,19 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_option("--assinaturas-importar", o.assinaturasImportar,
                    "substitui as assinaturas dos relatórios pelas do arquivo\n(JSON) e termina")
         ->type_name("ARQUIVO");
+    auto* exportar = app.add_option("--layout-exportar", o.layoutExportar,
+                                    "grava no arquivo o layout com que o --quadro é\nimpresso (o padrão guardado ou o "
+                                    "original) e termina")
+                         ->type_name("ARQUIVO");
+    app.add_option("--layout-importar", o.layoutImportar,
+                   "guarda o arquivo de layout como o único padrão do\n--quadro e termina")
+        ->type_name("ARQUIVO")
+        ->excludes(exportar);
+    app.add_option(
+           "--assinar-certificado", o.assinarCertificado,
+           "assina os PDFs (--formato pdf e --publicar) com o\ncertificado PKCS#12 (.pfx ou .p12) do arquivo; a senha\n"
+           "vem de VELMORA_CERTIFICADO_SENHA ou é pedida no terminal")
+        ->type_name("ARQUIVO");
     app.add_flag("--silencioso", o.silencioso, "sem progresso nem a lista do que foi gravado");
     app.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
     app.footer(kFooter);

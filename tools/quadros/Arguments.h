@@ -25,6 +25,9 @@ struct Options {
     bool publicar = false;            // publish each statement to the transparency portal
     std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)
     std::string assinaturasImportar;  // replace the stored signatures with this file
+    std::string layoutExportar;       // file to write the statement's layout to
+    std::string layoutImportar;       // layout file to store as the statement's default
+    std::string assinarCertificado;   // sign the PDFs with this PKCS#12 file
 };
 
 // Help or version: the caller prints the text on standard output and succeeds.

@@ -172,7 +172,8 @@ ClientInfo readClient(data::ConexaoBanco& conexao, int db)
                         QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
                             .arg(cadcli.DB()));
     }
-    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB(), cadcli.Empresa().trimmed()};
+    return {cadcli.CLNT1().trimmed(), cadcli.Exercicio().trimmed().toInt(), cadcli.DB(), cadcli.Empresa().trimmed(),
+            cadcli.CIDADE().trimmed()};
 }
 
 BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,

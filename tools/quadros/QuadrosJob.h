@@ -69,6 +69,7 @@ struct ClientInfo {
     int exercicio = 0;  // MEXER
     int db = -1;        // entity number when the database is shared, else -1
     QString empresa;    // the client record's company code
+    QString cidade;     // the municipality, where a signature says it was made
 };
 
 // The statements of "--quadro": a statement number, a list ("1,5") or "todos", in

@@ -77,9 +77,14 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
             throw Error(ErrorCategory::Output,
                         QStringLiteral("Não foi possível gravar %1: %2").arg(paths.first(), e.message()));
         }
+        if (job.finish)
+            job.finish(temporary.first());
         placeOutputFile(temporary.first(), paths.first());
         return;
     }
+    if (job.finish)
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            job.finish(temporary.at(i));
     // Every statement printed: only now do the files take their names.
     for (qsizetype i = 0; i < paths.size(); ++i)
         placeOutputFile(temporary.at(i), paths.at(i));

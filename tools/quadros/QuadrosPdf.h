@@ -32,6 +32,8 @@ struct PdfJob {
     // Publication after each print with a reference period; unset: nothing is published.
     std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> publish;
     std::function<void(std::size_t index)> starting;  // before each statement, for progress
+    // Each printed file before it takes its name (the digital signature); unset: as printed.
+    std::function<void(const QString& arquivo)> finish;
 };
 
 // Prints the statements into `paths`: one path per statement (same order), a single

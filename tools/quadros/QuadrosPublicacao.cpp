@@ -2,6 +2,8 @@
 
 #include "OutputFile.h"
 
+#include "data/CadCli.h"
+#include "data/Sessao.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
 #include "publication/XmlStore.h"
@@ -24,7 +26,8 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
     return tabela.recordCount();
 }
 
-int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem)
+int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem,
+                     const publication::Autoria& autoria)
 {
     QFile file(origem);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,8 +41,16 @@ int importSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
     if (tabela.recordCount() == 0)
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("O arquivo de assinaturas %1 não tem nenhuma entidade.").arg(origem));
-    store.save(tabela, publication::caminhoAssinaturas(pasta));
+    publication::salvaAssinaturas(store, tabela, publication::caminhoAssinaturas(pasta), autoria.escopo,
+                                  autoria.usuario);
     return tabela.recordCount();
+}
+
+publication::Autoria autoriaDaSessao(data::ConexaoBanco& conexao, int db, const QString& arquivoSessao)
+{
+    data::TCadCli cadcli(conexao, db);
+    const auto contexto = arquivoSessao.isEmpty() ? std::nullopt : data::lerArquivoSessao(arquivoSessao);
+    return {audit::escopoDe(cadcli), contexto ? contexto->NomeUsuario : QString()};
 }
 
 void checkPublicationRight(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave)

@@ -5,10 +5,15 @@
 #include "QuadrosJob.h"
 
 #include "platform/firebird/Firebird.h"
+#include "publication/Publicacao.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+
+namespace velmora::data {
+class ConexaoBanco;
+}
 
 namespace velmora::quadros {
 
@@ -17,7 +22,12 @@ namespace velmora::quadros {
 int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QString& destino);
 // Replaces the stored signatures with those of the JSON file `origem`; answers how
 // many entities it stored. A bad file throws Error (InvalidInput) and stores nothing.
-int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem);
+int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem,
+                     const publication::Autoria& autoria);
+
+// Who writes, for the audit entries: the session's user (none without a session) and
+// the client record's entity.
+publication::Autoria autoriaDaSessao(data::ConexaoBanco& conexao, int db, const QString& arquivoSessao);
 
 // The installation's and the user's right to publish; throws PublicationRefused with
 // the reason.

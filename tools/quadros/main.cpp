@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "OutputFile.h"
 #include "QuadrosJob.h"
+#include "QuadrosLayout.h"
 #include "QuadrosPdf.h"
 #include "QuadrosPublicacao.h"
 
@@ -12,6 +13,7 @@
 #include "data/Tdm.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
+#include "signing/AssinaturaPdf.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
 
@@ -26,6 +28,7 @@
 #include <iostream>
 #include <memory>
 
+#include <termios.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -279,6 +282,35 @@ QString stepText(const statements::StatementDef& def, std::size_t index, std::si
     return QStringLiteral("Quadro %1 (%2/%3)...").arg(def.numero).arg(index + 1).arg(count);
 }
 
+// --layout-exportar / --layout-importar: one statement, no period.
+int runLayout(const Options& o, Progress& progress)
+{
+    const auto quadros = parseQuadros(QString::fromStdString(o.quadro));
+    if (quadros.size() != 1)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Informe um só quadro em --quadro para exportar ou importar um layout."));
+    if (o.demo && !o.banco.empty())
+        throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
+    const int db = acceptSession(o);
+    data::ConexaoBanco conexao;
+    conexao.params() = connectParams(o, progress);
+    conexao.open();
+    const ClientInfo client = readClient(conexao, db);
+    const statements::StatementDef& def = *quadros.front();
+    if (!o.layoutExportar.empty()) {
+        const QString path = QString::fromStdString(o.layoutExportar);
+        const bool stored = exportLayout(conexao.att(), def, client.db, path);
+        printLine(QStringLiteral("Layout %1 do QUADRO %2 gravado em %3")
+                      .arg(stored ? QStringLiteral("padrão") : QStringLiteral("original"))
+                      .arg(def.numero)
+                      .arg(path));
+    } else {
+        const QString nome = importLayout(conexao.att(), def, client.db, QString::fromStdString(o.layoutImportar));
+        printLine(QStringLiteral("Layout \"%1\" guardado como padrão do QUADRO %2").arg(nome).arg(def.numero));
+    }
+    return Sucesso;
+}
+
 // The suite's cipher key; the demo database is written with the demo's own key.
 QByteArray cipherKey(const Options& o)
 {
@@ -286,6 +318,39 @@ QByteArray cipherKey(const Options& o)
     if (chave.isEmpty() && o.demo)
         chave = suitedb::DemoOptions().cipherKey;
     return chave.toLatin1();
+}
+
+// The certificate's password: VELMORA_CERTIFICADO_SENHA, else asked on the terminal
+// without echo. Never an argument, so that no process list shows it.
+QByteArray certificatePassword()
+{
+    if (qEnvironmentVariableIsSet("VELMORA_CERTIFICADO_SENHA")) {
+        const QByteArray senha = qgetenv("VELMORA_CERTIFICADO_SENHA");
+        qunsetenv("VELMORA_CERTIFICADO_SENHA");  // the NSS tools started later do not inherit it
+        return senha;
+    }
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        throw Error(ErrorCategory::InvalidInput,
+                    QStringLiteral("Informe a senha do certificado em VELMORA_CERTIFICADO_SENHA (não há terminal "
+                                   "para pedi-la)."));
+    std::fputs("Senha do certificado: ", tty);
+    std::fflush(tty);
+    termios antes{};
+    const bool terminal = ::tcgetattr(fileno(tty), &antes) == 0;
+    if (terminal) {
+        termios semEco = antes;
+        semEco.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &semEco);
+    }
+    QByteArray senha;
+    for (int c = std::fgetc(tty); c != EOF && c != '\n'; c = std::fgetc(tty))
+        senha.append(char(c));
+    if (terminal)
+        ::tcsetattr(fileno(tty), TCSAFLUSH, &antes);
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    return senha;
 }
 
 // --assinaturas-exportar / --assinaturas-importar: the signature document alone.
@@ -296,7 +361,7 @@ int runSignatures(const Options& o, Progress& progress)
                     QStringLiteral("Use --assinaturas-exportar ou --assinaturas-importar, não os dois."));
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
-    acceptSession(o);
+    const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
     data::ConexaoBanco conexao;
     conexao.params() = params;
@@ -306,7 +371,8 @@ int runSignatures(const Options& o, Progress& progress)
         const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
         printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
     } else {
-        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar));
+        const int n = importSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasImportar),
+                                       autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)));
         printLine(QStringLiteral("Assinaturas gravadas: %1 entidade(s).").arg(n));
     }
     return Sucesso;
@@ -316,7 +382,19 @@ int run(const Options& o, Progress& progress)
 {
     if (!o.assinaturasExportar.empty() || !o.assinaturasImportar.empty())
         return runSignatures(o, progress);
+    if (!o.layoutExportar.empty() || !o.layoutImportar.empty())
+        return runLayout(o, progress);
     Request r = readRequest(o);
+
+    // The certificate is opened before anything prints: a bad one writes nothing.
+    std::unique_ptr<signing::Assinador> assinador;
+    if (!o.assinarCertificado.empty()) {
+        if (r.formato != QLatin1String("pdf") && !o.publicar)
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("--assinar-certificado assina PDFs: use-o com --formato pdf ou --publicar."));
+        assinador = signing::Assinador::dePkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
+    }
+
     if (o.publicar && o.sessao.empty())
         throw PublicationRefused(QStringLiteral("Publicação não autorizada: informe em --sessao o arquivo de sessão do "
                                                 "usuário que publica."));
@@ -356,21 +434,34 @@ int run(const Options& o, Progress& progress)
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
+    const signing::DadosAssinatura dadosAssinatura{
+        signing::motivoAssinatura(!periodo.mesRef.isEmpty()
+                                      ? periodo.mesRef
+                                      : QStringLiteral("%1 a %2").arg(r.inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                                                      r.fim.toString(QStringLiteral("dd/MM/yyyy")))),
+        client.cidade};
+    if (assinador)
+        job.finish = [&](const QString& arquivo) { assinador->assinaArquivo(arquivo, dadosAssinatura); };
     // Documents are stored only once every statement has printed: a refusal publishes nothing.
     std::vector<publication::DocumentoPortal> documentos;
     if (o.publicar) {
         const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
-        job.publish = [&documentos, cliente](statements::QuadroReport& modulo,
-                                             const statements::PublicationRequest& pedido) {
-            documentos.push_back(publication::documentoDoRelatorio(modulo, pedido, cliente));
+        job.publish = [&documentos, &assinador, &dadosAssinatura,
+                       cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
+            publication::DocumentoPortal d = publication::documentoDoRelatorio(modulo, pedido, cliente);
+            if (assinador && !d.pdf.isEmpty())
+                d.pdf = assinador->assina(d.pdf, dadosAssinatura);
+            documentos.push_back(std::move(d));
         };
     }
+    const publication::Autoria autoria =
+        o.publicar ? autoriaDaSessao(conexao, db, QString::fromStdString(o.sessao)) : publication::Autoria{};
     auto publishAll = [&] {
         for (const publication::DocumentoPortal& d : documentos) {
             if (d.pdf.isEmpty())
                 continue;  // nothing was printed
             try {
-                publication::gravaTranspWeb(att, d, client.db);
+                publication::gravaTranspWeb(att, d, client.db, autoria);
             } catch (const Error& e) {
                 throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
             }
@@ -424,7 +515,8 @@ int main(int argc, char** argv)
     // Printing needs fonts and a painter: a GUI application, without a screen.
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir runtimeDir;  // without a desktop session Qt wants a private runtime folder
-    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf") || o.publicar) {
+    if (QString::fromStdString(o.formato).trimmed().toLower() == QLatin1String("pdf") || o.publicar
+        || !o.layoutExportar.empty() || !o.layoutImportar.empty()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())

@@ -2,6 +2,7 @@
 
 #include "app/Utilitarios.h"
 #include "app/desktop/ErrorReporter.h"
+#include "config/Caminhos.h"
 #include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
@@ -10,6 +11,7 @@
 #include "publication/Assinaturas.h"
 #include "publication/forms/PublishPrompt.h"
 #include "publication/forms/SignatureDialog.h"
+#include "signing/forms/EscolhaCertificado.h"
 #include "statements/forms/Quadro2OptionDialog.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/Messages.h"
@@ -278,7 +280,24 @@ statements::RequestContext MainWindow::requestContext()
         publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
     };
     c.publish = publish;
+    c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
+        if (const auto assinador = escolheAssinador(parent))
+            assinador->assinaArquivo(arquivo, dadosAssinatura(periodo));
+    };
     c.reportError = [this](std::exception_ptr e) { errors_.report(e); };
+    // Stored layouts are written on the main connection, in transactions of their own.
+    c.mainConnection = [this]() -> fb::Attachment& {
+        tdm_.Conexao().open();
+        return tdm_.Conexao().att();
+    };
+    // A layout file dropped into the layout folders is stored as the statement's default.
+    for (const char* codigo : {"RTM", "D"}) {
+        try {
+            c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
+        } catch (const std::exception&) {
+            // Without the folder nothing can have been dropped there.
+        }
+    }
     return c;
 }
 
@@ -301,13 +320,31 @@ void MainWindow::openSignatures()
     errors_.reconnectIfPending();
     try {
         publication::SignatureDialog dialog(tdm_.Conexao().att(), publication::pastaLocalDados(tdm_.Conexao().params()),
-                                            this);
+                                            autoria(), this);
         if (beforeSignatures)
             beforeSignatures(dialog);
         dialog.exec();
     } catch (...) {
         errors_.report(std::current_exception());
     }
+}
+
+std::unique_ptr<signing::Assinador> MainWindow::escolheAssinador(QWidget* parent)
+{
+    const std::optional<QString> apelido = signing::escolheCertificado(tdm_.getVORN_Usuario(), parent);
+    return apelido ? signing::Assinador::doBancoNss(*apelido) : nullptr;
+}
+
+signing::DadosAssinatura MainWindow::dadosAssinatura(const QString& periodo)
+{
+    data::TCadCli* cadcli = tdm_.CADCLI();
+    return {signing::motivoAssinatura(periodo), cadcli ? cadcli->CIDADE().trimmed() : QString()};
+}
+
+publication::Autoria MainWindow::autoria()
+{
+    data::TCadCli* cadcli = tdm_.CADCLI();
+    return {cadcli ? audit::escopoDe(*cadcli) : audit::EscopoLog{}, tdm_.getVORN_Usuario()};
 }
 
 void MainWindow::publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
@@ -318,6 +355,11 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     contexto.conexao = &tdm_.Conexao().att();
     if (cadcli)
         contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
+    contexto.autoria = autoria();
+    contexto.finishPdf = [this](const QByteArray& pdf, const statements::PublicationRequest& p, QWidget* parent) {
+        const auto assinador = escolheAssinador(parent);
+        return assinador ? assinador->assina(pdf, dadosAssinatura(p.PERIODO)) : pdf;
+    };
     contexto.loginSenha = tdm_.sessao().loginSenha();
     contexto.chave = config::chaveSenha().toLatin1();
     contexto.semPergunta = tdm_.vPublicaPortal;

@@ -3,6 +3,8 @@
 // "&Demonstrativos", the settings menu, the statement menu as an MDI child, and the
 // status bar (client, user, version).
 
+#include "publication/Publicacao.h"
+#include "signing/AssinaturaPdf.h"
 #include "statements/forms/RequestForm.h"
 
 #include <QMainWindow>
@@ -68,6 +70,11 @@ private:
     void firstShow();
     void openQuadro2Option();
     void openSignatures();
+    // Who writes, for the audit entries of publication and signature saves.
+    publication::Autoria autoria();
+    // The certificate the user picks for a statement PDF; null: not signed.
+    std::unique_ptr<signing::Assinador> escolheAssinador(QWidget* parent);
+    signing::DadosAssinatura dadosAssinatura(const QString& periodo);
     void publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                           QWidget* parent);
 

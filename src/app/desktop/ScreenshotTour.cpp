@@ -2,6 +2,8 @@
 
 #include "app/desktop/MainWindow.h"
 #include "publication/forms/SignatureDialog.h"
+#include "relatorios/forms/LayoutManager.h"
+#include "signing/forms/EscolhaCertificado.h"
 #include "statements/forms/RequestForm.h"
 #include "statements/forms/StatementMenu.h"
 #include "ui/PreviewWindow.h"
@@ -100,6 +102,27 @@ void ScreenshotTour::step()
     case 5:
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             save(preview, QStringLiteral("5-visualizacao.png"));
+            if (signing::certificadosDisponiveis().empty()) {
+                preview->accept();
+                state_ = 6;
+                break;
+            }
+            // With certificates in the user's NSS database, "Salvar PDF" asks which one
+            // signs: captured and cancelled (the file stays unsigned, in the capture folder).
+            preview->choosePdfPath = [this] { return QDir(folder_).filePath(QStringLiteral("visualizacao.pdf")); };
+            QTimer::singleShot(0, preview, [preview] { preview->saveAsPdf(); });
+            state_ = 50;
+        }
+        break;
+    case 50:
+        if (auto* escolha = qobject_cast<signing::EscolhaCertificado*>(QApplication::activeModalWidget())) {
+            save(escolha, QStringLiteral("5b-certificado.png"));
+            escolha->reject();
+            state_ = 51;
+        }
+        break;
+    case 51:
+        if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             preview->accept();
             state_ = 6;
         }
@@ -114,6 +137,18 @@ void ScreenshotTour::step()
             break;
         }
         if (form_ && form_->job() && !form_->job()->busy()) {
+            // The layout manager of the statement, from the form's "Layouts" button.
+            state_ = 61;
+            QTimer::singleShot(0, this, [this] {
+                if (form_)
+                    form_->btnLayouts()->click();
+            });
+        }
+        break;
+    case 61:
+        if (auto* manager = qobject_cast<relatorios::LayoutManager*>(QApplication::activeModalWidget())) {
+            save(manager, QStringLiteral("6b-layouts.png"));
+            manager->accept();
             form_->btncancel()->click();
             state_ = 7;
         }

@@ -26,7 +26,12 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
             return false;
     }
     try {
-        publicaRelatorio(modulo, pedido, *contexto.conexao, contexto.cliente);
+        DocumentoPortal documento = documentoDoRelatorio(modulo, pedido, contexto.cliente);
+        if (documento.pdf.isEmpty())
+            return false;  // nothing printed, nothing stored
+        if (contexto.finishPdf)
+            documento.pdf = contexto.finishPdf(documento.pdf, pedido, parent);
+        gravaTranspWeb(*contexto.conexao, documento, contexto.cliente.db, contexto.autoria);
     } catch (const std::exception& e) {
         const auto* erro = dynamic_cast<const Error*>(&e);
         QMessageBox falha(

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace velmora::publication {
@@ -18,6 +20,10 @@ struct PublicacaoDesktop {
     QString loginSenha;
     QByteArray chave;
     bool semPergunta = false;  // publish without asking first
+    Autoria autoria;           // who publishes, for the audit entry
+    // The document's last step before it is stored (the digital signature); may throw,
+    // then nothing is stored. Unset: stored as printed.
+    std::function<QByteArray(const QByteArray& pdf, const statements::PublicationRequest&, QWidget* parent)> finishPdf;
 };
 
 // Returns true when the statement was stored.

@@ -40,11 +40,11 @@ QLineEdit* maiusculas(QLineEdit* edit, int largura)
 
 }  // namespace
 
-SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, QWidget* parent)
+SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Autoria autoria, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      conexao_(conexao), caminho_(caminhoAssinaturas(pastaLocal)), cboEmp_(new QComboBox(this)),
-      confirma_(new QPushButton(QStringLiteral("&Confirmar"), this)),
+      conexao_(conexao), caminho_(caminhoAssinaturas(pastaLocal)), autoria_(std::move(autoria)),
+      cboEmp_(new QComboBox(this)), confirma_(new QPushButton(QStringLiteral("&Confirmar"), this)),
       fecha_(new QPushButton(QStringLiteral("Fecha&r"), this))
 {
     setObjectName(QStringLiteral("FDefineAssina"));
@@ -188,7 +188,7 @@ bool SignatureDialog::confirma()
     try {
         gravaAssinatura(tabela_, a);
         XmlStore store(conexao_);
-        store.save(tabela_, caminho_);
+        salvaAssinaturas(store, tabela_, caminho_, autoria_.escopo, autoria_.usuario);
     } catch (const std::exception& e) {
         // The stored document is as it was: say so instead of claiming success.
         ui::ExibeMensagem(QStringLiteral("As assinaturas não foram salvas.\r") + QString::fromUtf8(e.what()),

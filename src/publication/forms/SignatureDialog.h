@@ -4,6 +4,7 @@
 // A thin window over publication/Assinaturas.h; the document is saved at once.
 
 #include "publication/Assinaturas.h"
+#include "publication/Publicacao.h"
 
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
@@ -25,7 +26,8 @@ public:
     // `conexao`: the main connection; `pastaLocal`: the local data folder where an
     // older copy of the document may lie (may be empty). Database errors while the
     // entity list or the document is read propagate.
-    SignatureDialog(fb::Attachment& conexao, QString pastaLocal, QWidget* parent = nullptr);
+    // `autoria`: who saves, for the audit entry that commits with the document.
+    SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Autoria autoria, QWidget* parent = nullptr);
     ~SignatureDialog() override;
 
     // The entity code of the current key ("0" at start).
@@ -55,6 +57,7 @@ private:
 
     fb::Attachment& conexao_;
     QString caminho_;
+    Autoria autoria_;
     QString codEmp_ = QStringLiteral("0");
     ds::MemTable tabela_;
     QComboBox* cboEmp_;

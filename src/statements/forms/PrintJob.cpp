@@ -159,6 +159,14 @@ void PrintJob::run(const StatementRequest& request)
                     onPreview(doc, options);
             });
         };
+        report.chooseLayout = [this](const std::vector<relatorios::LayoutRow>& rows) {
+            std::size_t chosen = relatorios::newestLayout(rows);
+            callGui([&] {
+                if (onChooseLayout)
+                    chosen = onChooseLayout(rows);
+            });
+            return chosen;
+        };
         report.publish = [this](QuadroReport& module, const PublicationRequest& publication) {
             callGui([&] {
                 if (onPublish)

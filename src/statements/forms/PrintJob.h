@@ -65,6 +65,8 @@ public:
     // the publication's PDF); its attachment is the worker's and is not used here.
     std::function<void(QuadroReport&, const PublicationRequest&)> onPublish;
     std::function<void(const Result&)> onDone;
+    // Which of several default layouts to print with; unset: the newest.
+    relatorios::LayoutChooser onChooseLayout;
 
     // Starts a print; ignored while one runs. Returns whether it started.
     bool start(const StatementRequest& request);

@@ -1,5 +1,9 @@
 #include "statements/forms/RequestForm.h"
 
+#include "relatorios/forms/LayoutChooserDialog.h"
+#include "relatorios/forms/LayoutDesigner.h"
+#include "relatorios/forms/LayoutManager.h"
+
 #include "platform/error/Error.h"
 #include "statements/forms/DateField.h"
 #include "ui/Messages.h"
@@ -109,7 +113,14 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     connect(imprimir_, &QPushButton::clicked, this, &RequestForm::imprime);
     connect(sair_, &QPushButton::clicked, this, &RequestForm::reject);
 
+    layouts_ = new QPushButton(QStringLiteral("&Layouts"), this);
+    layouts_->setObjectName(QStringLiteral("BtnLayouts"));
+    layouts_->setAutoDefault(false);
+    layouts_->setToolTip(QStringLiteral("Gerenciador de relatórios: layouts guardados deste quadro"));
+    connect(layouts_, &QPushButton::clicked, this, &RequestForm::abreGerenciadorLayout);
+
     auto* botoes = new QHBoxLayout;
+    botoes->addWidget(layouts_);
     botoes->addStretch();
     botoes->addWidget(imprimir_);
     botoes->addWidget(sair_);
@@ -204,6 +215,89 @@ void RequestForm::prepare()
         afterPreview(module, publication);
     };
     job_->onDone = [this](const PrintJob::Result& result) { jobDone(result); };
+    job_->onChooseLayout = [this](const std::vector<relatorios::LayoutRow>& rows) {
+        if (wait_)
+            wait_->hide();
+        return relatorios::LayoutChooserDialog::choose(rows, this);
+    };
+    importDroppedLayout();
+}
+
+fb::Attachment& RequestForm::layoutConnection()
+{
+    if (context_.mainConnection)
+        return context_.mainConnection();
+    if (!ownConnection_.isConnected())
+        ownConnection_ = fb::Attachment::attach(context_.connectParams);
+    return ownConnection_;
+}
+
+relatorios::LayoutStore RequestForm::layoutStore()
+{
+    return relatorios::LayoutStore(layoutConnection(),
+                                   {layouts::layoutForm(def_->numero), layouts::kLayoutComponent, context_.db});
+}
+
+void RequestForm::importDroppedLayout()
+{
+    if (context_.layoutFolders.isEmpty())
+        return;
+    try {
+        relatorios::LayoutStore store = layoutStore();
+        const int numero = def_->numero;
+        relatorios::importarArquivoLayout(store, context_.layoutFolders, layouts::layoutFileName(numero),
+                                          [numero](const report::Template& t) { layouts::checkLayout(numero, t); });
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
+}
+
+void RequestForm::reportFailure(std::exception_ptr error)
+{
+    if (context_.reportError)
+        context_.reportError(error);
+    else
+        std::rethrow_exception(error);
+}
+
+void RequestForm::abreGerenciadorLayout()
+{
+    if (!job_ || job_->busy())
+        return;
+    try {
+        relatorios::LayoutStore store = layoutStore();
+        relatorios::ManagerContext mc;
+        const int numero = def_->numero;
+        // The preview lays the layout out in the report module, over the rows of its last build.
+        mc.render = [this](const report::Template& layout) {
+            report::Document doc;
+            std::exception_ptr failure;
+            job_->withReport([&](QuadroReport& module) {
+                const report::Template current = module.report().layoutTemplate();
+                try {
+                    module.useLayout(layout);
+                    module.signatureStep();
+                    doc = module.layout();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                module.report().setTemplate(current);
+            });
+            if (failure)
+                std::rethrow_exception(failure);
+            return doc;
+        };
+        mc.check = [numero](const report::Template& t) { layouts::checkLayout(numero, t); };
+        mc.design = [render = mc.render, numero](const report::Template& t, QWidget* parent) {
+            relatorios::LayoutEditor editor(t, layouts::requiredElements(numero), layouts::courtTexts(t));
+            return relatorios::LayoutDesigner::edit(std::move(editor), render, parent);
+        };
+        mc.reportError = context_.reportError;
+        relatorios::LayoutManager manager(store, layouts::builtIn(*def_), std::move(mc), this);
+        manager.exec();
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
 }
 
 void RequestForm::periodKindChanged(int kind)
@@ -275,6 +369,14 @@ void RequestForm::showPreview(const report::Document& doc, const report::PdfOpti
         return;
     }
     ui::PreviewWindow preview(doc, options, this);
+    if (context_.finishPdf) {
+        const QString periodo = !lastRequest_.MesRef.isEmpty()
+                                    ? lastRequest_.MesRef
+                                    : QStringLiteral("%1 a %2").arg(lastRequest_.dataIniText, lastRequest_.dataFimText);
+        preview.finishPdf = [this, periodo, &preview](const QString& arquivo) {
+            context_.finishPdf(arquivo, periodo, &preview);
+        };
+    }
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }

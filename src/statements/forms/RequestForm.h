@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -40,10 +41,18 @@ struct RequestContext {
     // Publication after a passed period check (user-interface thread; see
     // PrintJob::onPublish); unset: nothing is published.
     std::function<void(QuadroReport&, const PublicationRequest&, QWidget* parent)> publish;
+    // Each PDF saved from the preview, with the printed period's text (the digital
+    // signature); may throw, then the file is removed. Unset: saved as printed.
+    std::function<void(const QString& arquivo, const QString& periodo, QWidget* parent)> finishPdf;
     // The modal preview; unset: the program's preview window.
     std::function<void(const report::Document&, const report::PdfOptions&, QWidget* parent)> showPreview;
     // Errors of a print; unset: rethrown into the event loop (the application's handler).
     std::function<void(std::exception_ptr)> reportError;
+    // The main connection, where the layout manager writes; unset: one of the form's own.
+    std::function<fb::Attachment&()> mainConnection;
+    // Folders where a layout file dropped for this statement is imported from (path
+    // codes "RTM" and "D"); empty: none.
+    QStringList layoutFolders;
 };
 
 // The message when a date field holds a day that does not exist.
@@ -72,6 +81,7 @@ public:
     QRadioButton* unidade(int index) const;
     QPushButton* BtnImprimir() const { return imprimir_; }
     QPushButton* btncancel() const { return sair_; }
+    QPushButton* btnLayouts() const { return layouts_; }
 
     int PeriodoSelc() const;
     void setPeriodoSelc(int kind);
@@ -79,6 +89,8 @@ public:
 
     // The "&Imprimir" button: checks the dates and starts the print (it runs on).
     void imprime();
+    // The "&Layouts" button: the manager of this statement's stored layouts.
+    void abreGerenciadorLayout();
 
 Q_SIGNALS:
     // A print has ended (built and previewed, refused, cancelled or failed).
@@ -90,6 +102,10 @@ protected:
 
 private:
     void prepare();
+    fb::Attachment& layoutConnection();
+    relatorios::LayoutStore layoutStore();
+    void importDroppedLayout();
+    void reportFailure(std::exception_ptr error);
     void periodKindChanged(int kind);
     void referenceChosen(int index);
     void jobDone(const PrintJob::Result& result);
@@ -100,9 +116,11 @@ private:
     RequestContext context_;
     int exercicio_ = 0;
     std::unique_ptr<PrintJob> job_;
+    fb::Attachment ownConnection_;
     StatementRequest lastRequest_;
     bool prepared_ = false;
 
+    QPushButton* layouts_ = nullptr;
     QLabel* titulo_;
     QRadioButton* trimestre_;
     QRadioButton* quadrimestre_;

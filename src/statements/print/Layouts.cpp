@@ -655,6 +655,64 @@ void attachHooks(int quadro, report::Report& report, std::function<int()> grUnid
     }
 }
 
+QString layoutForm(int quadro)
+{
+    return QStringLiteral("DMQUADROSAUDE%1").arg(quadro);
+}
+
+QString layoutFileName(int quadro)
+{
+    return QStringLiteral("QUADROSAUDE%1.vrl").arg(quadro);
+}
+
+QStringList requiredElements(int quadro)
+{
+    QStringList names{QStringLiteral("ppPeriodo"), QStringLiteral("ppUnidade"), QStringLiteral("ppLabelVersao")};
+    names += signatureObjects();
+    switch (quadro) {
+    case 1:
+        names << QStringLiteral("dbTITULO") << QStringLiteral("dbPREV_INICIAL") << QStringLiteral("dbPREV_ATUAL")
+              << QStringLiteral("dbACUMULADO");
+        break;
+    case 2:
+        names << QStringLiteral("ppLblTitulo");
+        break;
+    case 3:
+        names << QStringLiteral("shpZebra");
+        break;
+    default:
+        break;
+    }
+    return names;
+}
+
+QStringList courtTexts(const report::Template& layout)
+{
+    QStringList names{QStringLiteral("lblAnexo"), QStringLiteral("ppPeriodo"), QStringLiteral("ppUnidade")};
+    for (int n = 1; layout.findElement(QStringLiteral("lblTitulo%1").arg(n)); ++n)
+        names << QStringLiteral("lblTitulo%1").arg(n);
+    return names;
+}
+
+void checkLayout(int quadro, const report::Template& layout)
+{
+    // A layout carries its statement's title: another statement's layout reads other rows.
+    const QString titulo = statementDef(quadro).titulo;
+    if (layout.name != titulo)
+        throw report::ReportError(
+            QStringLiteral("O layout \"%1\" não é do QUADRO %2 (%3).").arg(layout.name).arg(quadro).arg(titulo),
+            ErrorCategory::InvalidInput);
+    QStringList missing;
+    for (const QString& name : requiredElements(quadro))
+        if (!layout.findElement(name))
+            missing << name;
+    if (!missing.isEmpty())
+        throw report::ReportError(QStringLiteral("O layout não serve para o QUADRO %1: faltam os elementos %2.")
+                                      .arg(quadro)
+                                      .arg(missing.join(QStringLiteral(", "))),
+                                  ErrorCategory::InvalidInput);
+}
+
 }  // namespace layouts
 
 }  // namespace velmora::statements

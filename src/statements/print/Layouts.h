@@ -55,6 +55,22 @@ bool boldTitle(const QString& titulo);
 // section title and Quadro 3's alternating shading.
 void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex);
 
+// ---- stored layouts ----
+// A statement's layouts in RB_RELATORIOS: FORMULARIO is the statement's report module
+// ("DMQUADROSAUDE1"), COMPONENTE the report ("PPRELATORIO").
+QString layoutForm(int quadro);
+inline const QString kLayoutComponent = QStringLiteral("PPRELATORIO");
+// The file name a layout dropped into the layout folders is imported under.
+QString layoutFileName(int quadro);
+
+// Elements the module and its hooks fill or change: a layout without one of them
+// cannot print the statement.
+QStringList requiredElements(int quadro);
+// Fixed texts the audit court expects on the statement (titles, annex, period, unit).
+QStringList courtTexts(const report::Template& layout);
+// Throws report::ReportError naming what a layout lacks to print statement `quadro`.
+void checkLayout(int quadro, const report::Template& layout);
+
 }  // namespace layouts
 
 }  // namespace velmora::statements

@@ -98,6 +98,7 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
                          const QDate& dataFimDate, bool imprimir, const QString& mesRef, int periodoSelc)
 {
     refusalMessage_.clear();
+    loadDefaultLayout();
     try {
         params_ = buildStatement(connection(), *def_, makeQuadroParams(dataIniDate, dataFimDate, unitIndex), tables_,
                                  {showWait, closeWait});
@@ -109,10 +110,7 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
 
     periodLabel().text = layouts::periodLabel(dataIniText, dataFimText);
 
-    if (applySignatures)
-        applySignatures(*this);
-    else
-        hideSignatures();
+    signatureStep();
 
     if (imprimir) {
         if (!device)
@@ -124,6 +122,37 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
     if (imprimir && !mesRef.isEmpty() && publish)
         publish(*this, publicationRequest(*def_, mesRef, periodoSelc, dataIniText, dataFimText));
     return true;
+}
+
+relatorios::LayoutStore QuadroReport::layoutStore()
+{
+    return relatorios::LayoutStore(connection(), {layouts::layoutForm(def_->numero), layouts::kLayoutComponent, db});
+}
+
+void QuadroReport::loadDefaultLayout()
+{
+    relatorios::LayoutStore store = layoutStore();
+    const auto row = relatorios::carregarLayoutPadrao(store, chooseLayout);
+    storedLayoutLoaded_ = row.has_value();
+    useLayout(row ? relatorios::readLayout(row->layout) : layouts::builtIn(*def_));
+}
+
+void QuadroReport::useLayout(report::Template layout)
+{
+    layouts::checkLayout(def_->numero, layout);
+    // The module's own texts (footer note and suffix, period) are not the layout's to keep.
+    for (const char* name : {"ppLabelVersao", "ppPeriodo"})
+        if (const report::Element* current = report_.findElement(QLatin1String(name)))
+            layout.findElement(QLatin1String(name))->text = current->text;
+    report_.setTemplate(std::move(layout));
+}
+
+void QuadroReport::signatureStep()
+{
+    if (applySignatures)
+        applySignatures(*this);
+    else
+        hideSignatures();
 }
 
 void QuadroReport::hideSignatures()

@@ -11,7 +11,7 @@
 //   if (!q3.print("01/01/2025", "31/03/2025", {2025, 1, 1}, {2025, 3, 31}, true, "", 0))
 //       ...refused: the journal does not reach March (refusalMessage() for Quadro 5)
 //
-// Steps of print, in order: the journal check, the wait hooks around the revenue-code
+// Steps of print, in order: the stored default layout (loadDefaultLayout), the journal check, the wait hooks around the revenue-code
 // refresh and the build (the statement's shared steps), the period label, the
 // signature step, the print run (the unit label is set at the start of every run),
 // and, when a reference period was chosen, the publication step. The signature and
@@ -21,6 +21,7 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Report.h"
+#include "relatorios/LayoutStore.h"
 #include "statements/QuadroParams.h"
 #include "statements/StatementRegistry.h"
 #include "statements/StatementRequest.h"
@@ -114,6 +115,21 @@ public:
     void setHeaderTables(ds::MemTable* cliente, ds::MemTable* logo);
     int db = -1;
 
+    // The stored layouts of this statement, on the module's connection.
+    relatorios::LayoutStore layoutStore();
+    // Puts the stored default layout (or, when there is none, the built-in one) in the
+    // report; print does it first. The texts the module fills carry over. Throws
+    // report::ReportError for a stored layout that is broken or cannot print the statement.
+    void loadDefaultLayout();
+    // Replaces the report's layout after checking that it can print the statement.
+    void useLayout(report::Template layout);
+    // The signature step of print: the hook's stored signatures, or the blocks hidden.
+    void signatureStep();
+    // Whether the last loadDefaultLayout found a stored layout.
+    bool storedLayoutLoaded() const { return storedLayoutLoaded_; }
+    // Picks among several default layouts; unset: the newest.
+    relatorios::LayoutChooser chooseLayout;
+
     // Where the print run goes.
     PrintDevice device;
     // Shown around the build (the wait form); the closing call also follows a failure.
@@ -139,6 +155,7 @@ private:
     ds::MemTable ownLogo_;
     ds::MemTable* cliente_ = nullptr;
     ds::MemTable* logo_ = nullptr;
+    bool storedLayoutLoaded_ = false;
 };
 
 }  // namespace velmora::statements

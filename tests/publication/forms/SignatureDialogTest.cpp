@@ -52,7 +52,7 @@ protected:
 
 TEST_F(SignatureForms, DialogSuggestsRestoresAndSaves)
 {
-    SignatureDialog dialog(att(), QString());
+    SignatureDialog dialog(att(), QString(), {});
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Definições de Assinaturas para os Relatórios"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("PnTitulo"))->text(),
@@ -106,7 +106,7 @@ TEST_F(SignatureForms, FailedSaveIsReportedNotCalledSuccess)
     att().execute(QStringLiteral("CREATE EXCEPTION E_SEM_XML 'gravação recusada'"));
     att().execute(QStringLiteral("CREATE TRIGGER T_SEM_XML FOR XMLFORFILES BEFORE INSERT OR UPDATE AS "
                                  "BEGIN EXCEPTION E_SEM_XML; END"));
-    SignatureDialog dialog(att(), QString());
+    SignatureDialog dialog(att(), QString(), {});
     dialog.lado(Direita).nome->setText(QStringLiteral("NINGUÉM"));
     velmora::testing::ModalWatcher watcher;
     EXPECT_FALSE(dialog.confirma());
@@ -131,7 +131,8 @@ TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
     ASSERT_TRUE(modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
     const auto pedido =
         statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
-    PublicacaoDesktop contexto{&att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave};
+    PublicacaoDesktop contexto{
+        &att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
     auto rows = [this] {
         return att()
             .queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_TRANSP_WEB"))

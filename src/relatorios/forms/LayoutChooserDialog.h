@@ -1,0 +1,34 @@
+#pragma once
+// Which of several default layouts to print with: clicking a name closes the list;
+// closing it without a choice is refused.
+
+#include "relatorios/LayoutStore.h"
+
+#include <QDialog>
+
+class QTreeWidget;
+
+namespace velmora::relatorios {
+
+class LayoutChooserDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LayoutChooserDialog(const std::vector<LayoutRow>& rows, QWidget* parent = nullptr);
+    // The chosen row's index in the list given; -1 before a choice.
+    int chosen() const { return chosen_; }
+    QTreeWidget* list() const { return list_; }
+
+    // Shows the chooser modally and answers the index chosen.
+    static std::size_t choose(const std::vector<LayoutRow>& rows, QWidget* parent);
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTreeWidget* list_;
+    int chosen_ = -1;
+};
+
+}  // namespace velmora::relatorios
