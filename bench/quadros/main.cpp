@@ -113,8 +113,9 @@ void runOnce(int which, fb::Attachment& att, const statements::QuadroParams& par
         }
         statements::StatementTables q5(statements::statementDef(5));
         statements::buildAplicacaoMinima(built[0].table(QStringLiteral("QUADRO1")),
-                                         built[2].table(QStringLiteral("QUADRO3")), q5.table(QStringLiteral("QUADRO5A")),
-                                         q5.table(QStringLiteral("QUADRO5B")), q5.table(QStringLiteral("QUADRO5C")));
+                                         built[2].table(QStringLiteral("QUADRO3")),
+                                         q5.table(QStringLiteral("QUADRO5A")), q5.table(QStringLiteral("QUADRO5B")),
+                                         q5.table(QStringLiteral("QUADRO5C")));
     } else if (which > kLiteral) {
         statements::QuadroParams literal = params;
         literal.path = statements::JournalPath::Literal;
@@ -232,7 +233,7 @@ int main(int argc, char** argv)
     cli.add_option("--fim", fimText, "data final (padrão: 31/12 do ano)")->type_name("dd/mm/aaaa");
     cli.add_option("--cache", cacheDir, "pasta das bases geradas")->type_name("PASTA");
     cli.add_option("--quadros", quadros, "quadros a medir (padrão: 1 2 3 5)")->type_name("N...");
-    cli.add_flag("--literal", literal, "mede também o caminho literal (as consultas por estágio) de cada quadro");
+    cli.add_flag("--literal", literal, "também o caminho literal (as consultas das etapas) de cada quadro");
     cli.add_option("--internal-create", internalCreate)->expected(3)->group("");
     cli.add_option("--internal-measure", internalMeasure)->expected(4)->group("");
     if (const int status = velmora::cli::parseMain(cli, argc, argv); status >= 0)

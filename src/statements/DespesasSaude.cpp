@@ -127,20 +127,32 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
 
 QString scanSql(const Entidade& entidade)
 {
+    // The stage bits carry only the accounts; the subfunction group and the exclusions,
+    // dearer to evaluate, are computed once per row as two more group columns (the
+    // exclusions only for rows of an executed stage's accounts and of either group).
     QStringList bits;
     QStringList contas;
+    QStringList executadas;
     for (Grupo grupo : {Grupo::Tipicas, Grupo::Atipicas}) {
         for (Estagio estagio : kEstagios) {
-            QStringList condicoes{condicaoConta(grupo, estagio), condicaoSubfuncao(grupo)};
-            if (temExclusoes(estagio))
-                condicoes << condicaoExclusoes();
-            bits << u'(' + condicoes.join(QStringLiteral(") AND (")) + u')';
+            bits << condicaoConta(grupo, estagio);
             contas << u'(' + condicaoConta(grupo, estagio) + u')';
+            if (temExclusoes(estagio))
+                executadas << u'(' + condicaoConta(grupo, estagio) + u')';
         }
     }
+    const QString tipicas = condicaoSubfuncao(Grupo::Tipicas);
+    const QString atipicas = condicaoSubfuncao(Grupo::Atipicas);
+    const QString subgrupo = QStringLiteral("CASE WHEN ") + tipicas + QStringLiteral(" THEN 1 WHEN ") + atipicas
+                             + QStringLiteral(" THEN 2 ELSE 0 END");
+    const QString exclusoes = QStringLiteral("CASE WHEN (") + executadas.join(QStringLiteral(" OR "))
+                              + QStringLiteral(") AND ((") + tipicas + QStringLiteral(") OR (") + atipicas
+                              + QStringLiteral(")) THEN CASE WHEN ") + condicaoExclusoes()
+                              + QStringLiteral(" THEN 1 ELSE 0 END ELSE 0 END");
     return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
            + QStringLiteral(" AS SUBFUNCAO, P.FONGRUPO AS FONGRUPO, P.VINGRUPO AS VINGRUPO, P.VINCODIGO AS VINCODIGO, ")
-           + kCatec + QStringLiteral(" AS CATEC, D.MODALIDADE AS MODALIDADE, ") + scan::stageMask(bits)
+           + kCatec + QStringLiteral(" AS CATEC, D.MODALIDADE AS MODALIDADE, ") + subgrupo
+           + QStringLiteral(" AS SUBGRUPO, ") + exclusoes + QStringLiteral(" AS EXECUTA, ") + scan::stageMask(bits)
            + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI"
                             " FROM CONDIA_TCE P"
                             " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
@@ -149,7 +161,7 @@ QString scanSql(const Entidade& entidade)
            + support::whereClause(withEntity({contas.join(QStringLiteral(" OR ")), support::endDateCondition(),
                                               kFuncao + QStringLiteral(" = 10"), QStringLiteral("P.IE <> 34")},
                                              entidade))
-           + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8");
+           + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
 }
 
 QString tituloGrupo(Grupo grupo)
@@ -279,7 +291,7 @@ void mergeExpenditureStages(int Quadro, int Seq, const QString& Titulo, const Es
 std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const QuadroParams& params)
 {
     const std::vector<scan::ScanGroup> groups =
-        scan::readScan(tr, q3::scanSql(params.entidade), support::journalParams(params), 7);
+        scan::readScan(tr, q3::scanSql(params.entidade), support::journalParams(params), 9);
     const scan::NameTable subfuncoes =
         scan::NameTable::fetch(tr, QStringLiteral("SELECT S.SUBFUNCAO, S.NOME FROM TABSUBFUNCAO S"), 1);
     const scan::NameTable fontes =
@@ -317,7 +329,11 @@ std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const Qu
             QHash<QString, size_t> index;
             std::vector<Grupo> estagio;
             for (const scan::ScanGroup& sg : groups) {
-                if (!(sg.stages & bit))
+                // The stage query's condition: its accounts, its subfunction group and, for
+                // the executed stages, the exclusions.
+                const bool executado = e >= 2;
+                if (!(sg.stages & bit) || !sg.texts[7].equals(QString::number(g + 1))
+                    || (executado && !sg.texts[8].equals(QStringLiteral("1"))))
                     continue;
                 std::vector<scan::SqlText> key = keyOf(sg.texts);
                 const QString k = scan::groupKey(key);

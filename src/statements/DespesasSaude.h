@@ -38,9 +38,10 @@ QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade = {
 QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade = {});
 
 // The one scan of the journal that the one-scan path reads instead of the ten stage
-// queries: per dimension (as the stage queries compute them, without the names) and
-// stage mask (bit 5 * (group - 1) + stage, each the stage query's whole condition but
-// the period), the sums of debits and credits, up to :DATAFIM.
+// queries: per dimension (as the stage queries compute them, without the names),
+// subfunction group (SUBGRUPO 1, 2 or 0), exclusions passed (EXECUTA 1 or 0) and stage
+// mask (bit 5 * (group - 1) + stage: the stage query's accounts), the sums of debits and
+// credits, up to :DATAFIM.
 QString scanSql(const Entidade& entidade = {});
 
 QString tituloGrupo(Grupo grupo);

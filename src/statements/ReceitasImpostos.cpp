@@ -121,16 +121,26 @@ QStringList amountFields()
 
 QString scanSql(const Entidade& entidade)
 {
-    QStringList prefixes;
+    // The WHERE only narrows the scan (the mask and the groups' prefixes decide): pure
+    // prefixes as STARTING WITH, and the codes by their first three characters, which
+    // lets the engine read few index ranges; the code as an expression makes it sort
+    // the groups instead of walking the code index.
+    QStringList coarse;
     for (const RevenueGroup& g : revenueGroups())
-        prefixes << g.prefixes;
-    return QStringLiteral("SELECT P.CODRE, ")
+        for (const QString& p : g.prefixes)
+            if (!coarse.contains(p.left(3)))
+                coarse << p.left(3);
+    QStringList codes;
+    for (const QString& c : coarse)
+        codes << QStringLiteral("P.CODRE STARTING WITH '") + c + QLatin1Char('\'');
+    return QStringLiteral("SELECT P.CODRE || '' AS CODRE, ")
            + scan::stageMask({forecastAccounts(), updatedForecastAccounts(), collectedAccounts(), deductionAccounts()})
            + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
            + support::whereClause(
                withEntity({support::endDateCondition(), support::ieCondition(),
-                           QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'"),
-                           support::likeAnyPrefix(QStringLiteral("P.CODRE"), prefixes)},
+                           QStringLiteral("P.BALCO STARTING WITH '521' OR P.BALCO STARTING WITH '6212' OR "
+                                          "P.BALCO STARTING WITH '6213'"),
+                           codes.join(QStringLiteral(" OR "))},
                           entidade))
            + QStringLiteral("GROUP BY 1, 2");
 }
