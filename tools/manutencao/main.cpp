@@ -7,14 +7,13 @@
 #include "audit/Manutencao.h"
 #include "config/ConexaoBase.h"
 #include "platform/firebird/Service.h"
-#include "suitedb/DemoGenerator.h"
+#include "suitedb/DemoDatabase.h"
 
 #include <CLI/CLI.hpp>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <iostream>
 
@@ -57,14 +56,6 @@ void linha(const QString& texto)
     std::cerr << texto.toStdString() << std::endl;
 }
 
-QString demoDatabasePath()
-{
-    QString dir = qEnvironmentVariable("VELMORA_DEMO_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velmora/demo");
-    return dir + QLatin1Char('/') + suitedb::demoFileName(2025);
-}
-
 audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
 {
     audit::ParametrosManutencao p;
@@ -76,7 +67,7 @@ audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco
     if (!banco.empty()) {
         p.local = QString::fromStdString(banco);
     } else if (o.demo) {
-        p.local = demoDatabasePath();
+        p.local = suitedb::demoDatabasePath();
         if (!QFileInfo::exists(p.local))
             throw Error(ErrorCategory::Connection,
                         QStringLiteral("A base de demonstração ainda não existe (%1); crie-a com velmora-quadros "
