@@ -117,6 +117,8 @@ void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb
             table.edit();
             if (mode == StageMode::Deduct)
                 table.setValue(targetField, roundAmount(table.asDouble(targetField) - amount));
+            else if (mode == StageMode::Add)
+                table.setValue(targetField, roundAmount(table.asDouble(targetField) + amount));
             else
                 table.setValue(targetField, amount);
             table.post();

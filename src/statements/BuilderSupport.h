@@ -78,6 +78,7 @@ enum class StageMode {
     Append,  // every row becomes a new row (the first query of a row group)
     Set,     // a row with the same key gets the amount; otherwise a new row is appended
     Deduct,  // a row with the same key loses |amount|; otherwise a new row holds -|amount|
+    Add,     // a row with the same key gains the amount; otherwise a new row is appended
 };
 
 struct MergeRule {

@@ -1,12 +1,16 @@
 #include "statements/DespesasSaude.h"
 
+#include "platform/firebird/Charset.h"
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
 #include "statements/JournalScan.h"
+#include "statements/SqlLike.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace velmora::statements {
 
@@ -25,32 +29,42 @@ const QString kModalidadeExclusao =
 const QString kDebitoMenosCredito = QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
 const QString kCreditoMenosDebito = QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2))");
 
-// "P.BALCO LIKE 'a' OR P.BALCO LIKE 'b' ..." with the patterns as given.
-QString contaLike(std::initializer_list<const char*> padroes)
-{
-    QStringList partes;
-    for (const char* padrao : padroes)
-        partes << QStringLiteral("P.BALCO LIKE '") + QLatin1String(padrao) + u'\'';
-    return partes.join(QStringLiteral(" OR "));
-}
+// The accounts of a stage: BALCO LIKE any of `padroes` (and NOT LIKE `exceto`).
+struct Contas {
+    std::vector<const char*> padroes;
+    const char* exceto = nullptr;
+};
 
-QString condicaoConta(Grupo grupo, Estagio estagio)
+Contas contasEstagio(Grupo grupo, Estagio estagio)
 {
     const bool tipicas = grupo == Grupo::Tipicas;
     switch (estagio) {
     case Estagio::Inicial:
-        return contaLike({"522110100"});
+        return {{"522110100"}};
     case Estagio::Atualizado:
-        return QStringLiteral("P.BALCO LIKE '5221%' AND P.BALCO NOT LIKE '52213%'");
+        return {{"5221%"}, "52213%"};
     case Estagio::Empenhado:
-        return contaLike({"62213%", "85321%", "85322%", "85323%", "85324%"});
+        return {{"62213%", "85321%", "85322%", "85323%", "85324%"}};
     case Estagio::Liquidado:
-        return tipicas ? contaLike({"622130300", "622130400", "85323%", "85324%"})
-                       : contaLike({"6221303%", "6221304%", "85323%", "85324%"});
+        return tipicas ? Contas{{"622130300", "622130400", "85323%", "85324%"}}
+                       : Contas{{"6221303%", "6221304%", "85323%", "85324%"}};
     case Estagio::Pago:
-        return tipicas ? contaLike({"622130400", "85324%"}) : contaLike({"6221304%", "85324%"});
+        return tipicas ? Contas{{"622130400", "85324%"}} : Contas{{"6221304%", "85324%"}};
     }
     return {};
+}
+
+// "P.BALCO LIKE 'a' OR P.BALCO LIKE 'b' ..." (or "P.BALCO LIKE 'a' AND P.BALCO NOT LIKE 'x'").
+QString condicaoConta(Grupo grupo, Estagio estagio)
+{
+    const Contas contas = contasEstagio(grupo, estagio);
+    QStringList partes;
+    for (const char* padrao : contas.padroes)
+        partes << QStringLiteral("P.BALCO LIKE '") + QLatin1String(padrao) + u'\'';
+    QString texto = partes.join(QStringLiteral(" OR "));
+    if (contas.exceto)
+        texto += QStringLiteral(" AND P.BALCO NOT LIKE '") + QLatin1String(contas.exceto) + u'\'';
+    return texto;
 }
 
 QString condicaoSubfuncao(Grupo grupo)
@@ -117,7 +131,8 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
            + QStringLiteral(" AS ") + nomeEstagio(estagio)
            + QStringLiteral(" FROM CONDIA_TCE P"
                             " LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
-                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
+                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = COALESCE(P.VINGRUPO,'000')"
+                            " AND V.VINCODIGO = COALESCE(P.VINCODIGO,'000')"
                             " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
            + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
            + sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
@@ -125,43 +140,55 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
            + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
 }
 
+QString bytes(const QString& column)
+{
+    return QStringLiteral("CAST(") + column + QStringLiteral(" AS VARCHAR(40) CHARACTER SET OCTETS)");
+}
+
 QString scanSql(const Entidade& entidade)
 {
-    // The stage bits carry only the accounts; the subfunction group and the exclusions,
-    // dearer to evaluate, are computed once per row as two more group columns (the
-    // exclusions only for rows of an executed stage's accounts and of either group).
-    QStringList bits;
-    QStringList contas;
-    QStringList executadas;
+    // Raw columns only: the dimensions, the stage accounts, the subfunction groups and
+    // the exclusions are worked out in memory, with the appropriation lines and the
+    // commitments read once (see readExpenditureJournal). The accounts only narrow.
+    // Texts come as the database's bytes: turning each into the attachment's UTF-8
+    // cost more than the rest of the scan.
+    return QStringLiteral("SELECT ") + bytes(QStringLiteral("P.BALCO")) + QStringLiteral(", ")
+           + bytes(QStringLiteral("P.CDFUNCAO")) + QStringLiteral(", ") + bytes(QStringLiteral("P.CDSUBFUNCAO"))
+           + QStringLiteral(", ") + bytes(QStringLiteral("P.CDCATEC")) + QStringLiteral(", ")
+           + bytes(QStringLiteral("P.FONGRUPO")) + QStringLiteral(", ") + bytes(QStringLiteral("P.VINGRUPO"))
+           + QStringLiteral(", ") + bytes(QStringLiteral("P.VINCODIGO"))
+           + QStringLiteral(", P.FICHA_DES, P.PKEMP, P.DEBIT, P.CREDI")
+           + (entidade.compartilhada ? QStringLiteral(", P.DB") : QString()) + QStringLiteral(" FROM CONDIA_TCE P ")
+           + support::whereClause(withEntity({QStringLiteral("P.BALCO STARTING WITH '5221' OR P.BALCO STARTING WITH "
+                                                             "'62213' OR P.BALCO STARTING WITH '8532'"),
+                                              support::endDateCondition(), QStringLiteral("P.IE <> 34")},
+                                             entidade));
+}
+
+int stageBits(const QString& balco)
+{
+    int bits = 0;
+    int bit = 1;
     for (Grupo grupo : {Grupo::Tipicas, Grupo::Atipicas}) {
         for (Estagio estagio : kEstagios) {
-            bits << condicaoConta(grupo, estagio);
-            contas << u'(' + condicaoConta(grupo, estagio) + u')';
-            if (temExclusoes(estagio))
-                executadas << u'(' + condicaoConta(grupo, estagio) + u')';
+            const Contas contas = contasEstagio(grupo, estagio);
+            const bool conta = std::any_of(contas.padroes.begin(), contas.padroes.end(),
+                                           [&balco](const char* p) { return sqlLike(balco, QLatin1String(p)); });
+            if (conta && !(contas.exceto && sqlLike(balco, QLatin1String(contas.exceto))))
+                bits |= bit;
+            bit <<= 1;
         }
     }
-    const QString tipicas = condicaoSubfuncao(Grupo::Tipicas);
-    const QString atipicas = condicaoSubfuncao(Grupo::Atipicas);
-    const QString subgrupo = QStringLiteral("CASE WHEN ") + tipicas + QStringLiteral(" THEN 1 WHEN ") + atipicas
-                             + QStringLiteral(" THEN 2 ELSE 0 END");
-    const QString exclusoes = QStringLiteral("CASE WHEN (") + executadas.join(QStringLiteral(" OR "))
-                              + QStringLiteral(") AND ((") + tipicas + QStringLiteral(") OR (") + atipicas
-                              + QStringLiteral(")) THEN CASE WHEN ") + condicaoExclusoes()
-                              + QStringLiteral(" THEN 1 ELSE 0 END ELSE 0 END");
-    return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
-           + QStringLiteral(" AS SUBFUNCAO, P.FONGRUPO AS FONGRUPO, P.VINGRUPO AS VINGRUPO, P.VINCODIGO AS VINCODIGO, ")
-           + kCatec + QStringLiteral(" AS CATEC, D.MODALIDADE AS MODALIDADE, ") + subgrupo
-           + QStringLiteral(" AS SUBGRUPO, ") + exclusoes + QStringLiteral(" AS EXECUTA, ") + scan::stageMask(bits)
-           + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI"
-                            " FROM CONDIA_TCE P"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
-           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
-           + sameEntity(entidade, QStringLiteral("E")) + u' '
-           + support::whereClause(withEntity({contas.join(QStringLiteral(" OR ")), support::endDateCondition(),
-                                              kFuncao + QStringLiteral(" = 10"), QStringLiteral("P.IE <> 34")},
-                                             entidade))
-           + QStringLiteral("GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10");
+    return bits;
+}
+
+int subfunctionGroup(double subfuncao)
+{
+    if ((subfuncao >= 301 && subfuncao <= 306) || subfuncao == 122)
+        return static_cast<int>(Grupo::Tipicas);
+    if (subfuncao != 122 && (subfuncao < 301 || subfuncao > 306) && (subfuncao < 361 || subfuncao > 368))
+        return static_cast<int>(Grupo::Atipicas);
+    return 0;
 }
 
 QString tituloGrupo(Grupo grupo)
@@ -278,20 +305,231 @@ void mergeExpenditureStages(int Quadro, int Seq, const QString& Titulo, const Es
     for (size_t i = 0; i < q3::kEstagios.size(); ++i) {
         const q3::Estagio estagio = q3::kEstagios[i];
         const QString campo = q3::nomeEstagio(estagio);
-        support::mergeStage(CDS, rule, estagios[i], campo, campo,
-                            estagio == q3::Estagio::Inicial ? support::StageMode::Append : support::StageMode::Set,
-                            divisor);
+        support::mergeStage(CDS, rule, estagios[i], campo, campo, support::StageMode::Add, divisor);
     }
 }
 
+// A nullable text of the scan, as UTF-8 bytes: read in place from the journal row, or
+// kept from the appropriation lines and commitments.
+struct Texto {
+    bool null = true;
+    QByteArrayView bytes;
+};
+
+// The suite's databases keep their texts in WIN1252.
+QString databaseText(QByteArrayView bytes)
+{
+    return fb::detail::decodeText(bytes.data(), bytes.size(), fb::detail::kCharsetWin1252);
+}
+
+Texto coalesce(std::initializer_list<Texto> textos)
+{
+    for (const Texto& t : textos)
+        if (!t.null)
+            return t;
+    return {};
+}
+
+Texto substring(const Texto& t, int inicio, int tamanho)
+{
+    return t.null ? t : Texto{false, scan::sqlSubstring(t.bytes, inicio, tamanho)};
+}
+
+// A text column of a lookup table, kept for the whole scan.
+struct TextoGuardado {
+    bool null = true;
+    QByteArray bytes;
+    Texto view() const { return {null, bytes}; }
+};
+
+TextoGuardado guardado(const fb::Statement& st, int coluna)
+{
+    if (st.isNullAt(coluna))
+        return {};
+    return {false, st.textAt(coluna).toByteArray()};
+}
+
+Texto lido(const fb::Statement& st, int coluna)
+{
+    if (st.isNullAt(coluna))
+        return {};
+    return {false, st.textAt(coluna)};
+}
+
+struct Dotacao {  // DESDIS
+    TextoGuardado funcao, subfuncao, catec, modalidade;
+};
+struct Empenho {  // DESPES
+    TextoGuardado catec, catecAnt, cfproAnt, modalidade;
+};
+
+// A FICHA or PKEMP within its entity (DB 0 on a database of one entity).
+using Chave = std::pair<qint64, qint64>;
+struct ChaveHash {
+    size_t operator()(const Chave& c) const { return std::hash<qint64>()(c.first * 1000003 + c.second); }
+};
+
+// One group of the journal as the stage queries see it: the seven dimensions
+// (FUNCAO, SUBFUNCAO, FONGRUPO, VINGRUPO, VINCODIGO, CATEC, MODALIDADE, as computed,
+// before the '000' of the shown linked code), its subfunction group, whether the
+// exclusions let it count as executed, the stage accounts it is in, and its sums.
+struct GrupoDiario {
+    std::vector<scan::SqlText> texts;
+    int subgrupo = 0;
+    bool executa = false;
+    int stages = 0;
+    scan::Cents debit;
+    scan::Cents credit;
+};
+
+// Reads the journal once and works out in memory what the stage queries join and
+// compute per row: an entry's dimensions come from itself, then its appropriation
+// line, then its commitment (each joined within the entry's entity), as the literal
+// queries' COALESCE expressions say.
+std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const QuadroParams& params)
+{
+    const bool porEntidade = params.entidade.compartilhada;
+    // "SELECT <columns>[, X.DB] FROM <table> X", the asked entity's rows only.
+    auto lookupSql = [&params, porEntidade](const QString& columns, const QString& table,
+                                            const QString& alias) -> QString {
+        return QStringLiteral("SELECT ") + columns
+               + (porEntidade ? QStringLiteral(", ") + alias + QStringLiteral(".DB") : QString())
+               + QStringLiteral(" FROM ") + table + u' ' + alias + entitySuffix(params.entidade, alias, true);
+    };
+
+    std::unordered_map<Chave, std::vector<Dotacao>, ChaveHash> dotacoes;
+    {
+        fb::Statement st(tr, lookupSql(QStringLiteral("D.FICHA, ") + q3::bytes(QStringLiteral("D.FUNCAO"))
+                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("D.SUBFUNCAO"))
+                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("D.CATEC"))
+                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("D.MODALIDADE")),
+                                       QStringLiteral("DESDIS"), QStringLiteral("D")));
+        st.open();
+        while (st.fetchRaw()) {
+            if (porEntidade && st.isNullAt(5))
+                continue;  // joins no entry
+            dotacoes[{porEntidade ? st.integerAt(5) : 0, st.integerAt(0)}].push_back(
+                {guardado(st, 1), guardado(st, 2), guardado(st, 3), guardado(st, 4)});
+        }
+    }
+    std::unordered_map<Chave, Empenho, ChaveHash> empenhos;
+    {
+        fb::Statement st(tr, lookupSql(QStringLiteral("E.PKEMP, ") + q3::bytes(QStringLiteral("E.CATEC"))
+                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("E.CATEC_ANT"))
+                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("E.CFPRO_ANT"))
+                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("E.MODALIDADE")),
+                                       QStringLiteral("DESPES"), QStringLiteral("E")));
+        st.open();
+        while (st.fetchRaw()) {
+            if (porEntidade && st.isNullAt(5))
+                continue;
+            empenhos[{porEntidade ? st.integerAt(5) : 0, st.integerAt(0)}] = {guardado(st, 1), guardado(st, 2),
+                                                                              guardado(st, 3), guardado(st, 4)};
+        }
+    }
+
+    int executadas = 0;  // the stage bits of committed, liquidated and paid
+    for (size_t g = 0; g < 2; ++g)
+        for (size_t e = 2; e < q3::kEstagios.size(); ++e)
+            executadas |= 1 << (g * q3::kEstagios.size() + e);
+
+    fb::Statement st(tr, q3::scanSql(params.entidade));
+    st.bind(support::journalParams(params));
+    st.open();
+    const std::vector<Dotacao> semDotacao(1);  // a LEFT JOIN without a match: one row of NULLs
+    const Empenho semEmpenho;
+    std::unordered_map<std::string, int> bitsDaConta;
+    std::unordered_map<std::string, size_t> indice;
+    std::vector<GrupoDiario> grupos;
+    std::string conta;
+    std::string chave;
+    while (st.fetchRaw()) {
+        const QByteArrayView balco = st.textAt(0);
+        conta.assign(balco.data(), static_cast<size_t>(balco.size()));
+        auto bitsIt = bitsDaConta.find(conta);
+        if (bitsIt == bitsDaConta.end())
+            bitsIt = bitsDaConta.emplace(conta, q3::stageBits(databaseText(balco))).first;
+        const int bits = bitsIt->second;
+        if (!bits)
+            continue;
+
+        const bool semEntidade = porEntidade && st.isNullAt(11);  // D.DB = P.DB joins nothing
+        const qint64 entidade = porEntidade && !semEntidade ? st.integerAt(11) : 0;
+        const std::vector<Dotacao>* linhas = &semDotacao;
+        if (!semEntidade && !st.isNullAt(7))
+            if (auto it = dotacoes.find({entidade, st.integerAt(7)}); it != dotacoes.end())
+                linhas = &it->second;
+        const Empenho* empenho = &semEmpenho;
+        if (!semEntidade && !st.isNullAt(8))
+            if (auto it = empenhos.find({entidade, st.integerAt(8)}); it != empenhos.end())
+                empenho = &it->second;
+
+        const Texto cdCatec = lido(st, 3);
+        for (const Dotacao& d : *linhas) {
+            const Texto funcao = coalesce({lido(st, 1), d.funcao.view(), substring(empenho->cfproAnt.view(), 1, 2)});
+            if (funcao.null || scan::sqlNumber(funcao.bytes) != 10)
+                continue;
+            const Texto subfuncao =
+                coalesce({lido(st, 2), d.subfuncao.view(), substring(empenho->cfproAnt.view(), 4, 3)});
+            const int subgrupo = subfuncao.null ? 0 : q3::subfunctionGroup(scan::sqlNumber(subfuncao.bytes));
+            if (!subgrupo)
+                continue;
+            const Texto catec = coalesce({cdCatec, empenho->catec.view(), d.catec.view(), empenho->catecAnt.view()});
+            bool executa = false;
+            if (bits & executadas) {
+                const Texto modalidade =
+                    coalesce({substring(cdCatec, 5, 2), empenho->modalidade.view(), d.modalidade.view()});
+                if (!modalidade.null) {
+                    const double m = scan::sqlNumber(modalidade.bytes);
+                    executa = m != 71 && m != 73 && m != 74;
+                }
+                executa = executa && !catec.null && !catec.bytes.startsWith("3.3.90.47.12");
+            }
+            const Texto textos[] = {funcao,      subfuncao, lido(st, 4),        lido(st, 5),
+                                    lido(st, 6), catec,     d.modalidade.view()};
+
+            // Texts group as SQL groups them: NULL apart, trailing blanks ignored.
+            chave.clear();
+            for (const Texto& t : textos) {
+                if (t.null) {
+                    chave += '\x01';
+                } else {
+                    chave += '\x02';
+                    const QByteArrayView v = scan::withoutTrailingBlanks(t.bytes);
+                    chave.append(v.data(), static_cast<size_t>(v.size()));
+                }
+                chave += '\x1f';
+            }
+            chave += static_cast<char>(subgrupo);
+            chave += static_cast<char>(executa);
+            chave.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+            auto it = indice.find(chave);
+            if (it == indice.end()) {
+                GrupoDiario novo;
+                for (const Texto& t : textos)
+                    novo.texts.push_back(t.null ? scan::SqlText{} : scan::SqlText::text(databaseText(t.bytes)));
+                novo.subgrupo = subgrupo;
+                novo.executa = executa;
+                novo.stages = bits;
+                it = indice.emplace(chave, grupos.size()).first;
+                grupos.push_back(std::move(novo));
+            }
+            GrupoDiario& grupo = grupos[it->second];
+            if (!st.isNullAt(9))
+                grupo.debit.add(scan::Cents::fromScaled(st.integerAt(9), st.scaleAt(9)));
+            if (!st.isNullAt(10))
+                grupo.credit.add(scan::Cents::fromScaled(st.integerAt(10), st.scaleAt(10)));
+        }
+    }
+    return grupos;
+}
+
 // The stage rows of both groups from one scan of the journal. Each stage query groups
-// by the eleven columns below (the names follow from the others, but the linked-code
-// name is joined on the journal's own VINGRUPO and VINCODIGO, so a NULL and a '000'
-// there are two groups) and orders them as ordemEstagio says.
+// by the eleven columns below (the names follow from the key columns) and orders them
+// as ordemEstagio says.
 std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const QuadroParams& params)
 {
-    const std::vector<scan::ScanGroup> groups =
-        scan::readScan(tr, q3::scanSql(params.entidade), support::journalParams(params), 9);
+    const std::vector<GrupoDiario> groups = readExpenditureJournal(tr, params);
     const scan::NameTable subfuncoes =
         scan::NameTable::fetch(tr, QStringLiteral("SELECT S.SUBFUNCAO, S.NOME FROM TABSUBFUNCAO S"), 1);
     const scan::NameTable fontes =
@@ -307,16 +545,19 @@ std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const Qu
         scan::Cents debit, credit;
     };
     // FUNCAO, SUBFUNCAO, FUNCAONOME, FONGRUPO, FONGRUPODESC, VINGRUPO, VINCODIGO,
-    // VINCODIGONOME, CATEC, NOME, MODALIDADE
+    // VINCODIGONOME, CATEC, NOME, MODALIDADE; the linked code's name is that of the
+    // code shown ('000' for none).
     auto keyOf = [&](const std::vector<scan::SqlText>& t) {
+        const scan::SqlText& vinGrupo = t[3].null ? zeros : t[3];
+        const scan::SqlText& vinCodigo = t[4].null ? zeros : t[4];
         return std::vector<scan::SqlText>{t[0],
                                           scan::SqlText::from(subfuncoes.nameOf({t[1]})),
                                           t[1],
                                           t[2],
                                           scan::SqlText::from(fontes.nameOf({t[2]})),
-                                          t[3].null ? zeros : t[3],
-                                          t[4].null ? zeros : t[4],
-                                          scan::SqlText::from(codigos.nameOf({t[3], t[4]})),
+                                          vinGrupo,
+                                          vinCodigo,
+                                          scan::SqlText::from(codigos.nameOf({vinGrupo, vinCodigo})),
                                           t[5],
                                           scan::SqlText::from(classificacoes.nameOf({t[5]})),
                                           t[6]};
@@ -328,12 +569,11 @@ std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const Qu
             const int bit = 1 << (g * q3::kEstagios.size() + e);
             QHash<QString, size_t> index;
             std::vector<Grupo> estagio;
-            for (const scan::ScanGroup& sg : groups) {
+            for (const GrupoDiario& sg : groups) {
                 // The stage query's condition: its accounts, its subfunction group and, for
                 // the executed stages, the exclusions.
                 const bool executado = e >= 2;
-                if (!(sg.stages & bit) || !sg.texts[7].equals(QString::number(g + 1))
-                    || (executado && !sg.texts[8].equals(QStringLiteral("1"))))
+                if (!(sg.stages & bit) || sg.subgrupo != static_cast<int>(g + 1) || (executado && !sg.executa))
                     continue;
                 std::vector<scan::SqlText> key = keyOf(sg.texts);
                 const QString k = scan::groupKey(key);

@@ -38,11 +38,19 @@ QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade = {
 QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade = {});
 
 // The one scan of the journal that the one-scan path reads instead of the ten stage
-// queries: per dimension (as the stage queries compute them, without the names),
-// subfunction group (SUBGRUPO 1, 2 or 0), exclusions passed (EXECUTA 1 or 0) and stage
-// mask (bit 5 * (group - 1) + stage: the stage query's accounts), the sums of debits and
-// credits, up to :DATAFIM.
+// queries: the raw columns of the entries of any stage's accounts (BALCO, CDFUNCAO,
+// CDSUBFUNCAO, CDCATEC, FONGRUPO, VINGRUPO, VINCODIGO, FICHA_DES, PKEMP, DEBIT, CREDI,
+// and DB on a shared database), up to :DATAFIM, IE other than 34.
 QString scanSql(const Entidade& entidade = {});
+
+// CAST(column AS VARCHAR(40) CHARACTER SET OCTETS): a text read as the database's bytes.
+QString bytes(const QString& column);
+
+// The stages whose accounts take an entry's BALCO: bit 5 * (group - 1) + stage.
+int stageBits(const QString& balco);
+
+// The row group of a subfunction (compared as a number): 1, 2, or 0 for neither.
+int subfunctionGroup(double subfuncao);
 
 QString tituloGrupo(Grupo grupo);
 

@@ -1,6 +1,10 @@
 #include "statements/JournalScan.h"
 
+#include "platform/firebird/ErrorCodes.h"
+
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <stdexcept>
 #include <variant>
 
@@ -17,6 +21,54 @@ QString withoutTrailingBlanks(const QString& s)
 }
 
 }  // namespace
+
+double sqlNumber(QByteArrayView text)
+{
+    QByteArrayView t = text;
+    while (!t.isEmpty() && t.front() == ' ')
+        t = t.sliced(1);
+    t = withoutTrailingBlanks(t);
+    QByteArrayView digits = t;
+    if (!digits.isEmpty() && (digits.front() == '+' || digits.front() == '-'))
+        digits = digits.sliced(1);
+    double value = 0;
+    // from_chars alone would take "inf", "nan" and a second sign.
+    const bool plain =
+        !digits.isEmpty() && (std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.');
+    if (plain) {
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc() && end == digits.data() + digits.size())
+            return !t.isEmpty() && t.front() == '-' ? -value : value;
+    }
+    throw fb::Error(QStringLiteral("conversion error from string \"%1\"").arg(QString::fromUtf8(text)),
+                    {fb::codes::convertError});
+}
+
+QByteArrayView sqlSubstring(QByteArrayView text, int start, int length)
+{
+    // Skips `start - 1` characters, then takes `length` (UTF-8 continuation bytes are 10xxxxxx).
+    auto advance = [&text](qsizetype from, int characters) {
+        qsizetype i = from;
+        while (characters > 0 && i < text.size()) {
+            ++i;
+            while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+                ++i;
+            --characters;
+        }
+        return i;
+    };
+    const qsizetype begin = advance(0, start - 1);
+    const qsizetype end = advance(begin, length);
+    return text.sliced(begin, end - begin);
+}
+
+QByteArrayView withoutTrailingBlanks(QByteArrayView text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    return text.first(n);
+}
 
 SqlText SqlText::from(const fb::Value& v)
 {
@@ -70,20 +122,24 @@ Cents Cents::from(const fb::Value& v)
 {
     if (fb::isNull(v))
         return {};
-    if (const auto* d = std::get_if<fb::Decimal>(&v)) {
-        if (d->scale == -2)
-            return {d->value};
-        if (d->scale == -1)
-            return {d->value * 10};
-        if (d->scale == 0)
-            return {d->value * 100};
-        throw std::runtime_error("journal sum with more than two decimal places");
-    }
+    if (const auto* d = std::get_if<fb::Decimal>(&v))
+        return fromScaled(d->value, d->scale);
     if (const auto* i = std::get_if<std::int64_t>(&v))
         return {*i * 100};
     if (const auto* i = std::get_if<std::int32_t>(&v))
         return {qint64(*i) * 100};
     throw std::runtime_error("journal sum of an unexpected type");
+}
+
+Cents Cents::fromScaled(std::int64_t value, int scale)
+{
+    if (scale == -2)
+        return {value};
+    if (scale == -1)
+        return {value * 10};
+    if (scale == 0)
+        return {value * 100};
+    throw std::runtime_error("journal sum with more than two decimal places");
 }
 
 void Cents::add(const Cents& other)

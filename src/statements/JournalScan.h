@@ -12,6 +12,7 @@
 
 #include "platform/firebird/Firebird.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,18 @@
 #include <vector>
 
 namespace velmora::statements::scan {
+
+// A text compared with a number, as the engine compares it: blanks around it are
+// ignored, and a text that is no number fails as the engine fails (fb::Error,
+// "conversion error from string").
+double sqlNumber(QByteArrayView text);
+
+// SUBSTRING(text FROM start FOR length) of UTF-8 bytes, counting characters; empty
+// (not NULL) past the end.
+QByteArrayView sqlSubstring(QByteArrayView text, int start, int length);
+
+// The bytes without trailing blanks, as SQL compares and groups texts.
+QByteArrayView withoutTrailingBlanks(QByteArrayView text);
 
 // A text column as SQL compares and groups it.
 struct SqlText {
@@ -44,7 +57,8 @@ QString groupKey(const std::vector<SqlText>& texts);
 struct Cents {
     std::optional<qint64> value;
 
-    static Cents from(const fb::Value& v);  // NULL, an integer or a decimal of up to 2 places
+    static Cents from(const fb::Value& v);                   // NULL, an integer or a decimal of up to 2 places
+    static Cents fromScaled(std::int64_t value, int scale);  // value * 10^scale, scale 0 to -2
     void add(const Cents& other);
 };
 

@@ -62,8 +62,8 @@ const std::vector<const char*> kRevenues = {
     // noise: no list, trailing blank, NULL
     "1999", "11120", "1713", "17135001 ", "11125001 ", nullptr};
 const std::vector<const char*> kSources = {"01", "02", "03", "04", "05", "06", "07", "08", "02 ", nullptr};
-const std::vector<const char*> kLinkedGroups = {"300", "301", "310", "311", "312", "313", "320",  "351",
-                                                "361", "370", "112", "113", "400", "3",   nullptr};
+const std::vector<const char*> kLinkedGroups = {"300", "301", "310", "311", "312", "313", "320", "351",
+                                                "361", "370", "112", "113", "400", "3",   "000", nullptr};
 const std::vector<const char*> kLinkedCodes = {"000", "001", "002", "00", "00 ", nullptr};
 const std::vector<const char*> kFunctions = {"10", "10", "10", "04", nullptr, nullptr};
 const std::vector<const char*> kSubfunctions = {"301", "302", "303", "305", "306", "122", "128",
@@ -88,13 +88,15 @@ void fillTables(StatementDatabase& db, unsigned seed, int journalRows)
     for (const char* code : {"01", "02", "03", "04", "05", "06", "07"})
         tr.execute(QStringLiteral("INSERT INTO FONGRUPO (FONGRUPO, FONGRUPODESC) VALUES (?, ?)"),
                    fb::Params{text(code), QStringLiteral("Fonte ") + QLatin1String(code)});
-    // No linked code is named under the code "000": Quadro 3 shows a NULL linked group or
-    // code as "000" but joins the name on the journal's own value, so a named "000" and a
-    // NULL would make two stage rows of one row key, and the literal path keeps the
-    // amount of whichever the engine's sort puts last (a flaw of the reference, noted
-    // apart; the one-scan path puts the NULL first).
-    for (const auto& [g, c] : std::vector<std::pair<const char*, const char*>>{
-             {"300", "001"}, {"301", "002"}, {"312", "001"}, {"370", "002"}})
+    // Named "000" codes and groups too: Quadro 3 shows a NULL linked group or code as
+    // "000", so such an entry meets the named "000" one on its row.
+    for (const auto& [g, c] : std::vector<std::pair<const char*, const char*>>{{"300", "001"},
+                                                                               {"301", "002"},
+                                                                               {"312", "001"},
+                                                                               {"370", "002"},
+                                                                               {"310", "000"},
+                                                                               {"000", "001"},
+                                                                               {"000", "000"}})
         tr.execute(
             QStringLiteral("INSERT INTO VINCODIGO (VINGRUPO, VINCODIGO, VINCODIGONOME) VALUES (?, ?, ?)"),
             fb::Params{text(g), text(c), QStringLiteral("Vinculo %1.%2").arg(QLatin1String(g), QLatin1String(c))});
@@ -306,7 +308,8 @@ TEST_P(OneScanDiff, Quadro3)
         compareBuilds(att(), 1, [](fb::Transaction& tr, const QuadroParams& p, std::vector<ds::MemTable>& t) {
             buildDespesasSaude(tr, p, t[0]);
         });
-    expectCompared(c, 8 * 10, 5);  // the scan, subfunctions, sources, linked codes, classifications
+    // the scan, appropriation lines, commitments, subfunctions, sources, linked codes, classifications
+    expectCompared(c, 8 * 10, 7);
 }
 
 TEST_P(OneScanDiff, Quadro5)
@@ -315,7 +318,7 @@ TEST_P(OneScanDiff, Quadro5)
         compareBuilds(att(), 3, [](fb::Transaction& tr, const QuadroParams& p, std::vector<ds::MemTable>& t) {
             buildAplicacaoMinima(tr, p, t[0], t[1], t[2]);
         });
-    expectCompared(c, 8 * 8, 7);  // Quadros 1 and 3
+    expectCompared(c, 8 * 8, 9);  // Quadros 1 and 3
 }
 
 INSTANTIATE_TEST_SUITE_P(SeededJournals, OneScanDiff, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));

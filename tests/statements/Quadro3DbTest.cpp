@@ -36,6 +36,8 @@ const std::vector<Ficha> kFichas = {
     {12, "10", "302", "3.3.90.39.00", "90"},  // R5a, R5b
     {13, "10", "303", "3.3.50.43.00", "50"},  // R11
     {14, "10", "304", "3.3.90.39.00", "90"},  // R16
+    {15, "10", "305", "3.3.90.30.01", "90"},  // R17a, R17b
+    {16, "10", "306", "3.3.90.30.02", "90"},  // R18a, R18b
 };
 
 const std::vector<Empenho> kEmpenhos = {
@@ -141,6 +143,24 @@ std::vector<ExpenseRow> journal()
         linha("R16 INICIAL, ATUALIZADO 1234567.89", kJan2, "522110100", "1234567.89", "0", 14),
     };
 
+    // R17, R18: a NULL linked code or group is shown as '000', so it falls on the row
+    // of the named '000' one: both amounts in one row, under the name of the code shown.
+    auto vinculo = [](ExpenseRow r, const char* vingrupo, const char* vincodigo) {
+        r.vingrupo = vingrupo;
+        r.vincodigo = vincodigo;
+        return r;
+    };
+    rows.push_back(vinculo(
+        linha("R17a EMPENHADO 70 (linked code 313/000, named)", kFeb10, "622130100", "0", "70.00", 15), "313", "000"));
+    rows.push_back(vinculo(
+        linha("R17b EMPENHADO 30 (linked group 313, no code)", kFeb10, "622130100", "0", "30.00", 15), "313", nullptr));
+    rows.push_back(
+        vinculo(linha("R18a INICIAL, ATUALIZADO 45 (linked code 000/001, named)", kJan2, "522110100", "45.00", "0", 16),
+                "000", "001"));
+    rows.push_back(
+        vinculo(linha("R18b INICIAL, ATUALIZADO 5 (no linked group, code 001)", kJan2, "522110100", "5.00", "0", 16),
+                nullptr, "001"));
+
     // R13: atypical subfunction; the same sub-accounts count there
     for (ExpenseRow r : {linha("R13 EMPENHADO 100", kFeb10, "622130100", "0", "100.00", 9),
                          linha("R13 liquidation (EMPENHADO -100)", kFeb10, "622130100", "100.00", "0", 9),
@@ -192,6 +212,8 @@ const std::vector<Esperado> kEsperado = {
     {2, "128", "02", "312", "3.3.90.39.00", "90", 0, 0, 100, 100, 40},               // R13
     {1, "301", "01", "310", "3.1.90.11.00", "90", 0, 0, 115, 15, 15},                // R14
     {1, "304", "01", "310", "3.3.90.39.00", "90", 1234567.89, 1234567.89, 0, 0, 0},  // R16
+    {1, "305", "01", "313", "3.3.90.30.01", "90", 0, 0, 100, 0, 0},                  // R17a + R17b
+    {1, "306", "01", "000", "3.3.90.30.02", "90", 50, 50, 0, 0, 0},                  // R18a + R18b
 };
 
 const QStringList kCampos = {"QUADRO", "SEQ",        "FUNCAO",  "SUBFUNCAO",  "FONGRUPO",  "VINGRUPO",  "VINCODIGO",
@@ -210,6 +232,8 @@ protected:
         db.insertSourceGroup("02", "TRANSFERÊNCIAS E CONVÊNIOS ESTADUAIS - VINCULADOS");
         db.insertLinkedCode("310", "000", "SAÚDE - GERAL");
         db.insertLinkedCode("312", "000", "SAÚDE - PROGRAMAS ESTADUAIS");
+        db.insertLinkedCode("313", "000", "SAÚDE - FUNDO MUNICIPAL");
+        db.insertLinkedCode("000", "001", "SEM GRUPO - CÓDIGO 001");
         insertSubfuncao(db.att(), "122", "Administração Geral");
         insertSubfuncao(db.att(), "128", "Formação de Recursos Humanos");
         insertSubfuncao(db.att(), "301", "Atenção Básica");
@@ -237,9 +261,9 @@ TEST_F(Quadro3Db, EveryCombinationGetsOneRowAndNothingElseAppears)
     ds::MemTable t;
     const auto antes = fb::executedStatementCount();
     runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), params(), t);
-    // One scan of the journal and the four name tables (the literal path: two groups,
-    // five stages, each a query).
-    EXPECT_EQ(fb::executedStatementCount() - antes, 5u);
+    // One scan of the journal, the appropriation lines, the commitments and the four
+    // name tables (the literal path: two groups, five stages, each a query).
+    EXPECT_EQ(fb::executedStatementCount() - antes, 7u);
 
     ASSERT_TRUE(t.isActive());
     EXPECT_EQ(t.indexFieldNames(), QStringLiteral("QUADRO;FUNCAO;SUBFUNCAO;FONGRUPO;VINGRUPO;VINCODIGO;CATEC"));
@@ -255,7 +279,9 @@ TEST_F(Quadro3Db, EveryCombinationGetsOneRowAndNothingElseAppears)
         SCOPED_TRACE(describeRow(t, i, kCampos).toStdString());
         EXPECT_EQ(t.valueAt(i, "SEQ").toInt(), e.quadro == 1 ? 1 : 3);
         EXPECT_EQ(t.valueAt(i, "FUNCAO").toString(), QStringLiteral("10"));
-        EXPECT_EQ(t.valueAt(i, "VINCODIGO").toString(), QStringLiteral("000"));
+        // R18's linked code is 001; every other row's 000.
+        EXPECT_EQ(t.valueAt(i, "VINCODIGO").toString(),
+                  QLatin1String(QByteArrayView(e.catec) == "3.3.90.30.02" ? "001" : "000"));
         EXPECT_DOUBLE_EQ(t.valueAt(i, "INICIAL").toDouble(), e.inicial);
         EXPECT_DOUBLE_EQ(t.valueAt(i, "ATUALIZADO").toDouble(), e.atualizado);
         EXPECT_DOUBLE_EQ(t.valueAt(i, "EMPENHADO").toDouble(), e.empenhado);
@@ -272,6 +298,39 @@ TEST_F(Quadro3Db, EveryCombinationGetsOneRowAndNothingElseAppears)
     };
     for (int i = 1; i < t.recordCount(); ++i)
         EXPECT_LE(chave(i - 1), chave(i)) << i;
+}
+
+TEST_F(Quadro3Db, ANullLinkedCodeJoinsTheRowOfTheCodeItIsShownAs)
+{
+    // Both paths: one row per shown key, nothing lost, the shown code's name.
+    const struct {
+        Esperado chave;
+        const char* vincodigo;
+        const char* vincodigonome;
+    } cases[] = {
+        {kEsperado[18], "000", "SAÚDE - FUNDO MUNICIPAL"},  // R17a + R17b: EMPENHADO 100
+        {kEsperado[19], "001", "SEM GRUPO - CÓDIGO 001"},   // R18a + R18b: INICIAL, ATUALIZADO 50
+    };
+    for (const JournalPath path : {JournalPath::Literal, JournalPath::OneScan}) {
+        SCOPED_TRACE(path == JournalPath::Literal ? "literal" : "one scan");
+        QuadroParams p = params();
+        p.path = path;
+        ds::MemTable t;
+        runBuilder(&buildDespesasSaude, StatementDatabase::instance().att(), p, t);
+        for (const auto& c : cases) {
+            int rows = 0;
+            for (int i = 0; i < t.recordCount(); ++i)
+                rows += t.valueAt(i, "CATEC").toString() == QLatin1String(c.chave.catec);
+            EXPECT_EQ(rows, 1) << c.chave.catec;
+            const int i = find(t, c.chave);
+            ASSERT_GE(i, 0) << c.chave.catec;
+            EXPECT_EQ(t.valueAt(i, "VINCODIGO").toString(), QLatin1String(c.vincodigo));
+            EXPECT_EQ(t.valueAt(i, "VINCODIGONOME").toString(), QString::fromUtf8(c.vincodigonome));
+            EXPECT_DOUBLE_EQ(t.valueAt(i, "INICIAL").toDouble(), c.chave.inicial);
+            EXPECT_DOUBLE_EQ(t.valueAt(i, "ATUALIZADO").toDouble(), c.chave.atualizado);
+            EXPECT_DOUBLE_EQ(t.valueAt(i, "EMPENHADO").toDouble(), c.chave.empenhado);
+        }
+    }
 }
 
 TEST_F(Quadro3Db, NamesAndTitlesComeWithTheRow)

@@ -77,7 +77,8 @@ TEST(DespesasSaudeSql, StageQueryAroundItsFilter)
           "V.VINCODIGONOME AS VINCODIGONOME, "
         + CAT + " AS CATEC, T.NOME AS NOME, D.MODALIDADE AS MODALIDADE, ";
     const QString juncoes = " FROM CONDIA_TCE P LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
-                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
+                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = COALESCE(P.VINGRUPO,'000')"
+                            " AND V.VINCODIGO = COALESCE(P.VINCODIGO,'000')"
                             " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP"
                             " LEFT JOIN TABCATEC T ON T.CATEC = "
                             + CAT + " LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = " + SUB + " ";
@@ -96,6 +97,60 @@ TEST(DespesasSaudeSql, StageQueryAroundItsFilter)
     };
     for (const auto& c : cases)
         EXPECT_EQ(q3::consultaEstagio(c.estagio, filtro), colunas + c.soma + juncoes + filtro + fim);
+}
+
+TEST(DespesasSaudeSql, TheScanReadsRawColumnsOnly)
+{
+    const QString sql = q3::scanSql();
+    EXPECT_EQ(sql.indexOf(QStringLiteral("JOIN")), -1) << sql.toStdString();
+    EXPECT_EQ(sql.indexOf(QStringLiteral("GROUP BY")), -1) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("(P.DATAE <= :DATAFIM) AND (P.IE <> 34)"))) << sql.toStdString();
+    EXPECT_TRUE(q3::scanSql({true, 3}).contains(QStringLiteral("AND (P.DB = 3)")));
+}
+
+TEST(DespesasSaudeSql, StageBitsOfAnAccountAreTheStageQueriesAccounts)
+{
+    // Bits: 1 << (5 * (group - 1) + stage), stages INICIAL..PAGO.
+    auto bits = [](std::initializer_list<int> grupo1, std::initializer_list<int> grupo2) {
+        int b = 0;
+        for (int e : grupo1)
+            b |= 1 << e;
+        for (int e : grupo2)
+            b |= 1 << (5 + e);
+        return b;
+    };
+    const struct {
+        const char* balco;
+        int expected;
+    } cases[] = {
+        {"522110100", bits({0, 1}, {0, 1})},
+        {"522110100 ", bits({1}, {1})},  // LIKE without % takes no trailing blank
+        {"522120101", bits({1}, {1})},
+        {"522130100", 0},  // 52213: out of the updated appropriation
+        {"622130100", bits({2}, {2})},
+        {"622130300", bits({2, 3}, {2, 3})},
+        {"622130301", bits({2}, {2, 3})},  // sub-accounts count as liquidated in group 2 only
+        {"622130400", bits({2, 3, 4}, {2, 3, 4})},
+        {"622130401", bits({2}, {2, 3, 4})},
+        {"853210000", bits({2}, {2})},
+        {"853230000", bits({2, 3}, {2, 3})},
+        {"853240000", bits({2, 3, 4}, {2, 3, 4})},
+        {"853250000", 0},
+        {"621200000", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(q3::stageBits(QString::fromLatin1(c.balco)), c.expected) << c.balco;
+}
+
+TEST(DespesasSaudeSql, SubfunctionGroups)
+{
+    const struct {
+        double subfuncao;
+        int grupo;
+    } cases[] = {{301, 1}, {306, 1}, {122, 1}, {300, 2}, {307, 2}, {128, 2},  {360, 2},
+                 {361, 0}, {365, 0}, {368, 0}, {369, 2}, {30, 2},  {303.5, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(q3::subfunctionGroup(c.subfuncao), c.grupo) << c.subfuncao;
 }
 
 TEST(DespesasSaudeSql, ResultFieldsInOrderWithTheirSizes)

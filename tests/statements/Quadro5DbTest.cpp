@@ -205,9 +205,9 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
         ds::MemTable a, b, c;
         const auto antes = fb::executedStatementCount();
         runBuilder(&buildAplicacaoMinima, att, params, a, b, c);
-        // Quadro 1 once (one scan of the journal and the names), Quadro 3 once (one scan
-        // and four name tables).
-        EXPECT_EQ(fb::executedStatementCount() - antes, 7u);
+        // Quadro 1 once (one scan of the journal and the names), Quadro 3 once (one scan,
+        // the appropriation lines, the commitments and four name tables).
+        EXPECT_EQ(fb::executedStatementCount() - antes, 9u);
 
         const char* titulosA[] = {"Próprias", "Transferências da União", "Transferências do Estado"};
         ASSERT_EQ(a.recordCount(), 3);

@@ -10,6 +10,7 @@
 namespace velmora::fb::codes {
 
 inline constexpr std::intptr_t badDbFormat = 335544323;       // not a database file
+inline constexpr std::intptr_t convertError = 335544334;      // conversion error from string
 inline constexpr std::intptr_t deadlock = 335544336;          // update conflicts with a concurrent update
 inline constexpr std::intptr_t ioError = 335544344;           // file missing or unreadable
 inline constexpr std::intptr_t lockConflict = 335544345;      // lock conflict on no wait transaction

@@ -1162,6 +1162,65 @@ bool Statement::next()
     return true;
 }
 
+bool Statement::fetchRaw()
+{
+    Impl& s = *impl_;
+    if (!s.cursor)
+        return false;
+    Status& st = s.status;
+    const int result = s.cursor->fetchNext(st.get(), s.outBuffer.data());
+    if (st.failed()) {
+        Error e = detail::errorFromStatus(st.get());
+        s.closeCursorQuietly();
+        throw e;
+    }
+    if (result != FB::IStatus::RESULT_OK) {
+        s.closeCursorQuietly();
+        return false;
+    }
+    return true;
+}
+
+bool Statement::isNullAt(int index) const
+{
+    const Column& c = impl_->outColumns.at(static_cast<size_t>(index));
+    return load<ISC_SHORT>(impl_->outBuffer.data() + c.nullOffset) != 0;
+}
+
+QByteArrayView Statement::textAt(int index) const
+{
+    const Column& c = impl_->outColumns.at(static_cast<size_t>(index));
+    const unsigned char* data = impl_->outBuffer.data() + c.offset;
+    if (c.desc.type == SQL_VARYING)
+        return {reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), load<ISC_USHORT>(data)};
+    if (c.desc.type == SQL_TEXT)
+        return {reinterpret_cast<const char*>(data), static_cast<qsizetype>(c.desc.length)};
+    throw Error(QStringLiteral("A coluna %1 não é texto.").arg((*impl_->columnNames)[static_cast<size_t>(index)]), {});
+}
+
+std::int64_t Statement::integerAt(int index) const
+{
+    const Column& c = impl_->outColumns.at(static_cast<size_t>(index));
+    const unsigned char* data = impl_->outBuffer.data() + c.offset;
+    switch (c.desc.type) {
+    case SQL_SHORT:
+        return load<ISC_SHORT>(data);
+    case SQL_LONG:
+        return load<ISC_LONG>(data);
+    case SQL_INT64:
+        return load<ISC_INT64>(data);
+    default:
+        throw Error(
+            QStringLiteral("A coluna %1 não é um número exato.").arg((*impl_->columnNames)[static_cast<size_t>(index)]),
+            {});
+    }
+}
+
+int Statement::scaleAt(int index) const
+{
+    return impl_->outColumns.at(static_cast<size_t>(index)).desc.scale;
+}
+
 const Row& Statement::row() const
 {
     return impl_->current;

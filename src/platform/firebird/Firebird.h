@@ -251,6 +251,17 @@ public:
     void close();
     std::vector<Row> fetchAll();  // open + next until the end
 
+    // Large scans: fetches the next row of an open cursor without decoding it into a
+    // Row; the raw accessors below read it in place until the next fetch. false at
+    // the end (the cursor closes).
+    bool fetchRaw();
+    bool isNullAt(int index) const;
+    // CHAR/VARCHAR as the attachment's bytes (UTF-8), CHAR with its padding.
+    QByteArrayView textAt(int index) const;
+    // SMALLINT/INTEGER/BIGINT or a NUMERIC as stored: the value times 10^-scale.
+    std::int64_t integerAt(int index) const;
+    int scaleAt(int index) const;
+
     QStringList columnNames() const;
     std::int64_t affectedRows() const;
 
