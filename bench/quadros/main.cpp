@@ -5,7 +5,10 @@
 // run), the statements it issued and the peak memory of the process that ran it. The
 // measures: each statement on the one-scan path, the four of --quadro todos (Quadro 5
 // taking Quadros 1 and 3 built once) and, with --literal, each statement on the
-// literal path of the stage queries.
+// literal path of the stage queries. With --geracao it also times the making of a
+// demo database of each size against its floor: one EXECUTE BLOCK that inserts as many
+// journal rows into a fresh database of the same schema, loaded the way the generator
+// loads (synchronous writes and the journal's indexes off, rebuilt at the end).
 //
 // Each measurement runs in a child process of its own (this program started again
 // with an internal option), so peak memory belongs to one statement and the
@@ -150,9 +153,12 @@ int measure(const QString& path, int which, int repeat, const QDate& fim)
 }
 
 // Child: generates the journal into a temporary file, then gives it its final name,
-// so an interrupted run leaves no half-made database in the cache.
+// so an interrupted run leaves no half-made database in the cache. Prints the
+// milliseconds it took.
 int create(const QString& path, qint64 rows, int year)
 {
+    QElapsedTimer timer;
+    timer.start();
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);
     suitedb::DemoOptions options;
@@ -169,6 +175,53 @@ int create(const QString& path, qint64 rows, int year)
     err(QStringLiteral("\n"));
     if (!QFile::rename(partial, path))
         throw std::runtime_error("cannot rename the generated database");
+    out(QStringLiteral("%1 0 %2\n").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1).arg(peakMemoryMiB(), 0, 'f', 1));
+    return 0;
+}
+
+// Child: the floor of a generation. A fresh database of the same schema, loaded as
+// createDemoDatabase loads it, and one EXECUTE BLOCK that inserts `rows` journal rows
+// of every column, their values computed in the block. Prints the milliseconds.
+int insertFloor(const QString& path, qint64 rows, int year)
+{
+    QFile::remove(path);
+    QElapsedTimer timer;
+    timer.start();
+    fb::ConnectParams params = connectParams(path);
+    params.forcedWrites = false;
+    {
+        fb::Attachment att = fb::Attachment::create(params);
+        suitedb::applySchema(att);
+        const QStringList indexes = {"IX_CONDIA_TCE_BALCO", "IX_CONDIA_TCE_DATAE", "IX_CONDIA_TCE_CODRE"};
+        for (const QString& index : indexes)
+            att.execute(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
+        att.execute(QStringLiteral("ALTER TRIGGER TBI_CONDIA_TCE INACTIVE"));
+        {
+            fb::Transaction tr(att);
+            fb::Statement block(
+                tr,
+                QStringLiteral(
+                    "EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                    "INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, NRLAN, DATAE, BALCO, IE, DEBIT, CREDI, CODRE, FONGRUPO, "
+                    "VINGRUPO, VINCODIGO, CDFUNCAO, CDSUBFUNCAO, CDCATEC, FICHA_DES, PKEMP) VALUES (:I + 1, :I / 3, "
+                    "DATEADD(MOD(:I, 365) DAY TO DATE '%2-01-01'), '62213010' || MOD(:I, 10), 1, MOD(:I, 100000) / "
+                    "100.0, 0, '111250' || MOD(:I, 100), '01', '310', '000', '10', '30' || MOD(:I, 7), "
+                    "'3.3.90.39.' || MOD(:I, 90), MOD(:I, 50) + 1, :I / 4 + 1); I = I + 1; END END")
+                    .arg(rows)
+                    .arg(year),
+                fb::Statement::Markers::None);
+            block.execute();
+            tr.commit();
+        }
+        att.execute(QStringLiteral("ALTER TRIGGER TBI_CONDIA_TCE ACTIVE"));
+        for (const QString& index : indexes)
+            att.execute(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(index));
+        att.detach();
+    }
+    params.forcedWrites = true;
+    fb::Attachment::attach(params).detach();
+    out(QStringLiteral("%1 0 %2\n").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1).arg(peakMemoryMiB(), 0, 'f', 1));
+    QFile::remove(path);
     return 0;
 }
 
@@ -223,7 +276,9 @@ int main(int argc, char** argv)
     std::string cacheDir = VELMORA_BENCH_CACHE_DEFAULT;
     std::vector<int> quadros{1, 2, 3, 5};
     bool literal = false;
+    bool generation = false;
     std::vector<std::string> internalCreate;
+    std::vector<std::string> internalFloor;
     std::vector<std::string> internalMeasure;
     cli.add_option("--linhas", sizes, "tamanhos dos diários (padrão: 100000 1000000)")->type_name("N...");
     cli.add_option("--repeticoes", repeat, "construções por quadro; vale a mediana (padrão: 5)")
@@ -234,7 +289,11 @@ int main(int argc, char** argv)
     cli.add_option("--cache", cacheDir, "pasta das bases geradas")->type_name("PASTA");
     cli.add_option("--quadros", quadros, "quadros a medir (padrão: 1 2 3 5)")->type_name("N...");
     cli.add_flag("--literal", literal, "também o caminho literal (as consultas das etapas) de cada quadro");
+    cli.add_flag("--geracao", generation,
+                 "também a geração da base de demonstração de cada tamanho, contra o seu piso (um EXECUTE BLOCK que "
+                 "insere as mesmas linhas)");
     cli.add_option("--internal-create", internalCreate)->expected(3)->group("");
+    cli.add_option("--internal-floor-insert", internalFloor)->expected(3)->group("");
     cli.add_option("--internal-measure", internalMeasure)->expected(4)->group("");
     if (const int status = velmora::cli::parseMain(cli, argc, argv); status >= 0)
         return status;
@@ -246,6 +305,9 @@ int main(int argc, char** argv)
         if (!internalCreate.empty())
             return create(QString::fromStdString(internalCreate[0]), std::stoll(internalCreate[1]),
                           std::stoi(internalCreate[2]));
+        if (!internalFloor.empty())
+            return insertFloor(QString::fromStdString(internalFloor[0]), std::stoll(internalFloor[1]),
+                               std::stoi(internalFloor[2]));
         if (!internalMeasure.empty())
             return measure(QString::fromStdString(internalMeasure[0]), std::stoi(internalMeasure[1]),
                            std::stoi(internalMeasure[2]),
@@ -290,6 +352,25 @@ int main(int argc, char** argv)
                         .arg(floorMs > 0 ? r.medianMs / floorMs : 0.0, 0, 'f', 2)
                         .arg(r.queries)
                         .arg(r.peakMiB, 0, 'f', 1));
+            }
+            if (generation) {
+                // Both into scratch files of the cache folder, removed afterwards.
+                const QString scratch = QStringLiteral("%1/geracao-%2.FDB").arg(cache).arg(::getpid());
+                const Result piso = runChild(
+                    {QStringLiteral("--internal-floor-insert"), scratch, QString::number(rows), QString::number(year)});
+                const Result demo = runChild(
+                    {QStringLiteral("--internal-create"), scratch, QString::number(rows), QString::number(year)});
+                QFile::remove(scratch);
+                for (const auto& [name, r] :
+                     {std::pair{QStringLiteral("piso: um EXECUTE BLOCK insere as mesmas linhas"), piso},
+                      std::pair{QStringLiteral("geração da base de demonstração"), demo}})
+                    out(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |\n")
+                            .arg(rows)
+                            .arg(name)
+                            .arg(r.medianMs, 0, 'f', 1)
+                            .arg(piso.medianMs > 0 ? r.medianMs / piso.medianMs : 0.0, 0, 'f', 2)
+                            .arg(r.queries)
+                            .arg(r.peakMiB, 0, 'f', 1));
             }
         }
         return 0;
