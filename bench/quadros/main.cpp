@@ -8,7 +8,8 @@
 // literal path of the stage queries. With --geracao it also times the making of a
 // demo database of each size against its floor: one EXECUTE BLOCK that inserts as many
 // journal rows into a fresh database of the same schema, loaded the way the generator
-// loads (synchronous writes and the journal's indexes off, rebuilt at the end).
+// loads (synchronous writes, the transaction's undo log and the journal's indexes off,
+// the indexes rebuilt at the end).
 //
 // Each measurement runs in a child process of its own (this program started again
 // with an internal option), so peak memory belongs to one statement and the
@@ -155,7 +156,7 @@ int measure(const QString& path, int which, int repeat, const QDate& fim)
 // Child: generates the journal into a temporary file, then gives it its final name,
 // so an interrupted run leaves no half-made database in the cache. Prints the
 // milliseconds it took.
-int create(const QString& path, qint64 rows, int year)
+int create(const QString& path, qint64 rows, int year, bool quiet)
 {
     QElapsedTimer timer;
     timer.start();
@@ -167,12 +168,13 @@ int create(const QString& path, qint64 rows, int year)
     int lastPercent = -1;
     suitedb::createDemoDatabase(partial, options, [&](qint64 done, qint64 total) {
         const int percent = total > 0 ? int(done * 100 / total) : 100;
-        if (percent != lastPercent) {
+        if (!quiet && percent != lastPercent) {
             lastPercent = percent;
             err(QStringLiteral("\r  gerando %1 linhas: %2%").arg(rows).arg(percent, 3));
         }
     });
-    err(QStringLiteral("\n"));
+    if (!quiet)
+        err(QStringLiteral("\n"));
     if (!QFile::rename(partial, path))
         throw std::runtime_error("cannot rename the generated database");
     out(QStringLiteral("%1 0 %2\n").arg(timer.nsecsElapsed() / 1e6, 0, 'f', 1).arg(peakMemoryMiB(), 0, 'f', 1));
@@ -197,7 +199,7 @@ int insertFloor(const QString& path, qint64 rows, int year)
             att.execute(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(index));
         att.execute(QStringLiteral("ALTER TRIGGER TBI_CONDIA_TCE INACTIVE"));
         {
-            fb::Transaction tr(att);
+            fb::Transaction tr(att, fb::Transaction::Mode::BulkLoad);
             fb::Statement block(
                 tr,
                 QStringLiteral(
@@ -279,6 +281,7 @@ int main(int argc, char** argv)
     bool generation = false;
     std::vector<std::string> internalCreate;
     std::vector<std::string> internalFloor;
+    std::vector<std::string> internalGenerate;
     std::vector<std::string> internalMeasure;
     cli.add_option("--linhas", sizes, "tamanhos dos diários (padrão: 100000 1000000)")->type_name("N...");
     cli.add_option("--repeticoes", repeat, "construções por quadro; vale a mediana (padrão: 5)")
@@ -294,6 +297,7 @@ int main(int argc, char** argv)
                  "insere as mesmas linhas)");
     cli.add_option("--internal-create", internalCreate)->expected(3)->group("");
     cli.add_option("--internal-floor-insert", internalFloor)->expected(3)->group("");
+    cli.add_option("--internal-generate", internalGenerate)->expected(3)->group("");
     cli.add_option("--internal-measure", internalMeasure)->expected(4)->group("");
     if (const int status = velmora::cli::parseMain(cli, argc, argv); status >= 0)
         return status;
@@ -304,7 +308,10 @@ int main(int argc, char** argv)
 
         if (!internalCreate.empty())
             return create(QString::fromStdString(internalCreate[0]), std::stoll(internalCreate[1]),
-                          std::stoi(internalCreate[2]));
+                          std::stoi(internalCreate[2]), false);
+        if (!internalGenerate.empty())
+            return create(QString::fromStdString(internalGenerate[0]), std::stoll(internalGenerate[1]),
+                          std::stoi(internalGenerate[2]), true);
         if (!internalFloor.empty())
             return insertFloor(QString::fromStdString(internalFloor[0]), std::stoll(internalFloor[1]),
                                std::stoi(internalFloor[2]));
@@ -359,7 +366,7 @@ int main(int argc, char** argv)
                 const Result piso = runChild(
                     {QStringLiteral("--internal-floor-insert"), scratch, QString::number(rows), QString::number(year)});
                 const Result demo = runChild(
-                    {QStringLiteral("--internal-create"), scratch, QString::number(rows), QString::number(year)});
+                    {QStringLiteral("--internal-generate"), scratch, QString::number(rows), QString::number(year)});
                 QFile::remove(scratch);
                 for (const auto& [name, r] :
                      {std::pair{QStringLiteral("piso: um EXECUTE BLOCK insere as mesmas linhas"), piso},

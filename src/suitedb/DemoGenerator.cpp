@@ -511,7 +511,7 @@ void DemoWriter::run()
     JournalPlanner plan(options_.year, options_.journalRows, options_.seed);
     BulkLoadMode indexes(att_);
     {
-        fb::Transaction tr(att_);
+        fb::Transaction tr(att_, fb::Transaction::Mode::BulkLoad);
         writeCodeTables(tr);
         writeRevenues(tr, plan);
         writeAppropriations(tr, plan);

@@ -461,6 +461,10 @@ Transaction::Transaction(Attachment& attachment, Mode mode) : attachment_(&attac
     case Mode::ReadCommittedNoWait:
         tpb.insert(tpb.end(), {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait});
         break;
+    case Mode::BulkLoad:
+        tpb.insert(tpb.end(),
+                   {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait, isc_tpb_no_auto_undo});
+        break;
     }
     auto impl = std::make_unique<Impl>();
     impl->att = attachment.impl()->att;

@@ -178,6 +178,10 @@ public:
         ReadCommittedReadOnly,
         SnapshotReadOnly,     // one consistent view for all its queries
         ReadCommittedNoWait,  // a conflicting update fails at once instead of waiting
+        // Read committed, writing, without the transaction's own undo log (which grows
+        // with every row and makes a load of a million rows crawl): a rollback then
+        // leaves the rows to the garbage collector instead of undoing them at once.
+        BulkLoad,
     };
     explicit Transaction(Attachment& attachment, Mode mode = Mode::ReadCommittedWrite);
     Transaction(Transaction&&) noexcept;
