@@ -356,12 +356,10 @@ Texto lido(const fb::Statement& st, int coluna)
     return {false, st.textAt(coluna)};
 }
 
-struct Dotacao {  // DESDIS
-    TextoGuardado funcao, subfuncao, catec, modalidade;
-};
-struct Empenho {  // DESPES
-    TextoGuardado catec, catecAnt, cfproAnt, modalidade;
-};
+// The four texts a lookup row gives the dimensions, in the order of these names.
+using Textos = std::array<TextoGuardado, 4>;
+enum Dotacao { DFuncao, DSubfuncao, DCatec, DModalidade };   // DESDIS
+enum Empenho { ECatec, ECatecAnt, ECfproAnt, EModalidade };  // DESPES
 
 // A FICHA or PKEMP within its entity (DB 0 on a database of one entity).
 using Chave = std::pair<qint64, qint64>;
@@ -390,43 +388,31 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
 {
     const bool porEntidade = params.entidade.compartilhada;
     // "SELECT <columns>[, X.DB] FROM <table> X", the asked entity's rows only.
-    auto lookupSql = [&params, porEntidade](const QString& columns, const QString& table,
-                                            const QString& alias) -> QString {
-        return QStringLiteral("SELECT ") + columns
-               + (porEntidade ? QStringLiteral(", ") + alias + QStringLiteral(".DB") : QString())
-               + QStringLiteral(" FROM ") + table + u' ' + alias + entitySuffix(params.entidade, alias, true);
-    };
-
-    std::unordered_map<Chave, std::vector<Dotacao>, ChaveHash> dotacoes;
-    {
-        fb::Statement st(tr, lookupSql(QStringLiteral("D.FICHA, ") + q3::bytes(QStringLiteral("D.FUNCAO"))
-                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("D.SUBFUNCAO"))
-                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("D.CATEC"))
-                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("D.MODALIDADE")),
-                                       QStringLiteral("DESDIS"), QStringLiteral("D")));
+    // The rows of a lookup table by key within their entity: "SELECT key, the four
+    // texts[, X.DB] FROM table X", the asked entity's rows only.
+    auto lookup = [&](const QString& table, const QString& alias, const QString& key,
+                      const std::array<const char*, 4>& columns) {
+        QString sql = QStringLiteral("SELECT ") + alias + u'.' + key;
+        for (const char* c : columns)
+            sql += QStringLiteral(", ") + q3::bytes(alias + u'.' + QLatin1String(c));
+        if (porEntidade)
+            sql += QStringLiteral(", ") + alias + QStringLiteral(".DB");
+        sql += QStringLiteral(" FROM ") + table + u' ' + alias + entitySuffix(params.entidade, alias, true);
+        std::unordered_map<Chave, std::vector<Textos>, ChaveHash> rows;
+        fb::Statement st(tr, sql);
         st.open();
         while (st.fetchRaw()) {
             if (porEntidade && st.isNullAt(5))
                 continue;  // joins no entry
-            dotacoes[{porEntidade ? st.integerAt(5) : 0, st.integerAt(0)}].push_back(
+            rows[{porEntidade ? st.integerAt(5) : 0, st.integerAt(0)}].push_back(
                 {guardado(st, 1), guardado(st, 2), guardado(st, 3), guardado(st, 4)});
         }
-    }
-    std::unordered_map<Chave, Empenho, ChaveHash> empenhos;
-    {
-        fb::Statement st(tr, lookupSql(QStringLiteral("E.PKEMP, ") + q3::bytes(QStringLiteral("E.CATEC"))
-                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("E.CATEC_ANT"))
-                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("E.CFPRO_ANT"))
-                                           + QStringLiteral(", ") + q3::bytes(QStringLiteral("E.MODALIDADE")),
-                                       QStringLiteral("DESPES"), QStringLiteral("E")));
-        st.open();
-        while (st.fetchRaw()) {
-            if (porEntidade && st.isNullAt(5))
-                continue;
-            empenhos[{porEntidade ? st.integerAt(5) : 0, st.integerAt(0)}] = {guardado(st, 1), guardado(st, 2),
-                                                                              guardado(st, 3), guardado(st, 4)};
-        }
-    }
+        return rows;
+    };
+    const auto dotacoes = lookup(QStringLiteral("DESDIS"), QStringLiteral("D"), QStringLiteral("FICHA"),
+                                 {"FUNCAO", "SUBFUNCAO", "CATEC", "MODALIDADE"});
+    const auto empenhos = lookup(QStringLiteral("DESPES"), QStringLiteral("E"), QStringLiteral("PKEMP"),
+                                 {"CATEC", "CATEC_ANT", "CFPRO_ANT", "MODALIDADE"});
 
     int executadas = 0;  // the stage bits of committed, liquidated and paid
     for (size_t g = 0; g < 2; ++g)
@@ -436,8 +422,7 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
     fb::Statement st(tr, q3::scanSql(params.entidade));
     st.bind(support::journalParams(params));
     st.open();
-    const std::vector<Dotacao> semDotacao(1);  // a LEFT JOIN without a match: one row of NULLs
-    const Empenho semEmpenho;
+    const std::vector<Textos> semLinha(1);  // a LEFT JOIN without a match: one row of NULLs
     std::unordered_map<std::string, int> bitsDaConta;
     std::unordered_map<std::string, size_t> indice;
     std::vector<GrupoDiario> grupos;
@@ -455,38 +440,38 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
 
         const bool semEntidade = porEntidade && st.isNullAt(11);  // D.DB = P.DB joins nothing
         const qint64 entidade = porEntidade && !semEntidade ? st.integerAt(11) : 0;
-        const std::vector<Dotacao>* linhas = &semDotacao;
+        const std::vector<Textos>* linhas = &semLinha;
         if (!semEntidade && !st.isNullAt(7))
             if (auto it = dotacoes.find({entidade, st.integerAt(7)}); it != dotacoes.end())
                 linhas = &it->second;
-        const Empenho* empenho = &semEmpenho;
+        const Textos* empenho = &semLinha.front();  // PKEMP is the key of DESPES: one at most
         if (!semEntidade && !st.isNullAt(8))
             if (auto it = empenhos.find({entidade, st.integerAt(8)}); it != empenhos.end())
-                empenho = &it->second;
+                empenho = &it->second.front();
 
         const Texto cdCatec = lido(st, 3);
-        for (const Dotacao& d : *linhas) {
-            const Texto funcao = coalesce({lido(st, 1), d.funcao.view(), substring(empenho->cfproAnt.view(), 1, 2)});
+        const Textos& e = *empenho;
+        for (const Textos& d : *linhas) {
+            const Texto funcao = coalesce({lido(st, 1), d[DFuncao].view(), substring(e[ECfproAnt].view(), 1, 2)});
             if (funcao.null || scan::sqlNumber(funcao.bytes) != 10)
                 continue;
-            const Texto subfuncao =
-                coalesce({lido(st, 2), d.subfuncao.view(), substring(empenho->cfproAnt.view(), 4, 3)});
+            const Texto subfuncao = coalesce({lido(st, 2), d[DSubfuncao].view(), substring(e[ECfproAnt].view(), 4, 3)});
             const int subgrupo = subfuncao.null ? 0 : q3::subfunctionGroup(scan::sqlNumber(subfuncao.bytes));
             if (!subgrupo)
                 continue;
-            const Texto catec = coalesce({cdCatec, empenho->catec.view(), d.catec.view(), empenho->catecAnt.view()});
+            const Texto catec = coalesce({cdCatec, e[ECatec].view(), d[DCatec].view(), e[ECatecAnt].view()});
             bool executa = false;
             if (bits & executadas) {
                 const Texto modalidade =
-                    coalesce({substring(cdCatec, 5, 2), empenho->modalidade.view(), d.modalidade.view()});
+                    coalesce({substring(cdCatec, 5, 2), e[EModalidade].view(), d[DModalidade].view()});
                 if (!modalidade.null) {
                     const double m = scan::sqlNumber(modalidade.bytes);
                     executa = m != 71 && m != 73 && m != 74;
                 }
                 executa = executa && !catec.null && !catec.bytes.startsWith("3.3.90.47.12");
             }
-            const Texto textos[] = {funcao,      subfuncao, lido(st, 4),        lido(st, 5),
-                                    lido(st, 6), catec,     d.modalidade.view()};
+            const Texto textos[] = {funcao,      subfuncao, lido(st, 4),          lido(st, 5),
+                                    lido(st, 6), catec,     d[DModalidade].view()};
 
             // Texts group as SQL groups them: NULL apart, trailing blanks ignored.
             chave.clear();

@@ -1148,21 +1148,9 @@ void Statement::open()
 
 bool Statement::next()
 {
-    Impl& s = *impl_;
-    if (!s.cursor)
+    if (!fetchRaw())
         return false;
-    Status& st = s.status;
-    const int result = s.cursor->fetchNext(st.get(), s.outBuffer.data());
-    if (st.failed()) {
-        Error e = detail::errorFromStatus(st.get());
-        s.closeCursorQuietly();
-        throw e;
-    }
-    if (result != FB::IStatus::RESULT_OK) {
-        s.closeCursorQuietly();
-        return false;
-    }
-    s.current = s.decodeRow();
+    impl_->current = impl_->decodeRow();
     return true;
 }
 

@@ -409,6 +409,34 @@ TEST_F(EmbeddedTest, PreparedStatementRunsManyTimesAndCountsExecutions)
     tr.commit();
 }
 
+TEST_F(EmbeddedTest, RawFetchReadsTheRowInPlace)
+{
+    att().execute(QStringLiteral("CREATE TABLE T_RAW (N INTEGER, B BIGINT, V NUMERIC(15,2), S VARCHAR(10), "
+                                 "C CHAR(4), O VARCHAR(10) CHARACTER SET OCTETS)"));
+    att().execute(QStringLiteral("INSERT INTO T_RAW VALUES (7, 9000000000, -12.34, 'Saúde', 'ab', 'xy ')"));
+    att().execute(QStringLiteral("INSERT INTO T_RAW VALUES (NULL, NULL, NULL, NULL, NULL, NULL)"));
+    fb::Transaction tr(att());
+    fb::Statement sel(tr, QStringLiteral("SELECT N, B, V, S, C, O FROM T_RAW ORDER BY N NULLS LAST"));
+    sel.open();
+    ASSERT_TRUE(sel.fetchRaw());
+    EXPECT_EQ(sel.integerAt(0), 7);
+    EXPECT_EQ(sel.integerAt(1), 9000000000LL);
+    EXPECT_EQ(sel.integerAt(2), -1234);
+    EXPECT_EQ(sel.scaleAt(2), -2);
+    EXPECT_EQ(sel.textAt(3), QByteArrayView("Sa\xC3\xBA"
+                                            "de"));    // the attachment's UTF-8
+    EXPECT_EQ(sel.textAt(4), QByteArrayView("ab  "));  // CHAR keeps its padding
+    EXPECT_EQ(sel.textAt(5), QByteArrayView("xy "));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(sel.isNullAt(i)) << i;
+    ASSERT_TRUE(sel.fetchRaw());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(sel.isNullAt(i)) << i;
+    EXPECT_FALSE(sel.fetchRaw());
+    EXPECT_THROW(sel.textAt(0), fb::Error) << "a number is no text";
+    tr.commit();
+}
+
 TEST(EmbeddedAttach, MissingDatabaseGivesAnError)
 {
     fb::ConnectParams p;
