@@ -260,7 +260,7 @@ public:
     // the end (the cursor closes).
     bool fetchRaw();
     bool isNullAt(int index) const;
-    // CHAR/VARCHAR as the attachment's bytes (UTF-8), CHAR with its padding.
+    // CHAR/VARCHAR as the attachment's bytes (UTF-8), CHAR padded to its length in bytes.
     QByteArrayView textAt(int index) const;
     // SMALLINT/INTEGER/BIGINT or a NUMERIC as stored: the value times 10^-scale.
     std::int64_t integerAt(int index) const;

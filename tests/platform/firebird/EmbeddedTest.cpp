@@ -424,8 +424,9 @@ TEST_F(EmbeddedTest, RawFetchReadsTheRowInPlace)
     EXPECT_EQ(sel.integerAt(2), -1234);
     EXPECT_EQ(sel.scaleAt(2), -2);
     EXPECT_EQ(sel.textAt(3), QByteArrayView("Sa\xC3\xBA"
-                                            "de"));    // the attachment's UTF-8
-    EXPECT_EQ(sel.textAt(4), QByteArrayView("ab  "));  // CHAR keeps its padding
+                                            "de"));  // the attachment's UTF-8
+    // CHAR keeps its padding, to its length in bytes (4 characters of up to 4 UTF-8 bytes)
+    EXPECT_EQ(sel.textAt(4), QByteArray(QByteArray("ab") + QByteArray(14, ' ')));
     EXPECT_EQ(sel.textAt(5), QByteArrayView("xy "));
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(sel.isNullAt(i)) << i;
