@@ -25,6 +25,7 @@ QTableWidget* novaTabela(const QStringList& cabecalho, QWidget* parent)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
@@ -125,6 +126,14 @@ void RastreioDialog::mostra()
                   l.conta, l.receita, l.funcao, l.subfuncao, l.catec, l.fonte, l.vinculo, valorBr(l.debito),
                   valorBr(l.credito), l.entidade ? QString::number(*l.entidade) : QString(), l.etapa, valorBr(l.valor)},
                  {1, 9, 10, 11, 13});
+    }
+    // Columns no entry fills (the expenditure codes of a revenue, the entity of a database
+    // of one entity) are hidden.
+    for (int c = 0; c < lancamentos_->columnCount(); ++c) {
+        bool vazia = true;
+        for (int i = 0; i < lancamentos_->rowCount() && vazia; ++i)
+            vazia = lancamentos_->item(i, c)->text().isEmpty();
+        lancamentos_->setColumnHidden(c, vazia && lancamentos_->rowCount() > 0);
     }
     lancamentos_->resizeColumnsToContents();
 
