@@ -342,10 +342,18 @@ const q1::Subtotal* subtotal(int seq)
     return nullptr;
 }
 
-void planoReceitaDetalhe(Plano& plano, const ds::MemTable& t, int linha, const QString& campo, const Entidade& entidade)
+Fonte fonte(const ds::MemTable& t, const QString& tabela, int linha, const QString& campo)
 {
-    const int seq = t.valueAt(linha, QStringLiteral("SEQ")).toInt();
-    const RowFilters filtros = q1::revenueFilters(q1::revenueGroup(seq).prefixes, entidade);
+    const QVariant v = t.valueAt(linha, campo);
+    return {Celula{tabela, linha + 1, campo}, descreveLinha(tabela, t, linha),
+            v.isNull() ? std::nullopt : std::optional(v.toDouble())};
+}
+
+// The stages of a revenue row (Quadros 1 and 2) that fill `campo`: `chave` is the
+// builder's merge key, `estreita` the columns of its parts after QUADRO.
+void planoReceita(Plano& plano, const RowFilters& filtros, const QString& campo,
+                  QVariantList (*chave)(int, const fb::Row&), const QStringList& estreita, const QVariantList& daTabela)
+{
     for (int i = 0; i < 4; ++i) {
         const support::RevenueStage& etapa = support::revenueStages()[static_cast<size_t>(i)];
         if (etapa.field != campo)
@@ -355,11 +363,20 @@ void planoReceitaDetalhe(Plano& plano, const ds::MemTable& t, int linha, const Q
                    false,
                    etapa.debitMinusCredit,
                    etapa.mode == support::StageMode::Deduct,
-                   [](const fb::Row& r) { return q1::rowKey(1, r); },
-                   {{1, QStringLiteral("P.CODRE")}}};
-        plano.parte(plano.consulta(std::move(c)),
-                    chaveDaTabela(t, linha, {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")}));
+                   [chave](const fb::Row& r) { return chave(1, r); },
+                   {}};
+        for (int k = 0; k < int(estreita.size()); ++k)
+            c.estreita.emplace_back(k + 1, estreita.at(k));
+        plano.parte(plano.consulta(std::move(c)), daTabela);
     }
+}
+
+void planoReceitaDetalhe(Plano& plano, const ds::MemTable& t, int linha, const QString& campo, const Entidade& entidade)
+{
+    const int seq = t.valueAt(linha, QStringLiteral("SEQ")).toInt();
+    planoReceita(plano, q1::revenueFilters(q1::revenueGroup(seq).prefixes, entidade), campo, &q1::rowKey,
+                 {QStringLiteral("P.CODRE")},
+                 chaveDaTabela(t, linha, {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")}));
 }
 
 // Quadro 1: a detail row from the journal; a subtotal from every detail row under it,
@@ -384,11 +401,8 @@ void planoQuadro1(Plano& plano, const ds::MemTable& t, int linha, const QString&
     for (const int k : support::parseFormula(s->formula))
         for (int r = 0; r < t.recordCount(); ++r)
             if (t.valueAt(r, QStringLiteral("SEQ")).toInt() == k) {
-                const Celula c{QStringLiteral("QUADRO1"), r + 1, campo};
-                fontes->push_back(
-                    {c, descreveLinha(c.tabela, t, r),
-                     t.valueAt(r, campo).isNull() ? std::nullopt : std::optional(t.valueAt(r, campo).toDouble())});
-                termos << c.texto();
+                fontes->push_back(fonte(t, QStringLiteral("QUADRO1"), r, campo));
+                termos << fontes->back().celula.texto();
             }
     if (formula)
         *formula = termos.join(QStringLiteral(" + "));
@@ -397,23 +411,10 @@ void planoQuadro1(Plano& plano, const ds::MemTable& t, int linha, const QString&
 void planoQuadro2(Plano& plano, const ds::MemTable& t, int linha, const QString& campo, const Entidade& entidade)
 {
     const int seq = t.valueAt(linha, QStringLiteral("SEQ")).toInt();
-    const RowFilters filtros = q2::groupFilters(seq, entidade);
-    for (int i = 0; i < 4; ++i) {
-        const support::RevenueStage& etapa = support::revenueStages()[static_cast<size_t>(i)];
-        if (etapa.field != campo)
-            continue;
-        Consulta c{rotuloEtapaReceita(i),
-                   filtros.stage(i),
-                   false,
-                   etapa.debitMinusCredit,
-                   etapa.mode == support::StageMode::Deduct,
-                   [](const fb::Row& r) { return q2::rowKey(1, r); },
-                   {{1, QStringLiteral("P.FONGRUPO")},
-                    {2, QStringLiteral("P.VINGRUPO")},
-                    {3, QStringLiteral("P.VINCODIGO")},
-                    {4, QStringLiteral("P.CODRE")}}};
-        plano.parte(plano.consulta(std::move(c)), chaveDaTabela(t, linha, q2::keyFields()));
-    }
+    planoReceita(plano, q2::groupFilters(seq, entidade), campo, &q2::rowKey,
+                 {QStringLiteral("P.FONGRUPO"), QStringLiteral("P.VINGRUPO"), QStringLiteral("P.VINCODIGO"),
+                  QStringLiteral("P.CODRE")},
+                 chaveDaTabela(t, linha, q2::keyFields()));
 }
 
 void planoQuadro3(Plano& plano, const ds::MemTable& t, int linha, const QString& campo, const Entidade& entidade)
@@ -451,13 +452,6 @@ int linhaDoSeq(const ds::MemTable& quadro1, int seq)
         if (quadro1.valueAt(r, QStringLiteral("SEQ")).toInt() == seq)
             return r;
     throw Error(ErrorCategory::Internal, QStringLiteral("O QUADRO 1 não tem a linha %1.").arg(seq));
-}
-
-Fonte fonte(const ds::MemTable& t, const QString& tabela, int linha, const QString& campo)
-{
-    const QVariant v = t.valueAt(linha, campo);
-    return {Celula{tabela, linha + 1, campo}, descreveLinha(tabela, t, linha),
-            v.isNull() ? std::nullopt : std::optional(v.toDouble())};
 }
 
 double valorDe(const Fonte& f)

@@ -413,6 +413,22 @@ int runSignatures(const Options& o, Progress& progress)
     return Sucesso;
 }
 
+// A report of the statements (the checks, a trace): standard output unless a file or
+// folder is named or several entities run; its file is named as the statements' are,
+// after `prefixo` ("criticas-quadro5-T1-2025.txt").
+void writeReport(const Options& o, const Request& r, const QByteArray& bytes, const QString& extension,
+                 const QString& prefixo, Progress& progress)
+{
+    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
+        writeStandardOutput(bytes);
+        return;
+    }
+    const QString path =
+        outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), prefixo + QLatin1String("quadro")));
+    writeOutputFile(path, bytes);
+    progress.written(path);
+}
+
 // --criticas: the findings instead of the statements; an error finding ends with its own status.
 int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
@@ -432,14 +448,7 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
         bytes = criticas::comoTexto(achados).toUtf8();
         extension = QStringLiteral("txt");
     }
-    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
-        writeStandardOutput(bytes);
-    } else {
-        const QString path =
-            outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), QLatin1String("criticas-quadro")));
-        writeOutputFile(path, bytes);
-        progress.written(path);
-    }
+    writeReport(o, r, bytes, extension, QStringLiteral("criticas-"), progress);
     return criticas::temErro(achados) ? CriticasComErro : Sucesso;
 }
 
@@ -465,14 +474,7 @@ int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const C
         bytes = rastreio::comoTexto(rastreio).toUtf8();
         extension = QStringLiteral("txt");
     }
-    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
-        writeStandardOutput(bytes);
-    } else {
-        const QString path =
-            outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), QLatin1String("rastreio-quadro")));
-        writeOutputFile(path, bytes);
-        progress.written(path);
-    }
+    writeReport(o, r, bytes, extension, QStringLiteral("rastreio-"), progress);
     return Sucesso;
 }
 
