@@ -15,6 +15,8 @@
 // Linked revenue (Quadro 2, source 02, linked group 300.000, code 17135001):
 //   R7 collected 800.00 (15.03), R8 deduction, debit 50.25 (16.03)
 //   -> row 1 ACUMULADO 749.75; in thousands 0.80 - 0.05 = 0.75.
+//   Code 17135101, same source and link: R9 collected 400.00 (15.03), R10 a deduction
+//   entered as a credit of 40.00 (17.03), which still lowers it -> row 2: 360.00.
 // Expenditure (Quadro 3, source 01, application 310.000, IE 0):
 //   ficha 1: 10.301, 3.3.90.39.00, modality 90     -> Quadro 3 row 2
 //     E1 committed 150,000.00 (20.01), liquidation -130,000.00 on 622130100 and
@@ -48,6 +50,7 @@ const QDate kFeb25(2025, 2, 25);
 const QDate kMar10(2025, 3, 10);
 const QDate kMar15(2025, 3, 15);
 const QDate kMar16(2025, 3, 16);
+const QDate kMar17(2025, 3, 17);
 const QDate kMar31(2025, 3, 31);
 
 const std::vector<JournalRow> kReceitas = {
@@ -59,6 +62,8 @@ const std::vector<JournalRow> kReceitas = {
     {"R6 IPTU forecast 5,000.00", kJan3, "521110100", 0, "5000.00", "0", "11125001"},
     {"R7 linked collected 800.00", kMar15, "621200000", 0, "0", "800.00", "17135001", "02", "300", "000"},
     {"R8 linked deduction 50.25", kMar16, "621390000", 0, "50.25", "0", "17135001", "02", "300", "000"},
+    {"R9 linked collected 400.00", kMar15, "621200000", 0, "0", "400.00", "17135101", "02", "300", "000"},
+    {"R10 linked deduction as a credit of 40.00", kMar17, "621390000", 0, "0", "40.00", "17135101", "02", "300", "000"},
 };
 
 ExpenseRow despesa(const char* what, QDate d, const char* balco, const char* debit, const char* credi, int ficha)
@@ -128,6 +133,7 @@ TEST_F(RastreioDb, EntriesSumToThePrintedAmountInBothUnits)
         {"Q1 total (R1..R5)", 1, "QUADRO1:12:ACUMULADO", 1000, 6.90, 5, 6909.00},
         {"Q2 linked collection less its deduction (R7, R8)", 2, "QUADRO2:1:ACUMULADO", 1, 749.75, 2, 749.75},
         {"Q2 in thousands (R7, R8)", 2, "QUADRO2:1:ACUMULADO", 1000, 0.75, 2, 749.75},
+        {"Q2 deduction entered as a credit (R9, R10)", 2, "QUADRO2:2:ACUMULADO", 1, 360.00, 2, 360.00},
         {"Q3 committed of ficha 1 (E1's five entries)", 3, "QUADRO3:2:EMPENHADO", 1, 150000.00, 5, 150000.00},
         {"Q3 in thousands (E2)", 3, "QUADRO3:1:EMPENHADO", 1000, 20.00, 1, 20000.40},
         {"Q5 A own revenues, Quadro 1 row 2 (R1..R4)", 5, "QUADRO5A:1:VALOR2", 1, 3909.00, 4, 3909.00},
@@ -214,7 +220,7 @@ TEST_F(RastreioDb, CellsTheBuildDoesNotHaveAreRefused)
     } cases[] = {
         {"row out of range", 1, "QUADRO1:13:ACUMULADO"},
         {"a title row holds no amount", 1, "QUADRO1:1:ACUMULADO"},
-        {"a Quadro 2 row that is not there", 2, "QUADRO2:2:ACUMULADO"},
+        {"a Quadro 2 row that is not there", 2, "QUADRO2:3:ACUMULADO"},
         {"the retirement row has no appropriation", 5, "QUADRO5C:2:DOTACAO"},
     };
     for (const auto& c : cases) {
