@@ -1,18 +1,23 @@
 #include "rastreio/forms/RastreioDialog.h"
 
 #include "platform/error/Error.h"
+#include "platform/firebird/Firebird.h"
 #include "rastreio/RastreioSaida.h"
 #include "ui/Messages.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 namespace velmora::rastreio {
 
@@ -41,6 +46,28 @@ void preenche(QTableWidget* t, int linha, const QStringList& celulas, const std:
 }
 
 }  // namespace
+
+Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
+                                const Celula& celula)
+{
+    std::optional<Rastreio> resultado;
+    std::exception_ptr falha;
+    QEventLoop espera;
+    std::thread trabalho([&] {
+        try {
+            fb::Attachment att = fb::Attachment::attach(conexao);
+            resultado = rastreia(att, quadro, params, celula);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    trabalho.join();
+    if (falha)
+        std::rethrow_exception(falha);
+    return std::move(*resultado);
+}
 
 RastreioDialog::RastreioDialog(Rastreio rastreio, std::function<Rastreio(const Celula&)> rastrear, QWidget* parent)
     : QDialog(parent), rastrear_(std::move(rastrear))

@@ -14,7 +14,16 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace velmora::fb {
+struct ConnectParams;
+}
+
 namespace velmora::rastreio {
+
+// rastreia() on a worker thread with an attachment of its own, while the windows keep
+// painting (user input is held until it ends); what it throws is thrown here.
+Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
+                                const Celula& celula);
 
 class RastreioDialog : public QDialog {
     Q_OBJECT

@@ -399,10 +399,11 @@ void RequestForm::traceAmount(const report::Primitive& text, QWidget* parent)
     } catch (const Error&) {
         return;  // a code or a title: nothing to trace
     }
-    // Traced again from the journal with the preview's own inputs (period, unit, entity).
+    // Traced again from the journal with the preview's own inputs (period, unit, entity),
+    // off the window's thread: a large journal takes seconds.
     const QuadroParams params = module->quadroParams();
-    auto rastrear = [this, params](const rastreio::Celula& c) {
-        return rastreio::rastreia(layoutConnection(), def_->numero, params, c);
+    auto rastrear = [conexao = context_.connectParams, numero = def_->numero, params](const rastreio::Celula& c) {
+        return rastreio::rastreiaEmSegundoPlano(conexao, numero, params, c);
     };
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
