@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -119,10 +120,37 @@ QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade)
     return support::whereClause(withEntity(condicoes, entidade));
 }
 
+bool debitoMenosCredito(Estagio estagio)
+{
+    return estagio == Estagio::Inicial || estagio == Estagio::Atualizado;
+}
+
+QString expressaoDimensao(const QString& campo)
+{
+    static const QHash<QString, QString> expressoes{
+        {QStringLiteral("FUNCAO"), kFuncao},
+        {QStringLiteral("SUBFUNCAO"), kSubfuncao},
+        {QStringLiteral("FONGRUPO"), QStringLiteral("P.FONGRUPO")},
+        {QStringLiteral("VINGRUPO"), QStringLiteral("COALESCE(P.VINGRUPO,'000')")},
+        {QStringLiteral("VINCODIGO"), QStringLiteral("COALESCE(P.VINCODIGO,'000')")},
+        {QStringLiteral("CATEC"), kCatec},
+        {QStringLiteral("MODALIDADE"), QStringLiteral("D.MODALIDADE")},
+    };
+    const auto it = expressoes.find(campo);
+    if (it == expressoes.end())
+        throw std::out_of_range("no Quadro 3 dimension with this name");
+    return *it;
+}
+
+QString juncoesDimensoes(const Entidade& entidade)
+{
+    return QStringLiteral(" LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES") + sameEntity(entidade, QStringLiteral("D"))
+           + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP") + sameEntity(entidade, QStringLiteral("E"));
+}
+
 QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade)
 {
-    const QString soma =
-        (estagio == Estagio::Inicial || estagio == Estagio::Atualizado) ? kDebitoMenosCredito : kCreditoMenosDebito;
+    const QString soma = debitoMenosCredito(estagio) ? kDebitoMenosCredito : kCreditoMenosDebito;
     return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
            + QStringLiteral(" AS SUBFUNCAO, S.NOME AS FUNCAONOME, P.FONGRUPO AS FONGRUPO, "
                             "F.FONGRUPODESC AS FONGRUPODESC, COALESCE(P.VINGRUPO,'000') AS VINGRUPO, "
@@ -132,10 +160,8 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
            + QStringLiteral(" FROM CONDIA_TCE P"
                             " LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
                             " LEFT JOIN VINCODIGO V ON V.VINGRUPO = COALESCE(P.VINGRUPO,'000')"
-                            " AND V.VINCODIGO = COALESCE(P.VINCODIGO,'000')"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
-           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
-           + sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
+                            " AND V.VINCODIGO = COALESCE(P.VINCODIGO,'000')")
+           + juncoesDimensoes(entidade) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
            + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
            + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
 }
@@ -263,6 +289,18 @@ QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
 
 }  // namespace
 
+QVariantList q3::chaveLinha(int Quadro, const fb::Row& linha)
+{
+    return QVariantList{Quadro,
+                        textoColuna(linha, "FUNCAO", 3),
+                        textoColuna(linha, "SUBFUNCAO", 3),
+                        textoColuna(linha, "FONGRUPO", 3),
+                        textoColuna(linha, "VINGRUPO", 3),
+                        textoColuna(linha, "VINCODIGO", 3),
+                        textoColuna(linha, "CATEC", 13),
+                        textoColuna(linha, "MODALIDADE", 3)};
+}
+
 namespace {
 
 using EstagiosGrupo = std::array<std::vector<fb::Row>, 5>;
@@ -281,16 +319,7 @@ void mergeExpenditureStages(int Quadro, int Seq, const QString& Titulo, const Es
 {
     support::MergeRule rule;
     rule.keyFields = q3::keyFields();
-    rule.keyOf = [Quadro](const fb::Row& r) {
-        return QVariantList{Quadro,
-                            textoColuna(r, "FUNCAO", 3),
-                            textoColuna(r, "SUBFUNCAO", 3),
-                            textoColuna(r, "FONGRUPO", 3),
-                            textoColuna(r, "VINGRUPO", 3),
-                            textoColuna(r, "VINCODIGO", 3),
-                            textoColuna(r, "CATEC", 13),
-                            textoColuna(r, "MODALIDADE", 3)};
-    };
+    rule.keyOf = [Quadro](const fb::Row& r) { return q3::chaveLinha(Quadro, r); };
     rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         t.setValue(QStringLiteral("QUADRO"), Quadro);
         t.setValue(QStringLiteral("SEQ"), Seq);
@@ -575,7 +604,7 @@ std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const Qu
                                   QStringLiteral("VINGRUPO"), QStringLiteral("VINCODIGO"),
                                   QStringLiteral("VINCODIGONOME"), QStringLiteral("CATEC"), QStringLiteral("NOME"),
                                   QStringLiteral("MODALIDADE"), q3::nomeEstagio(q3::kEstagios[e])});
-            const bool debitoMenosCredito = e < 2;  // appropriations; the execution is credit minus debit
+            const bool debitoMenosCredito = q3::debitoMenosCredito(q3::kEstagios[e]);
             for (const Grupo& grupo : estagio) {
                 std::vector<fb::Value> values;
                 for (const scan::SqlText& t : grupo.key)
