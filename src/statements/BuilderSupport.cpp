@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <QSet>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -138,17 +140,26 @@ void finishTable(ds::MemTable& table, const QString& indexFieldNames)
 void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows, const QString& column,
                 const QString& targetField, StageMode mode, int divisor)
 {
+    // Rows of one query that the key shows alike (a NULL and an empty group are both
+    // printed blank) make one row: their amounts add up instead of the last one winning.
+    QSet<QString> seen;
     for (const auto& row : rows) {
         double amount = storedAmount(row, column, divisor);
         if (mode == StageMode::Deduct)
             amount = roundAmount(std::fabs(fb::toOptionalDouble(row[column]).value_or(0.0) / divisor));
 
-        const bool found = mode != StageMode::Append && table.locate(rule.keyFields, rule.keyOf(row));
+        const QVariantList key = rule.keyOf(row);
+        QString keyText;
+        for (const QVariant& part : key)
+            keyText += part.toString() + QChar(0x1f);
+        const bool again = seen.contains(keyText);
+        seen.insert(keyText);
+        const bool found = (mode != StageMode::Append || again) && table.locate(rule.keyFields, key);
         if (found) {
             table.edit();
             if (mode == StageMode::Deduct)
                 table.setValue(targetField, roundAmount(table.asDouble(targetField) - amount));
-            else if (mode == StageMode::Add)
+            else if (mode == StageMode::Add || again)
                 table.setValue(targetField, roundAmount(table.asDouble(targetField) + amount));
             else
                 table.setValue(targetField, amount);

@@ -92,6 +92,31 @@ TEST(BuilderMerge, StagesMeetOnTheRowKey)
     }
 }
 
+// Two rows of one query that the key shows alike (the engine groups a NULL and an empty
+// classification apart, the statement prints both blank) make one row with both amounts.
+TEST(BuilderMerge, RowsOfOneQueryOnOneKeyAddUp)
+{
+    using support::StageMode;
+    for (const StageMode first : {StageMode::Append, StageMode::Set}) {
+        ds::MemTable t;
+        support::prepareTable(t, q1::fieldDefs());
+        const auto rule = q1Spec();
+        // Forecast of F 100.00 and 20.00 (rows 1 and 2 of the first query); updated
+        // forecast of F 30.00 and 4.00; collected 7.00 and 8.00.
+        support::mergeStage(t, rule, rows("PREVISAO", {{"F", money(10000)}, {"F", money(2000)}}), "PREVISAO",
+                            "PREV_INICIAL", first, 1);
+        support::mergeStage(t, rule, rows("ATUALIZADO", {{"F", money(3000)}, {"F", money(400)}}), "ATUALIZADO",
+                            "PREV_ATUAL", StageMode::Set, 1);
+        support::mergeStage(t, rule, rows("ACUMULADO", {{"F", money(700)}, {"F", money(800)}}), "ACUMULADO",
+                            "ACUMULADO", StageMode::Set, 1);
+        EXPECT_EQ(t.recordCount(), 1);
+        const auto got = amountsOf(t, QStringLiteral("F"));
+        EXPECT_DOUBLE_EQ(got.inicial, 120.00);
+        EXPECT_DOUBLE_EQ(got.atual, 34.00);
+        EXPECT_DOUBLE_EQ(got.acumulado, 15.00);
+    }
+}
+
 TEST(BuilderMerge, DivisorThenRoundingAndNullAsZero)
 {
     ds::MemTable t;
