@@ -95,6 +95,11 @@ PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QStrin
     return {false, periodMismatchMessage()};
 }
 
+QString unitCaption(int grUnidIndex)
+{
+    return grUnidIndex != 0 ? QStringLiteral("R$ 1000") : QStringLiteral("R$ 1");
+}
+
 QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio)
 {
     const auto shown = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };

@@ -85,6 +85,10 @@ QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio
 
 QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex);
 
+// The money unit's caption, as the statements print it: "R$ 1000" when grUnidIndex
+// is not 0, otherwise "R$ 1".
+QString unitCaption(int grUnidIndex);
+
 // Builder inputs of a request.
 QuadroParams quadroParamsFor(const StatementRequest& request);
 

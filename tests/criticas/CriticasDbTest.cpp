@@ -184,6 +184,26 @@ const Falha kFalhas[] = {
      "DATA_FORA_EXERCICIO",
      Severidade::Aviso,
      std::nullopt},
+    {"Quadro 2: SUS transfer 17135001 (source 02, group 300) collected 10,000.00 with a 500.00 credit on "
+     "deduction account 621320000; the statement deducts 500 (9,500), the journal adds it (10,500)",
+     {{"linked collected 10,000", kFeb10, "621200000", 0, "0", "10000.00", "17135001", "02", "300", "001"},
+      {"deduction booked as a credit 500", kFeb10, "621320000", 0, "0", "500.00", "17135001", "02", "300", "001"}},
+     {},
+     nullptr,
+     kFeb28,
+     "TOTAL_DIARIO",
+     Severidade::Erro,
+     -1000.0},
+    {"Quadro 2: a forecast of 80,000.00 on 17135001 (source 02, group 300) with a NULL credit; the statement's "
+     "debit-minus-credit of that row is NULL and its forecast 0, the journal's is 80,000",
+     {},
+     {},
+     "INSERT INTO CONDIA_TCE (DATAE, BALCO, IE, DEBIT, CREDI, CODRE, FONGRUPO, VINGRUPO, VINCODIGO) "
+     "VALUES ('2025-01-03', '521110100', 0, 80000, NULL, '17135001', '02', '300', '001')",
+     kFeb28,
+     "TOTAL_DIARIO",
+     Severidade::Erro,
+     -80000.0},
     {"E1 loses 200,000.00 of commitment: committed 150,000 - 200,000 = -50,000",
      {},
      {despesa("E1 commitment cancelled 200,000", kJan20, "622130100", "200000.00", "0")},
@@ -212,6 +232,27 @@ TEST_F(CriticasDb, EachSeededFaultIsFound)
         ASSERT_EQ(a->valor.has_value(), f.valor.has_value());
         if (f.valor)
             EXPECT_DOUBLE_EQ(*a->valor, *f.valor);
+    }
+}
+
+// In thousands a message names the unit instead of "R$": R1 collects 200,000.00 more,
+// so the base is 1,000,000.00 (R1 700,000 + R2 200,000 + R3 100,000), the minimum
+// 150.00 thousand, E1's liquidated 130.00 thousand, 20.00 thousand missing.
+TEST_F(CriticasDb, AmountsInThousandsAreCaptionedWithTheUnit)
+{
+    auto& db = StatementDatabase::instance();
+    db.insertJournal({{"R1 collected 200,000 more", kFeb10, "621200000", 0, "0", "200000.00", "11130311"}});
+    Pedido p = pedido();
+    p.divisor = 1000;
+    const auto achados = executaCriticas(db.att(), p);
+    const Achado* a = procura(achados, QStringLiteral("MINIMO_15"));
+    ASSERT_NE(a, nullptr) << lista(achados).toStdString();
+    EXPECT_DOUBLE_EQ(*a->valor, 20.0);
+    EXPECT_TRUE(a->mensagem.contains(QStringLiteral("faltam 20,00 (R$ 1000) para o mínimo de 150,00 (R$ 1000)")))
+        << a->mensagem.toStdString();
+    for (const Achado& x : achados) {
+        EXPECT_FALSE(x.mensagem.contains(QStringLiteral("R$ 1")) && !x.mensagem.contains(QStringLiteral("(R$ 1000)")))
+            << x.mensagem.toStdString();
     }
 }
 
