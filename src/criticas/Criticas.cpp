@@ -80,6 +80,11 @@ bool mesmoValor(double a, double b)
     return std::fabs(a - b) < 0.005;
 }
 
+QString valorBrasileiro(double valor)
+{
+    return reais(valor);
+}
+
 QString quantia(double valor, int divisor)
 {
     if (divisor == 1)

@@ -34,6 +34,9 @@ bool temErro(const std::vector<Achado>& achados);
 // Two stored amounts agree when they differ by less than half a cent.
 bool mesmoValor(double a, double b);
 
+// "1.234,56": an amount as the statements print it.
+QString valorBrasileiro(double valor);
+
 // An amount of the run's unit (divisor 1 or 1000) for a message: "R$ 1.234,56" in
 // reais, "1.234,56 (R$ 1000)" in thousands.
 QString quantia(double valor, int divisor);

@@ -114,6 +114,15 @@ int TCadCli::DB()
     return EstruturaDB() ? FDB : -1;
 }
 
+std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att)
+{
+    std::vector<EntidadeCadastrada> entidades;
+    for (const fb::Row& r : att.query(QStringLiteral("SELECT DB, CLNT1 FROM CADCLI WHERE DB IS NOT NULL ORDER BY DB")))
+        entidades.push_back(
+            {static_cast<int>(fb::toInt64(r[QStringLiteral("DB")])), textoCampo(r[QStringLiteral("CLNT1")]).trimmed()});
+    return entidades;
+}
+
 QString TCadCli::FiltraDB(const QString& alias, const QString& filtro)
 {
     const int db = DB();

@@ -14,6 +14,11 @@
 
 namespace velmora::grafico {
 
+QString tituloGrafico(const QString& cliente, int exercicio)
+{
+    return QStringLiteral("%1 - Aplicação em saúde, exercício de %2").arg(cliente).arg(exercicio);
+}
+
 std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, const QString& titulo)
 {
     auto chart = std::make_unique<QChart>();
