@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora::criticas {
@@ -72,7 +73,8 @@ PainelCriticas::PainelCriticas(std::vector<Achado> achados, int divisor, QWidget
     QHeaderView* cabecalho = tabela_->horizontalHeader();
     cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
     cabecalho->setSectionResizeMode(2, QHeaderView::Stretch);
-    tabela_->resizeRowsToContents();
+    // Rows fit their wrapped messages once the columns have their widths.
+    QTimer::singleShot(0, tabela_, &QTableWidget::resizeRowsToContents);
 
     confirma_->setObjectName(QStringLiteral("ConfirmaPublicar"));
     confirma_->setVisible(erros > 0);
