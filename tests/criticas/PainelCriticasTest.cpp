@@ -80,8 +80,10 @@ TEST(PainelCriticas, ErrorsStopThePublicationUnlessConfirmed)
             EXPECT_EQ(painel.confirmacao()->isVisibleTo(&painel), c.confirmaVisivel);
             // Without the tick an error leaves only "Não publicar".
             EXPECT_EQ(painel.continuar()->isEnabled(), !c.confirmaVisivel);
-            if (c.marca)
+            if (c.marca) {
                 painel.confirmacao()->setChecked(true);
+                painel.grab().save(velmora::testing::testTmpDir() + QStringLiteral("/checks-panel-error.png"));
+            }
             EXPECT_EQ(painel.continuar()->isEnabled(), !c.confirmaVisivel || c.marca);
         });
         EXPECT_EQ(mostrado, c.codigo != nullptr);

@@ -102,6 +102,7 @@ TEST(EntityChoice, OfferedOnlyOnASharedDatabase)
     const auto sessao = openForm(kEntidades, 3, finished);
     EXPECT_EQ(sessao->entidadeEscolhida(), 3);
     EXPECT_FALSE(sessao->cbEntidade()->isEnabled());
+    shared->grab().save(velmora::testing::testTmpDir() + QStringLiteral("/request-form-entity.png"));
 }
 
 TEST(EntityChoice, NoPrintWithoutAnEntityAndTheChosenOneReachesTheBuild)
