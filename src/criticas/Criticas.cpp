@@ -87,9 +87,7 @@ QString valorBrasileiro(double valor)
 
 QString quantia(double valor, int divisor)
 {
-    if (divisor == 1)
-        return QStringLiteral("R$ ") + reais(valor);
-    return QStringLiteral("%1 (%2)").arg(reais(valor), statements::unitCaption(1));
+    return statements::amountInUnit(valor, divisor);
 }
 
 std::vector<Achado> confereBaseQuadro5(ds::MemTable& quadro1, ds::MemTable& quadro5a, ds::MemTable& quadro5b)

@@ -37,8 +37,8 @@ bool mesmoValor(double a, double b);
 // "1.234,56": an amount as the statements print it.
 QString valorBrasileiro(double valor);
 
-// An amount of the run's unit (divisor 1 or 1000) for a message: "R$ 1.234,56" in
-// reais, "1.234,56 (R$ 1000)" in thousands.
+// An amount of the run's unit (divisor 1 or 1000) for a message
+// (statements::amountInUnit).
 QString quantia(double valor, int divisor);
 
 // --- pure checks over built tables ---

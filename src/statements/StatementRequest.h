@@ -89,6 +89,10 @@ QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int gr
 // is not 0, otherwise "R$ 1".
 QString unitCaption(int grUnidIndex);
 
+// An amount of a statement built with `divisor` (1 or 1000) for a message:
+// "R$ 1.234,56" in reais, "1.234,56 (R$ 1000)" in thousands.
+QString amountInUnit(double amount, int divisor);
+
 // Builder inputs of a request.
 QuadroParams quadroParamsFor(const StatementRequest& request);
 

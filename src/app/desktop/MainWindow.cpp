@@ -397,7 +397,13 @@ bool MainWindow::confere(statements::QuadroReport& modulo, int exercicio, QWidge
 {
     const statements::QuadroParams& params = modulo.quadroParams();
     const criticas::Pedido pedido{params.dataInicio, params.dataFim, params.divisor, exercicio, params.entidade};
-    return criticas::confereAntesDePublicar(tdm_.Conexao().params(), pedido, parent, beforeChecks);
+    try {
+        return criticas::confereAntesDePublicar(tdm_.Conexao().params(), pedido, parent, beforeChecks);
+    } catch (...) {
+        // Unchecked, the statement is not published; the print itself stands.
+        errors_.report(std::current_exception());
+        return false;
+    }
 }
 
 }  // namespace velmora::desktop

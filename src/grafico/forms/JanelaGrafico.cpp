@@ -28,13 +28,6 @@ QString numero(double valor)
     return format::formatNumber(valor, QStringLiteral("#,##0.00"), format::brazilianLocale());
 }
 
-QString naUnidade(double valor, int divisor)
-{
-    if (divisor == 1)
-        return QStringLiteral("R$ ") + numero(valor);
-    return QStringLiteral("%1 (%2)").arg(numero(valor), statements::unitCaption(1));
-}
-
 const QString kSemDica = QStringLiteral("Passe o mouse sobre uma barra para ver os valores do período.");
 
 }  // namespace
@@ -45,7 +38,7 @@ QString textoDica(const PontoMinimo& ponto, int divisor)
                                                 : QStringLiteral("sem receita arrecadada");
     return QStringLiteral("%1 (até %2): %3; aplicado %4; mínimo de 15 % %5")
         .arg(ponto.periodo, ponto.fim.toString(QStringLiteral("dd/MM/yyyy")), percentual,
-             naUnidade(ponto.aplicado, divisor), naUnidade(ponto.minimo, divisor));
+             statements::amountInUnit(ponto.aplicado, divisor), statements::amountInUnit(ponto.minimo, divisor));
 }
 
 JanelaGrafico::JanelaGrafico(std::vector<PontoMinimo> serie, int divisor, const QString& titulo, QWidget* parent)

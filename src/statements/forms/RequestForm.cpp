@@ -190,8 +190,12 @@ bool RequestForm::checkEntity()
 {
     if (!entidade_ || entidadeEscolhida() >= 0)
         return true;
-    ui::ExibeMensagem(QStringLiteral("Esta base de dados é compartilhada por várias entidades: escolha a entidade."),
-                      ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+    ui::ExibeMensagem(
+        context_.db >= 0
+            ? QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
+                  .arg(context_.db)
+            : QStringLiteral("Esta base de dados é compartilhada por várias entidades: escolha a entidade."),
+        ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
     entidade_->setFocus();
     return false;
 }
