@@ -119,10 +119,12 @@ private:
     bool FOrdcre = false;
 };
 
-// An entity of a database shared by several: its number and its name (CLNT1).
+// An entity of a database shared by several, as its CADCLI row has it.
 struct EntidadeCadastrada {
     int db = -1;
-    QString nome;
+    QString nome;       // CLNT1
+    QString empresa;    // EMPRESA, the code its signature record is kept under
+    QString exercicio;  // MEXER
 };
 
 // The entities of a shared database, the CADCLI rows with a DB number, in number order.

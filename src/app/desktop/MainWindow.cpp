@@ -286,7 +286,7 @@ statements::RequestContext MainWindow::requestContext()
     if (compartilhada) {
         for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(tdm_.Conexao().att())) {
             c.entidades.push_back({e.db, e.nome});
-            empresas.insert(e.db, data::TCadCli(tdm_.Conexao(), e.db).Empresa().trimmed());
+            empresas.insert(e.db, e.empresa);
         }
     }
     const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(tdm_.Conexao().params()),
@@ -375,8 +375,9 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
         contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
     // On a shared database the statement is of the entity chosen on the request form.
     if (cadcli && cadcli->EstruturaDB() && modulo.db >= 0 && modulo.db != cadcli->DB()) {
-        data::TCadCli escolhida(tdm_.Conexao(), modulo.db);
-        contexto.cliente = {escolhida.Exercicio().trimmed(), escolhida.Empresa().trimmed(), escolhida.DB()};
+        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(tdm_.Conexao().att()))
+            if (e.db == modulo.db)
+                contexto.cliente = {e.exercicio, e.empresa, e.db};
     }
     const int exercicio = contexto.cliente.exercicio.toInt();
     contexto.confere = [this, exercicio](statements::QuadroReport& m, QWidget* parent) {
