@@ -39,6 +39,11 @@ protected:
         att().execute(QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, EMPRESA, NOME) VALUES (-1, 2, 'CÂMARA')"));
     }
     fb::Attachment& att() { return db_->att(); }
+    // The desktop's publication of company 1 of 2025 by ANA, on this database.
+    PublicacaoDesktop contextFor(const QByteArray& chave)
+    {
+        return {&att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
+    }
     std::optional<AssinaturaEntidade> stored(const QString& entidade)
     {
         XmlStore store(att());
@@ -130,16 +135,21 @@ QByteArray allowPublication(fb::Attachment& att)
     return chave;
 }
 
+// Quadro 1 of the first quarter, printed nowhere, as the preview leaves it.
+bool printFirstQuarter(statements::QuadroReport& modulo)
+{
+    modulo.device = [](const report::Document&, const report::PdfOptions&) {};
+    return modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0);
+}
+
 TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
 {
     const QByteArray chave = allowPublication(att());
     statements::QuadroReport modulo(statements::statementDef(1), db_->params());
-    modulo.device = [](const report::Document&, const report::PdfOptions&) {};
-    ASSERT_TRUE(modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
+    ASSERT_TRUE(printFirstQuarter(modulo));
     const auto pedido =
         statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
-    PublicacaoDesktop contexto{
-        &att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
+    PublicacaoDesktop contexto = contextFor(chave);
     auto rows = [this] {
         return att()
             .queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_TRANSP_WEB"))
@@ -178,12 +188,10 @@ TEST_F(SignatureForms, ChecksComeBeforeTheQuestionAndCanStopIt)
 {
     const QByteArray chave = allowPublication(att());
     statements::QuadroReport modulo(statements::statementDef(1), db_->params());
-    modulo.device = [](const report::Document&, const report::PdfOptions&) {};
-    ASSERT_TRUE(modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
+    ASSERT_TRUE(printFirstQuarter(modulo));
     const auto pedido =
         statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
-    PublicacaoDesktop contexto{
-        &att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
+    PublicacaoDesktop contexto = contextFor(chave);
     for (const bool liberada : {false, true}) {
         SCOPED_TRACE(liberada);
         int conferido = 0;
