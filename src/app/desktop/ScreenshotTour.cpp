@@ -4,6 +4,7 @@
 #include "criticas/forms/PainelCriticas.h"
 #include "grafico/forms/JanelaGrafico.h"
 #include "publication/forms/SignatureDialog.h"
+#include "rastreio/forms/RastreioDialog.h"
 #include "relatorios/forms/LayoutManager.h"
 #include "signing/forms/EscolhaCertificado.h"
 #include "statements/forms/RequestForm.h"
@@ -106,6 +107,17 @@ void ScreenshotTour::step()
     case 5:
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             save(preview, QStringLiteral("5-visualizacao.png"));
+            // A double click on the first committed amount: the list of what makes it.
+            const report::Document& doc = preview->preview()->document();
+            const auto amounts = doc.pages.empty() ? std::vector<const report::Primitive*>{}
+                                                   : doc.pages.front().byElement(QStringLiteral("dbEMPENHADO"));
+            if (!traceSaved_ && !amounts.empty()) {
+                const report::Primitive amount = *amounts.front();
+                QTimer::singleShot(0, preview,
+                                   [preview, amount] { Q_EMIT preview->preview()->textDoubleClicked(amount); });
+                state_ = 52;
+                break;
+            }
             if (signing::certificadosDisponiveis().empty()) {
                 preview->accept();
                 state_ = 6;
@@ -116,6 +128,14 @@ void ScreenshotTour::step()
             preview->choosePdfPath = [this] { return QDir(folder_).filePath(QStringLiteral("visualizacao.pdf")); };
             QTimer::singleShot(0, preview, [preview] { preview->saveAsPdf(); });
             state_ = 50;
+        }
+        break;
+    case 52:
+        if (auto* lista = qobject_cast<rastreio::RastreioDialog*>(QApplication::activeModalWidget())) {
+            save(lista, QStringLiteral("5c-rastreio.png"));
+            lista->reject();
+            traceSaved_ = true;
+            state_ = 5;
         }
         break;
     case 50:

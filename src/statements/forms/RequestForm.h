@@ -134,6 +134,8 @@ private:
     bool checkEntity();
     void showPreview(const report::Document& doc, const report::PdfOptions& options);
     void afterPreview(QuadroReport& module, const PublicationRequest& publication);
+    // A double click on a printed amount: the list of what makes it.
+    void traceAmount(const report::Primitive& text, QWidget* parent);
 
     const StatementDef* def_;
     RequestContext context_;
