@@ -7,8 +7,10 @@
 #include "statements/JournalCheck.h"
 #include "statements/Quadro5Filters.h"
 #include "statements/ReceitasImpostos.h"
+#include "statements/ReceitasVinculadas.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
+#include "statements/StatementRequest.h"
 
 #include <cmath>
 
@@ -76,6 +78,16 @@ bool temErro(const std::vector<Achado>& achados)
 bool mesmoValor(double a, double b)
 {
     return std::fabs(a - b) < 0.005;
+}
+
+QString valorBrasileiro(double valor)
+{
+    return reais(valor);
+}
+
+QString quantia(double valor, int divisor)
+{
+    return statements::amountInUnit(valor, divisor);
 }
 
 std::vector<Achado> confereBaseQuadro5(ds::MemTable& quadro1, ds::MemTable& quadro5a, ds::MemTable& quadro5b)
@@ -151,7 +163,7 @@ std::vector<Achado> confereTotais(const QString& tabela, ds::MemTable& quadro, c
     return achados;
 }
 
-std::vector<Achado> confereMinimo(ds::MemTable& quadro5b, ds::MemTable& quadro5c)
+std::vector<Achado> confereMinimo(ds::MemTable& quadro5b, ds::MemTable& quadro5c, int divisor)
 {
     std::vector<Achado> achados;
     const double minimo = valorLinha(quadro5b, 1, QStringLiteral("VALOR2"));
@@ -163,12 +175,12 @@ std::vector<Achado> confereMinimo(ds::MemTable& quadro5b, ds::MemTable& quadro5c
     if (aplicado >= minimo)
         return achados;
     const double falta = statements::support::roundAmount(minimo - aplicado);
-    achados.push_back(
-        achado(Severidade::Erro, "MINIMO_15",
-               QStringLiteral("Aplicação em saúde de %1 % da receita arrecadada, abaixo de 15 %: "
-                              "faltam R$ %2 para o mínimo de R$ %3.")
-                   .arg(reais(percentual.isNull() ? 0.0 : percentual.toDouble()), reais(falta), reais(minimo)),
-               falta, QStringLiteral("QUADRO5C:4:LIQUIDADO × QUADRO5B:1:VALOR2")));
+    achados.push_back(achado(Severidade::Erro, "MINIMO_15",
+                             QStringLiteral("Aplicação em saúde de %1 % da receita arrecadada, abaixo de 15 %: "
+                                            "faltam %2 para o mínimo de %3.")
+                                 .arg(reais(percentual.isNull() ? 0.0 : percentual.toDouble()), quantia(falta, divisor),
+                                      quantia(minimo, divisor)),
+                             falta, QStringLiteral("QUADRO5C:4:LIQUIDADO × QUADRO5B:1:VALOR2")));
     return achados;
 }
 
@@ -194,14 +206,15 @@ std::vector<Achado> confereSaldosNegativos(ds::MemTable& quadro3)
     return achados;
 }
 
-std::vector<Achado> confereCoberturaReceitas(const std::vector<ReceitaDiario>& receitas)
+std::vector<Achado> confereCoberturaReceitas(const std::vector<ReceitaDiario>& receitas, int divisor)
 {
     std::vector<Achado> achados;
     for (const ReceitaDiario& r : receitas) {
         if (!r.temNome)
             achados.push_back(
                 achado(Severidade::Aviso, "RECEITA_SEM_NOME",
-                       QStringLiteral("Receita %1 sem nome no cadastro de receitas (RECTAB).").arg(r.codre), r.valor,
+                       QStringLiteral("Receita %1 sem nome no cadastro de receitas (RECTAB).").arg(r.codre),
+                       statements::support::roundAmount(r.valor / divisor),
                        QStringLiteral("CONDIA_TCE.CODRE %1").arg(r.codre)));
         if (!r.codre.startsWith(QLatin1String("111")) || mesmoValor(r.valor, 0))
             continue;
@@ -209,12 +222,13 @@ std::vector<Achado> confereCoberturaReceitas(const std::vector<ReceitaDiario>& r
         for (const auto& grupo : statements::q1::revenueGroups())
             for (const QString& prefixo : grupo.prefixes)
                 tomada = tomada || r.codre.startsWith(prefixo);
+        const double naUnidade = statements::support::roundAmount(r.valor / divisor);
         if (!tomada)
-            achados.push_back(achado(
-                Severidade::Aviso, "RECEITA_FORA_Q1",
-                QStringLiteral("Receita de impostos %1 arrecadada (R$ %2) e fora de todas as linhas do Quadro 1.")
-                    .arg(r.codre, reais(r.valor)),
-                r.valor, QStringLiteral("CONDIA_TCE.CODRE %1, contas 6212").arg(r.codre)));
+            achados.push_back(
+                achado(Severidade::Aviso, "RECEITA_FORA_Q1",
+                       QStringLiteral("Receita de impostos %1 arrecadada (%2) e fora de todas as linhas do Quadro 1.")
+                           .arg(r.codre, quantia(naUnidade, divisor)),
+                       naUnidade, QStringLiteral("CONDIA_TCE.CODRE %1, contas 6212").arg(r.codre)));
     }
     return achados;
 }
@@ -276,6 +290,40 @@ QString despesaDiarioSql(const statements::Entidade& entidade)
            + QStringLiteral(" AS SEM_APLICACAO FROM (") + inner + QStringLiteral(") X");
 }
 
+// Quadro 2's journal selection written on its own: each entry is told forecast of a
+// linked revenue or an earning, and collection or deduction of one, in a single scan.
+// Deductions count with their own sign: the statement subtracts each row's deductions
+// whatever their side, so a deduction account with a credit balance shows up here.
+QString receitasVinculadasDiarioSql(const statements::Entidade& entidade)
+{
+    QStringList receitas;
+    for (const QString& prefixo : statements::q2::linkedRevenuePrefixes())
+        receitas << QStringLiteral("P.CODRE LIKE '%1%'").arg(prefixo);
+    const QString previsao = QStringLiteral("CASE WHEN P.VINGRUPO LIKE '3%' AND P.FONGRUPO IN ('02','05') AND "
+                                            "(P.CODRE LIKE '1321%' OR ")
+                             + receitas.join(QStringLiteral(" OR ")) + QStringLiteral(") THEN 1 ELSE 0 END");
+    const QString arrecadacao =
+        QStringLiteral("CASE WHEN P.VINGRUPO LIKE '3%' AND P.FONGRUPO NOT IN ('06','07') AND (P.CODRE LIKE '1321%' OR "
+                       "(P.CODRE NOT LIKE '1321%' AND P.VINGRUPO NOT LIKE '310%' AND P.VINGRUPO NOT LIKE '311%' AND "
+                       "P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%')) THEN 1 ELSE 0 END");
+    const QString inner = QStringLiteral("SELECT P.BALCO AS BALCO, COALESCE(P.DEBIT,0) - COALESCE(P.CREDI,0) AS DC, ")
+                          + previsao + QStringLiteral(" AS PREVISAO, ") + arrecadacao
+                          + QStringLiteral(" AS ARRECADACAO FROM CONDIA_TCE P WHERE P.DATAE <= :DATAFIM AND "
+                                           "P.IE <= 32")
+                          + statements::entitySuffix(entidade);
+    const auto soma = [](const QString& cond, const char* sinal) -> QString {
+        return QStringLiteral("CAST(COALESCE(SUM(CASE WHEN ") + cond + QStringLiteral(" THEN ") + QLatin1String(sinal)
+               + QStringLiteral("X.DC ELSE 0 END),0) AS NUMERIC(18,2))");
+    };
+    return QStringLiteral("SELECT ") + soma(QStringLiteral("X.PREVISAO = 1 AND X.BALCO LIKE '5211%'"), "")
+           + QStringLiteral(" AS PREV_INICIAL, ") + soma(QStringLiteral("X.PREVISAO = 1 AND X.BALCO LIKE '521%'"), "")
+           + QStringLiteral(" AS PREV_ATUAL, ")
+           + soma(QStringLiteral("X.ARRECADACAO = 1 AND (X.BALCO LIKE '6212%' OR X.BALCO LIKE '6213%' AND "
+                                 "X.BALCO NOT LIKE '6213101%')"),
+                  "-")
+           + QStringLiteral(" AS ACUMULADO FROM (") + inner + QStringLiteral(") X");
+}
+
 QString receitasDiarioSql(const statements::Entidade& entidade)
 {
     return QStringLiteral("SELECT P.CODRE AS CODRE, CAST(COALESCE(SUM(P.CREDI),0) - COALESCE(SUM(P.DEBIT),0) AS "
@@ -325,9 +373,11 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
         return statements::buildStatement(att, statements::statementDef(numero), params);
     };
     statements::StatementTables q1 = constroi(1);
+    statements::StatementTables q2 = constroi(2);
     statements::StatementTables q3 = constroi(3);
     statements::StatementTables q5 = constroi(5);
     ds::MemTable& quadro1 = q1.table(QStringLiteral("QUADRO1"));
+    ds::MemTable& quadro2 = q2.table(QStringLiteral("QUADRO2"));
     ds::MemTable& quadro3 = q3.table(QStringLiteral("QUADRO3"));
     ds::MemTable& q5a = q5.table(QStringLiteral("QUADRO5A"));
     ds::MemTable& q5b = q5.table(QStringLiteral("QUADRO5B"));
@@ -363,12 +413,23 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
              "Despesa empenhada na função 10 sem código de aplicação (lida como 000)"},
         };
         for (const auto& c : cobertura) {
-            const double v = valor(*despesa, c.coluna);
-            if (!mesmoValor(v, 0))
-                achados.push_back(achado(Severidade::Aviso, c.codigo,
-                                         QStringLiteral("%1: R$ %2.").arg(QString::fromUtf8(c.texto), reais(v)), v,
-                                         QStringLiteral("CONDIA_TCE, função 10, contas de empenho")));
+            if (mesmoValor(valor(*despesa, c.coluna), 0))
+                continue;
+            const double v = valor(*despesa, c.coluna, pedido.divisor);
+            achados.push_back(
+                achado(Severidade::Aviso, c.codigo,
+                       QStringLiteral("%1: %2.").arg(QString::fromUtf8(c.texto), quantia(v, pedido.divisor)), v,
+                       QStringLiteral("CONDIA_TCE, função 10, contas de empenho")));
         }
+    }
+
+    if (const auto vinculadas = tr.queryOne(receitasVinculadasDiarioSql(entidade), datas)) {
+        std::vector<TotalColuna> totais;
+        for (const char* c : {"PREV_INICIAL", "PREV_ATUAL", "ACUMULADO"})
+            totais.push_back({QString::fromLatin1(c), valor(*vinculadas, c, pedido.divisor)});
+        // In thousands a row's collection and its deduction are each rounded.
+        const double tolerancia = pedido.divisor == 1 ? 0.0 : 0.01 * quadro2.recordCount();
+        junta(confereTotais(QStringLiteral("QUADRO2"), quadro2, totais, tolerancia));
     }
 
     const statements::support::RevenueNames nomes = statements::support::RevenueNames::fetch(tr, false, entidade);
@@ -377,7 +438,7 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
         const QString codre = statements::support::columnText(r, QStringLiteral("CODRE"));
         receitas.push_back({codre, valor(r, "VALOR"), !nomes.nameOf(codre).isEmpty()});
     }
-    junta(confereCoberturaReceitas(receitas));
+    junta(confereCoberturaReceitas(receitas, pedido.divisor));
 
     const int ano = pedido.exercicio > 0 ? pedido.exercicio : pedido.fim.year();
     const auto dados = tr.queryOne(dadosDiarioSql(entidade), fb::Params()
@@ -388,13 +449,15 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
             achados.push_back(achado(Severidade::Aviso, "VALOR_NULO",
                                      QStringLiteral("%1 lançamento(s) do diário com débito ou crédito nulo.").arg(n),
                                      std::nullopt, QStringLiteral("CONDIA_TCE.DEBIT/CREDI")));
-        if (const int n = inteiro(*dados, "SEM_IE"))
+        if (const int n = inteiro(*dados, "SEM_IE")) {
+            const double v = valor(*dados, "VALOR_SEM_IE", pedido.divisor);
             achados.push_back(achado(Severidade::Erro, "IE_NULO",
-                                     QStringLiteral("%1 lançamento(s) do diário sem IE (R$ %2 em débitos e créditos): "
+                                     QStringLiteral("%1 lançamento(s) do diário sem IE (%2 em débitos e créditos): "
                                                     "nenhum quadro os considera.")
                                          .arg(n)
-                                         .arg(reais(valor(*dados, "VALOR_SEM_IE"))),
-                                     valor(*dados, "VALOR_SEM_IE"), QStringLiteral("CONDIA_TCE.IE")));
+                                         .arg(quantia(v, pedido.divisor)),
+                                     v, QStringLiteral("CONDIA_TCE.IE")));
+        }
         if (const int n = inteiro(*dados, "FORA_ANO"))
             achados.push_back(
                 achado(Severidade::Aviso, "DATA_FORA_EXERCICIO",
@@ -404,7 +467,7 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
     tr.commit();
 
     junta(confereSaldosNegativos(quadro3));
-    junta(confereMinimo(q5b, q5c));
+    junta(confereMinimo(q5b, q5c, pedido.divisor));
     return achados;
 }
 

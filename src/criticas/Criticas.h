@@ -34,6 +34,13 @@ bool temErro(const std::vector<Achado>& achados);
 // Two stored amounts agree when they differ by less than half a cent.
 bool mesmoValor(double a, double b);
 
+// "1.234,56": an amount as the statements print it.
+QString valorBrasileiro(double valor);
+
+// An amount of the run's unit (divisor 1 or 1000) for a message
+// (statements::amountInUnit).
+QString quantia(double valor, int divisor);
+
 // --- pure checks over built tables ---
 
 // Quadro 5's revenue base (set A rows and set B's minimum) against Quadro 1's rows
@@ -53,8 +60,8 @@ std::vector<Achado> confereTotais(const QString& tabela, ds::MemTable& quadro, c
                                   double tolerancia);
 
 // The net health expenditure (liquidated) against 15 % of the collected base; an error
-// names the amount still missing.
-std::vector<Achado> confereMinimo(ds::MemTable& quadro5b, ds::MemTable& quadro5c);
+// names the amount still missing. `divisor`: the unit Quadro 5 was built in.
+std::vector<Achado> confereMinimo(ds::MemTable& quadro5b, ds::MemTable& quadro5c, int divisor = 1);
 
 // Quadro 3 rows whose committed, liquidated or paid amount is negative.
 std::vector<Achado> confereSaldosNegativos(ds::MemTable& quadro3);
@@ -66,7 +73,7 @@ struct ReceitaDiario {
     double valor = 0;
     bool temNome = true;
 };
-std::vector<Achado> confereCoberturaReceitas(const std::vector<ReceitaDiario>& receitas);
+std::vector<Achado> confereCoberturaReceitas(const std::vector<ReceitaDiario>& receitas, int divisor = 1);
 
 // --- the whole run ---
 
@@ -78,8 +85,9 @@ struct Pedido {
     statements::Entidade entidade;
 };
 
-// Builds Quadros 1, 2, 3 and 5 and runs every check. A period the journal does not
-// close is one error finding (nothing else can be checked). Database errors propagate.
+// Builds Quadros 1, 2, 3 and 5 and runs every check; every amount is in the request's
+// unit. A period the journal does not close is one error finding (nothing else can be
+// checked). Database errors propagate.
 std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido);
 
 }  // namespace velmora::criticas

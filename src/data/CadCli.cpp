@@ -114,6 +114,18 @@ int TCadCli::DB()
     return EstruturaDB() ? FDB : -1;
 }
 
+std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att)
+{
+    std::vector<EntidadeCadastrada> entidades;
+    // Read as plain rows: a TCadCli per entity would set the connection's entity context.
+    for (const fb::Row& r :
+         att.query(QStringLiteral("SELECT DB, CLNT1, EMPRESA, MEXER FROM CADCLI WHERE DB IS NOT NULL ORDER BY DB")))
+        entidades.push_back(
+            {static_cast<int>(fb::toInt64(r[QStringLiteral("DB")])), textoCampo(r[QStringLiteral("CLNT1")]).trimmed(),
+             textoCampo(r[QStringLiteral("EMPRESA")]).trimmed(), textoCampo(r[QStringLiteral("MEXER")]).trimmed()});
+    return entidades;
+}
+
 QString TCadCli::FiltraDB(const QString& alias, const QString& filtro)
 {
     const int db = DB();

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include <memory>
 
 namespace velmora::data {
@@ -116,6 +118,18 @@ private:
     bool FCarregaXML = false;
     bool FOrdcre = false;
 };
+
+// An entity of a database shared by several, as its CADCLI row has it.
+struct EntidadeCadastrada {
+    int db = -1;
+    QString nome;       // CLNT1
+    QString empresa;    // EMPRESA, the code its signature record is kept under
+    QString exercicio;  // MEXER
+};
+
+// The entities of a shared database, the CADCLI rows with a DB number, in number order.
+// Only for a database with the DB column (TCadCli::EstruturaDB).
+std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att);
 
 // TCadCli::FiltraDB of the main data module's client record; empty before it exists.
 QString FiltraDB(const QString& alias, const QString& filtro);

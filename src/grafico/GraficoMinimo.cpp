@@ -8,17 +8,26 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QLocale>
 #include <QValueAxis>
 
 #include <algorithm>
 
 namespace velmora::grafico {
 
+QString tituloGrafico(const QString& cliente, int exercicio)
+{
+    return QStringLiteral("%1 - Aplicação em saúde, exercício de %2").arg(cliente).arg(exercicio);
+}
+
 std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, const QString& titulo)
 {
     auto chart = std::make_unique<QChart>();
     chart->setTitle(titulo);
     chart->setAnimationOptions(QChart::NoAnimation);
+    // "16,25 %" on the bars, as the statements print their percentages.
+    chart->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    chart->setLocalizeNumbers(true);
 
     auto* aplicado = new QBarSet(QStringLiteral("Aplicado em saúde (% da receita arrecadada)"));
     QStringList periodos;
@@ -61,7 +70,7 @@ std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, con
     auto* eixoY = new QValueAxis;
     eixoY->setRange(0, maximo);
     eixoY->applyNiceNumbers();
-    eixoY->setLabelFormat(QStringLiteral("%.0f %%"));
+    eixoY->setLabelFormat(QStringLiteral("%.0f %"));  // localized numbers take no printf escapes
     eixoY->setTitleText(QStringLiteral("despesa líquida liquidada, % da receita arrecadada"));
     chart->addAxis(eixoY, Qt::AlignLeft);
     barras->attachAxis(eixoY);

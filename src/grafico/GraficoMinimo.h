@@ -16,6 +16,9 @@ QT_END_NAMESPACE
 
 namespace velmora::grafico {
 
+// The chart's title: "<client> - Aplicação em saúde, exercício de <year>".
+QString tituloGrafico(const QString& cliente, int exercicio);
+
 // The chart of `serie`; `titulo` goes above it (the client's name, the year).
 std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, const QString& titulo);
 

@@ -1,5 +1,7 @@
 #include "statements/StatementRequest.h"
 
+#include "platform/format/NumberFormat.h"
+
 #include "platform/error/Error.h"
 
 #include <stdexcept>
@@ -93,6 +95,19 @@ PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QStrin
             return {true, {}};
     }
     return {false, periodMismatchMessage()};
+}
+
+QString unitCaption(int grUnidIndex)
+{
+    return grUnidIndex != 0 ? QStringLiteral("R$ 1000") : QStringLiteral("R$ 1");
+}
+
+QString amountInUnit(double amount, int divisor)
+{
+    const QString text = format::formatNumber(amount, QStringLiteral("#,##0.00"), format::brazilianLocale());
+    if (divisor == 1)
+        return QStringLiteral("R$ ") + text;
+    return QStringLiteral("%1 (%2)").arg(text, unitCaption(1));
 }
 
 QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio)

@@ -85,6 +85,14 @@ QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio
 
 QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex);
 
+// The money unit's caption, as the statements print it: "R$ 1000" when grUnidIndex
+// is not 0, otherwise "R$ 1".
+QString unitCaption(int grUnidIndex);
+
+// An amount of a statement built with `divisor` (1 or 1000) for a message:
+// "R$ 1.234,56" in reais, "1.234,56 (R$ 1000)" in thousands.
+QString amountInUnit(double amount, int divisor);
+
 // Builder inputs of a request.
 QuadroParams quadroParamsFor(const StatementRequest& request);
 

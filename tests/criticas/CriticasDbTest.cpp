@@ -1,76 +1,16 @@
 // The checks end to end on a small journal of 2025: a clean one gives no finding, and
 // each seeded fault added to it is found.
 //
-// Clean journal, up to 28.02.2025 (all IE 0):
-//   revenue, forecast on 03.01 and collected on 10.02:
-//     R1 own taxes 11130311       600,000.00 / 500,000.00   (Quadro 1 row 2)
-//     R2 federal   171151110      250,000.00 / 200,000.00   (row 31)
-//     R3 state     172150010      150,000.00 / 100,000.00   (row 40)
-//     collected base 800,000.00, so the minimum is 120,000.00
-//   expenditure, ficha 1 (function 10, subfunction 301, 3.3.90.39.00), source 01/310:
-//     E1 updated 200,000.00 (02.01); committed 150,000.00, liquidated 130,000.00,
-//        paid 100,000.00 (20.01): 130,000 / 800,000 = 16.25 % applied
-#include "ExpenditureFixture.h"
-#include "criticas/Criticas.h"
+// The clean journal and what it makes: CriticasFixture.h.
+#include "CriticasFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace velmora;
 using namespace velmora::criticas;
-using namespace velmora::statements::fixture;
+using namespace velmora::criticas::fixture;
 
 namespace {
-
-const QDate kJan2(2025, 1, 2);
-const QDate kJan3(2025, 1, 3);
-const QDate kJan20(2025, 1, 20);
-const QDate kFeb10(2025, 2, 10);
-const QDate kFeb28(2025, 2, 28);
-
-const std::vector<JournalRow> kReceitas = {
-    {"R1 forecast 600,000", kJan3, "521110100", 0, "600000.00", "0", "11130311"},
-    {"R1 collected 500,000", kFeb10, "621200000", 0, "0", "500000.00", "11130311"},
-    {"R2 forecast 250,000", kJan3, "521110100", 0, "250000.00", "0", "171151110"},
-    {"R2 collected 200,000", kFeb10, "621200000", 0, "0", "200000.00", "171151110"},
-    {"R3 forecast 150,000", kJan3, "521110100", 0, "150000.00", "0", "172150010"},
-    {"R3 collected 100,000", kFeb10, "621200000", 0, "0", "100000.00", "172150010"},
-};
-
-ExpenseRow despesa(const char* what, QDate d, const char* balco, const char* debit, const char* credi, int ficha = 1,
-                   const char* fongrupo = "01")
-{
-    ExpenseRow r{what, d, balco, debit, credi};
-    r.ficha = ficha;
-    r.fongrupo = fongrupo;
-    return r;
-}
-
-const std::vector<ExpenseRow> kDespesas = {
-    despesa("E1 updated 200,000", kJan2, "522110100", "200000.00", "0"),
-    despesa("E1 committed 150,000", kJan20, "622130100", "0", "150000.00"),
-    despesa("E1 liquidation", kJan20, "622130100", "130000.00", "0"),
-    despesa("E1 liquidated 130,000", kJan20, "622130300", "0", "130000.00"),
-    despesa("E1 payment", kJan20, "622130300", "100000.00", "0"),
-    despesa("E1 paid 100,000", kJan20, "622130400", "0", "100000.00"),
-};
-
-void cleanJournal()
-{
-    auto& db = StatementDatabase::instance();
-    clearExpenditure(db.att());
-    db.insertJournal(kReceitas);
-    db.insertRevenue(QStringLiteral("1113.03.11.00"), QStringLiteral("1113031100"), QStringLiteral("IPTU"));
-    db.insertRevenue(QStringLiteral("1711.51.11.00"), QStringLiteral("1711511100"), QStringLiteral("FPM"));
-    db.insertRevenue(QStringLiteral("1721.50.01.00"), QStringLiteral("1721500100"), QStringLiteral("ICMS"));
-    db.insertSourceGroup(QStringLiteral("01"), QStringLiteral("TESOURO"));
-    insertFichas(db.att(), {{1, "10", "301", "3.3.90.39.00", "90"}, {2, "10", "362", "3.3.90.39.00", "90"}});
-    insertExpenses(db.att(), kDespesas);
-}
-
-Pedido pedido(QDate fim = kFeb28)
-{
-    return Pedido{QDate(2025, 1, 1), fim, 1, 2025};
-}
 
 const Achado* procura(const std::vector<Achado>& achados, const QString& codigo)
 {
@@ -184,6 +124,26 @@ const Falha kFalhas[] = {
      "DATA_FORA_EXERCICIO",
      Severidade::Aviso,
      std::nullopt},
+    {"Quadro 2: SUS transfer 17135001 (source 02, group 300) collected 10,000.00 with a 500.00 credit on "
+     "deduction account 621320000; the statement deducts 500 (9,500), the journal adds it (10,500)",
+     {{"linked collected 10,000", kFeb10, "621200000", 0, "0", "10000.00", "17135001", "02", "300", "001"},
+      {"deduction booked as a credit 500", kFeb10, "621320000", 0, "0", "500.00", "17135001", "02", "300", "001"}},
+     {},
+     nullptr,
+     kFeb28,
+     "TOTAL_DIARIO",
+     Severidade::Erro,
+     -1000.0},
+    {"Quadro 2: a forecast of 80,000.00 on 17135001 (source 02, group 300) with a NULL credit; the statement's "
+     "debit-minus-credit of that row is NULL and its forecast 0, the journal's is 80,000",
+     {},
+     {},
+     "INSERT INTO CONDIA_TCE (DATAE, BALCO, IE, DEBIT, CREDI, CODRE, FONGRUPO, VINGRUPO, VINCODIGO) "
+     "VALUES ('2025-01-03', '521110100', 0, 80000, NULL, '17135001', '02', '300', '001')",
+     kFeb28,
+     "TOTAL_DIARIO",
+     Severidade::Erro,
+     -80000.0},
     {"E1 loses 200,000.00 of commitment: committed 150,000 - 200,000 = -50,000",
      {},
      {despesa("E1 commitment cancelled 200,000", kJan20, "622130100", "200000.00", "0")},
@@ -212,6 +172,27 @@ TEST_F(CriticasDb, EachSeededFaultIsFound)
         ASSERT_EQ(a->valor.has_value(), f.valor.has_value());
         if (f.valor)
             EXPECT_DOUBLE_EQ(*a->valor, *f.valor);
+    }
+}
+
+// In thousands a message names the unit instead of "R$": R1 collects 200,000.00 more,
+// so the base is 1,000,000.00 (R1 700,000 + R2 200,000 + R3 100,000), the minimum
+// 150.00 thousand, E1's liquidated 130.00 thousand, 20.00 thousand missing.
+TEST_F(CriticasDb, AmountsInThousandsAreCaptionedWithTheUnit)
+{
+    auto& db = StatementDatabase::instance();
+    db.insertJournal({{"R1 collected 200,000 more", kFeb10, "621200000", 0, "0", "200000.00", "11130311"}});
+    Pedido p = pedido();
+    p.divisor = 1000;
+    const auto achados = executaCriticas(db.att(), p);
+    const Achado* a = procura(achados, QStringLiteral("MINIMO_15"));
+    ASSERT_NE(a, nullptr) << lista(achados).toStdString();
+    EXPECT_DOUBLE_EQ(*a->valor, 20.0);
+    EXPECT_TRUE(a->mensagem.contains(QStringLiteral("faltam 20,00 (R$ 1000) para o mínimo de 150,00 (R$ 1000)")))
+        << a->mensagem.toStdString();
+    for (const Achado& x : achados) {
+        EXPECT_FALSE(x.mensagem.contains(QStringLiteral("R$ 1")) && !x.mensagem.contains(QStringLiteral("(R$ 1000)")))
+            << x.mensagem.toStdString();
     }
 }
 

@@ -33,6 +33,7 @@ public:
     static StatementDatabase& instance();
 
     fb::Attachment& att() { return db_->att(); }
+    fb::ConnectParams params() const { return db_->params(); }
 
     // Removes every journal, revenue, source-group and linked-code row.
     void clear();

@@ -190,9 +190,8 @@ std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& ped
         return {{readClient(conexao, sessao), QString()}};
     }
     QList<int> entidades;
-    for (const fb::Row& r :
-         conexao.att().query(QStringLiteral("SELECT DB FROM CADCLI WHERE DB IS NOT NULL ORDER BY DB")))
-        entidades << static_cast<int>(fb::toInt64(r[QStringLiteral("DB")]));
+    for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(conexao.att()))
+        entidades << e.db;
     QStringList lista;
     for (int e : entidades)
         lista << QString::number(e);

@@ -490,8 +490,7 @@ int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::A
         serie.push_back(grafico::serieMinimo(att, {p}, o.unidade, client.entidade).front());
     }
     progress.clear();
-    const QImage imagem = grafico::imagemGrafico(
-        serie, QStringLiteral("%1 - Aplicação em saúde, exercício de %2").arg(client.nome).arg(client.exercicio));
+    const QImage imagem = grafico::imagemGrafico(serie, grafico::tituloGrafico(client.nome, client.exercicio));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

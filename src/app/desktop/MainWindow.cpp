@@ -6,6 +6,8 @@
 #include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
+#include "criticas/forms/PainelCriticas.h"
+#include "data/CadCli.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
 #include "publication/Assinaturas.h"
@@ -21,6 +23,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QLocale>
@@ -276,10 +279,23 @@ statements::RequestContext MainWindow::requestContext()
     c.sufixoPlanilha = app::SufixoPlanilha();
     // Read here, on the window's thread: the signature step runs on the print's worker.
     data::TCadCli* cadcli = tdm_.CADCLI();
+    c.cliente = cadcli ? cadcli->CLNT1().trimmed() : QString();
+    const bool compartilhada = cadcli && cadcli->EstruturaDB();
+    // Each entity of a shared database prints its own signature record.
+    QHash<int, QString> empresas;
+    if (compartilhada) {
+        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(tdm_.Conexao().att())) {
+            c.entidades.push_back({e.db, e.nome});
+            empresas.insert(e.db, e.empresa);
+        }
+    }
     const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(tdm_.Conexao().params()),
-                                                     cadcli ? cadcli->Empresa().trimmed() : QString(), c.db >= 0};
-    c.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
-        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+                                                     cadcli ? cadcli->Empresa().trimmed() : QString(), compartilhada};
+    c.applySignatures = [assinaturas, empresas](statements::QuadroReport& modulo) {
+        publication::OrigemAssinaturas origem = assinaturas;
+        if (empresas.contains(modulo.db))
+            origem.codEmpresa = empresas.value(modulo.db);
+        publication::aplicaAssinaturasGuardadas(modulo, origem);
     };
     c.publish = publish;
     c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
@@ -357,6 +373,16 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     contexto.conexao = &tdm_.Conexao().att();
     if (cadcli)
         contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
+    // On a shared database the statement is of the entity chosen on the request form.
+    if (cadcli && cadcli->EstruturaDB() && modulo.db >= 0 && modulo.db != cadcli->DB()) {
+        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(tdm_.Conexao().att()))
+            if (e.db == modulo.db)
+                contexto.cliente = {e.exercicio, e.empresa, e.db};
+    }
+    const int exercicio = contexto.cliente.exercicio.toInt();
+    contexto.confere = [this, exercicio](statements::QuadroReport& m, QWidget* parent) {
+        return confere(m, exercicio, parent);
+    };
     contexto.autoria = autoria();
     contexto.finishPdf = [this](const QByteArray& pdf, const statements::PublicationRequest& p, QWidget* parent) {
         const auto assinador = escolheAssinador(parent);
@@ -366,6 +392,19 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     contexto.chave = config::chaveSenha().toLatin1();
     contexto.semPergunta = tdm_.vPublicaPortal;
     publication::publicaComPergunta(modulo, pedido, contexto, parent);
+}
+
+bool MainWindow::confere(statements::QuadroReport& modulo, int exercicio, QWidget* parent)
+{
+    const statements::QuadroParams& params = modulo.quadroParams();
+    const criticas::Pedido pedido{params.dataInicio, params.dataFim, params.divisor, exercicio, params.entidade};
+    try {
+        return criticas::confereAntesDePublicar(tdm_.Conexao().params(), pedido, parent, beforeChecks);
+    } catch (...) {
+        // Unchecked, the statement is not published; the print itself stands.
+        errors_.report(std::current_exception());
+        return false;
+    }
 }
 
 }  // namespace velmora::desktop

@@ -27,6 +27,9 @@ class StatementMenu;
 namespace velmora::publication {
 class SignatureDialog;
 }
+namespace velmora::criticas {
+class PainelCriticas;
+}
 
 namespace velmora::desktop {
 
@@ -62,6 +65,8 @@ public:
     std::function<void(statements::QuadroReport&, const statements::PublicationRequest&, QWidget*)> publish;
     // Called with the signature dialog before it is shown (tests, the screenshot tour).
     std::function<void(publication::SignatureDialog&)> beforeSignatures;
+    // Called with the checks' panel before it is shown (tests, the screenshot tour).
+    std::function<void(criticas::PainelCriticas&)> beforeChecks;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,6 +80,8 @@ private:
     // The certificate the user picks for a statement PDF; null: not signed.
     std::unique_ptr<signing::Assinador> escolheAssinador(QWidget* parent);
     signing::DadosAssinatura dadosAssinatura(const QString& periodo);
+    // The checks of a printed statement before its publication question.
+    bool confere(statements::QuadroReport& modulo, int exercicio, QWidget* parent);
     void publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                           QWidget* parent);
 

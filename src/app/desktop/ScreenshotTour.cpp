@@ -1,6 +1,8 @@
 #include "app/desktop/ScreenshotTour.h"
 
 #include "app/desktop/MainWindow.h"
+#include "criticas/forms/PainelCriticas.h"
+#include "grafico/forms/JanelaGrafico.h"
 #include "publication/forms/SignatureDialog.h"
 #include "rastreio/forms/RastreioDialog.h"
 #include "relatorios/forms/LayoutManager.h"
@@ -12,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBarSet>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
@@ -149,7 +153,15 @@ void ScreenshotTour::step()
         break;
     case 6:
         // After the preview the period check passes (T1 dates); where the user may
-        // publish, the question comes and is answered No.
+        // publish, the checks' panel (when they find something) and the question
+        // come: the panel is passed, the question answered No.
+        if (auto* painel = qobject_cast<criticas::PainelCriticas*>(QApplication::activeModalWidget())) {
+            save(painel, QStringLiteral("6a-criticas.png"));
+            if (painel->confirmacao()->isVisible())
+                painel->confirmacao()->setChecked(true);
+            painel->continuar()->click();
+            break;
+        }
         if (auto* pergunta = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             pergunta && pergunta->objectName() == QLatin1String("PerguntaPublicar")) {
             save(pergunta, QStringLiteral("6-publicar.png"));
@@ -157,6 +169,22 @@ void ScreenshotTour::step()
             break;
         }
         if (form_ && form_->job() && !form_->job()->busy()) {
+            // Quadro 5's chart up to the first quarter, from the form's "Gráfico" button.
+            state_ = 60;
+            QTimer::singleShot(0, this, [this] {
+                if (form_ && form_->btnGrafico())
+                    form_->btnGrafico()->click();
+            });
+        }
+        break;
+    case 60:
+        if (auto* janela = qobject_cast<grafico::JanelaGrafico*>(QApplication::activeModalWidget())) {
+            // The mouse rests on the first bar: its amounts show below the chart.
+            if (janela->barras())
+                Q_EMIT janela->barras()->hovered(true, 0);
+            QApplication::processEvents();
+            save(janela, QStringLiteral("6c-grafico.png"));
+            janela->accept();
             // The layout manager of the statement, from the form's "Layouts" button.
             state_ = 61;
             QTimer::singleShot(0, this, [this] {

@@ -13,6 +13,8 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
     if (!contexto.conexao
         || !verificaLiberacao(*contexto.conexao, contexto.cliente.db, contexto.loginSenha, contexto.chave).liberada)
         return false;
+    if (contexto.confere && !contexto.confere(modulo, parent))
+        return false;
     if (!contexto.semPergunta) {
         QMessageBox pergunta(QMessageBox::Question, QStringLiteral("PUBLICAR WEB ?"),
                              QStringLiteral("Deseja publicar ou republicar esse relatório no Portal da Transparência?"),

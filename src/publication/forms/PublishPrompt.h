@@ -24,6 +24,9 @@ struct PublicacaoDesktop {
     // The document's last step before it is stored (the digital signature); may throw,
     // then nothing is stored. Unset: stored as printed.
     std::function<QByteArray(const QByteArray& pdf, const statements::PublicationRequest&, QWidget* parent)> finishPdf;
+    // The consistency checks of the printed statement, between the right and the
+    // question; false: nothing is asked nor published. Unset: no checks.
+    std::function<bool(statements::QuadroReport&, QWidget* parent)> confere;
 };
 
 // Returns true when the statement was stored.

@@ -4,6 +4,7 @@
 #include "relatorios/forms/LayoutDesigner.h"
 #include "relatorios/forms/LayoutManager.h"
 
+#include "grafico/forms/JanelaGrafico.h"
 #include "platform/error/Error.h"
 #include "rastreio/Rastreio.h"
 #include "rastreio/forms/RastreioDialog.h"
@@ -123,12 +124,40 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
 
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(layouts_);
+    if (def.numero == 5) {
+        grafico_ = new QPushButton(QStringLiteral("&Gráfico"), this);
+        grafico_->setObjectName(QStringLiteral("BtnGrafico"));
+        grafico_->setAutoDefault(false);
+        grafico_->setToolTip(
+            QStringLiteral("Aplicação em saúde por período até o de referência, contra o mínimo de 15 %"));
+        connect(grafico_, &QPushButton::clicked, this, &RequestForm::abreGrafico);
+        botoes->addWidget(grafico_);
+    }
     botoes->addStretch();
     botoes->addWidget(imprimir_);
     botoes->addWidget(sair_);
 
     auto* corpo = new QVBoxLayout;
     corpo->setContentsMargins(12, 8, 12, 8);
+    // A shared database holds several entities' journals: the statement is of one of
+    // them, never of their sum.
+    if (!context_.entidades.empty()) {
+        auto* grupo = new QGroupBox(QStringLiteral("Entidade"), this);
+        grupo->setObjectName(QStringLiteral("grEntidade"));
+        entidade_ = new QComboBox(grupo);
+        entidade_->setObjectName(QStringLiteral("cbEntidade"));
+        entidade_->setEditable(false);
+        for (const EntityChoice& e : context_.entidades)
+            entidade_->addItem(QStringLiteral("%1 - %2").arg(e.db).arg(e.nome), e.db);
+        entidade_->setPlaceholderText(QStringLiteral("Escolha a entidade"));
+        const int daSessao = entidade_->findData(context_.db);
+        entidade_->setCurrentIndex(daSessao >= 0 ? daSessao : (context_.entidades.size() == 1 ? 0 : -1));
+        // The session's entity is the only one the user may print.
+        entidade_->setEnabled(context_.db < 0);
+        auto* linha = new QHBoxLayout(grupo);
+        linha->addWidget(entidade_);
+        corpo->addWidget(grupo);
+    }
     corpo->addWidget(radioPeriodo);
     corpo->addWidget(panelPeriodo_);
     corpo->addWidget(cbMesRef_);
@@ -152,6 +181,25 @@ RequestForm::~RequestForm()
 QRadioButton* RequestForm::unidade(int index) const
 {
     return qobject_cast<QRadioButton*>(unid_->button(index));
+}
+
+int RequestForm::entidadeEscolhida() const
+{
+    return entidade_ && entidade_->currentIndex() >= 0 ? entidade_->currentData().toInt() : -1;
+}
+
+bool RequestForm::checkEntity()
+{
+    if (!entidade_ || entidadeEscolhida() >= 0)
+        return true;
+    ui::ExibeMensagem(
+        context_.db >= 0
+            ? QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
+                  .arg(context_.db)
+            : QStringLiteral("Esta base de dados é compartilhada por várias entidades: escolha a entidade."),
+        ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+    entidade_->setFocus();
+    return false;
 }
 
 int RequestForm::PeriodoSelc() const
@@ -236,8 +284,8 @@ fb::Attachment& RequestForm::layoutConnection()
 
 relatorios::LayoutStore RequestForm::layoutStore()
 {
-    return relatorios::LayoutStore(layoutConnection(),
-                                   {layouts::layoutForm(def_->numero), layouts::kLayoutComponent, context_.db});
+    return relatorios::LayoutStore(layoutConnection(), {layouts::layoutForm(def_->numero), layouts::kLayoutComponent,
+                                                        entidade_ ? entidadeEscolhida() : context_.db});
 }
 
 void RequestForm::importDroppedLayout()
@@ -302,6 +350,35 @@ void RequestForm::abreGerenciadorLayout()
     }
 }
 
+void RequestForm::abreGrafico()
+{
+    if ((job_ && job_->busy()) || !checkEntity())
+        return;
+    const int item = cbMesRef_->currentIndex();
+    if (item < 0) {
+        ui::ExibeMensagem(QStringLiteral("Escolha o período de referência: o gráfico vai do primeiro período do ano "
+                                         "até ele."),
+                          ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+        cbMesRef_->setFocus();
+        return;
+    }
+    grafico::PedidoGrafico pedido;
+    pedido.kind = PeriodoSelc();
+    pedido.ate = item + 1;
+    pedido.exercicio = exercicio_;
+    pedido.divisor = grUnidIndex() == 0 ? 1 : 1000;
+    pedido.cliente = context_.cliente;
+    if (entidade_) {
+        pedido.entidade = Entidade{true, entidadeEscolhida()};
+        pedido.cliente = context_.entidades[static_cast<size_t>(entidade_->currentIndex())].nome;
+    }
+    try {
+        grafico::abreGrafico(context_.connectParams, pedido, this);
+    } catch (...) {
+        reportFailure(std::current_exception());
+    }
+}
+
 void RequestForm::periodKindChanged(int kind)
 {
     cbMesRef_->clear();
@@ -347,8 +424,17 @@ void RequestForm::imprime()
         dataIni_->setFocus();
         return;
     }
+    if (!checkEntity())
+        return;
     if (!job_)
         throw Error(ErrorCategory::Internal, QStringLiteral("Data Module do quadro não instanciado!"));
+    if (entidade_) {
+        const int db = entidadeEscolhida();
+        job_->withReport([db](QuadroReport& module) {
+            module.db = db;
+            module.baseCompartilhada = true;
+        });
+    }
 
     StatementRequest request;
     request.statementNumber = def_->numero;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -28,10 +29,22 @@ namespace velmora::statements {
 
 class DateField;
 
+// An entity of a shared database, as the form offers it.
+struct EntityChoice {
+    int db = -1;
+    QString nome;
+};
+
 // What the form needs from the program around it.
 struct RequestContext {
     fb::ConnectParams connectParams;  // the fiscal year's database, for the report module
-    int db = -1;                      // the entity's database number on a shared database
+    // The session's entity on a shared database, the only one the form prints; -1: the
+    // user picks one of `entidades`.
+    int db = -1;
+    // The entities of a shared database, offered on the form; empty: not shared, and the
+    // form looks as it always has.
+    std::vector<EntityChoice> entidades;
+    QString cliente;  // the client's name (CLNT1), in the chart's title
     // Re-reads the client record and answers its fiscal year (MEXER).
     std::function<int()> refreshExercicio;
     // Appended to the footer's layout note (" - Planilha Saúde - Versão " + MEXER).
@@ -82,6 +95,13 @@ public:
     QPushButton* BtnImprimir() const { return imprimir_; }
     QPushButton* btncancel() const { return sair_; }
     QPushButton* btnLayouts() const { return layouts_; }
+    // The entity of a shared database; null when the database is not shared.
+    QComboBox* cbEntidade() const { return entidade_; }
+    // Quadro 5's "&Gráfico" (the 15 % chart); null for the other statements.
+    QPushButton* btnGrafico() const { return grafico_; }
+
+    // The chosen entity's number; -1 when none is chosen or the database is not shared.
+    int entidadeEscolhida() const;
 
     int PeriodoSelc() const;
     void setPeriodoSelc(int kind);
@@ -91,6 +111,8 @@ public:
     void imprime();
     // The "&Layouts" button: the manager of this statement's stored layouts.
     void abreGerenciadorLayout();
+    // The "&Gráfico" button: the 15 % chart up to the chosen reference period.
+    void abreGrafico();
 
 Q_SIGNALS:
     // A print has ended (built and previewed, refused, cancelled or failed).
@@ -109,6 +131,7 @@ private:
     void periodKindChanged(int kind);
     void referenceChosen(int index);
     void jobDone(const PrintJob::Result& result);
+    bool checkEntity();
     void showPreview(const report::Document& doc, const report::PdfOptions& options);
     void afterPreview(QuadroReport& module, const PublicationRequest& publication);
     // A double click on a printed amount: the list of what makes it.
@@ -123,6 +146,8 @@ private:
     bool prepared_ = false;
 
     QPushButton* layouts_ = nullptr;
+    QComboBox* entidade_ = nullptr;
+    QPushButton* grafico_ = nullptr;
     QLabel* titulo_;
     QRadioButton* trimestre_;
     QRadioButton* quadrimestre_;

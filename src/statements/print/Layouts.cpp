@@ -1,5 +1,7 @@
 #include "statements/print/Layouts.h"
 
+#include "statements/StatementRequest.h"
+
 #include <stdexcept>
 
 namespace velmora::statements {
@@ -168,7 +170,7 @@ const QStringList& signatureObjects()
 
 QString unitLabel(int grUnidIndex)
 {
-    return grUnidIndex != 0 ? QStringLiteral("R$ 1000") : QStringLiteral("R$ 1");
+    return unitCaption(grUnidIndex);
 }
 
 QString periodLabel(const QString& dataIniText, const QString& dataFimText)

@@ -43,7 +43,7 @@ report::Template builtIn(const StatementDef& def);
 // The same by number; throws Error (InvalidInput) for a number that is not a statement.
 report::Template builtIn(int quadro);
 
-// "R$ 1000" when grUnidIndex is not 0, otherwise "R$ 1".
+// The unit caption (statements::unitCaption) of grUnidIndex.
 QString unitLabel(int grUnidIndex);
 
 // "Período: " + start + "  até  " + end.

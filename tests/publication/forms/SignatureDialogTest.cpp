@@ -39,6 +39,11 @@ protected:
         att().execute(QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, EMPRESA, NOME) VALUES (-1, 2, 'CÂMARA')"));
     }
     fb::Attachment& att() { return db_->att(); }
+    // The desktop's publication of company 1 of 2025 by ANA, on this database.
+    PublicacaoDesktop contextFor(const QByteArray& chave)
+    {
+        return {&att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
+    }
     std::optional<AssinaturaEntidade> stored(const QString& entidade)
     {
         XmlStore store(att());
@@ -116,23 +121,35 @@ TEST_F(SignatureForms, FailedSaveIsReportedNotCalledSuccess)
     EXPECT_FALSE(stored(QStringLiteral("0")).has_value());
 }
 
-TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
+// The installation and user ANA may publish; the key of the suite's cipher.
+QByteArray allowPublication(fb::Attachment& att)
 {
     const QByteArray chave = "K3Y9";
     QStringDecoder win1252("windows-1252");
     QByteArray permissao(25, 'N');
     permissao[19] = 'S';
-    att().execute(QStringLiteral("UPDATE CADCLI SET TRANSP_WEB = 'S'"));
-    att().execute(QStringLiteral("INSERT INTO SENHA (PK_SENHA, CODIGO, LOGIN, PERMISSAO) VALUES (-1, ?, 'ANA', ?)"),
-                  {QString(win1252.decode(cipher::encipherText("ANA", chave))),
-                   QString(win1252.decode(cipher::encipherText(permissao, chave)))});
-    statements::QuadroReport modulo(statements::statementDef(1), db_->params());
+    att.execute(QStringLiteral("UPDATE CADCLI SET TRANSP_WEB = 'S'"));
+    att.execute(QStringLiteral("INSERT INTO SENHA (PK_SENHA, CODIGO, LOGIN, PERMISSAO) VALUES (-1, ?, 'ANA', ?)"),
+                {QString(win1252.decode(cipher::encipherText("ANA", chave))),
+                 QString(win1252.decode(cipher::encipherText(permissao, chave)))});
+    return chave;
+}
+
+// Quadro 1 of the first quarter, printed nowhere, as the preview leaves it.
+bool printFirstQuarter(statements::QuadroReport& modulo)
+{
     modulo.device = [](const report::Document&, const report::PdfOptions&) {};
-    ASSERT_TRUE(modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
+    return modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0);
+}
+
+TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
+{
+    const QByteArray chave = allowPublication(att());
+    statements::QuadroReport modulo(statements::statementDef(1), db_->params());
+    ASSERT_TRUE(printFirstQuarter(modulo));
     const auto pedido =
         statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
-    PublicacaoDesktop contexto{
-        &att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
+    PublicacaoDesktop contexto = contextFor(chave);
     auto rows = [this] {
         return att()
             .queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM TAB_TRANSP_WEB"))
@@ -163,6 +180,46 @@ TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
     contexto.loginSenha = QStringLiteral("OUTRO");
     EXPECT_FALSE(publicaComPergunta(modulo, pedido, contexto, nullptr));
     EXPECT_TRUE(watcher.messageTexts.isEmpty());
+}
+
+// The checks come after the right and before the question: when they stop the
+// publication nothing is asked nor stored.
+TEST_F(SignatureForms, ChecksComeBeforeTheQuestionAndCanStopIt)
+{
+    const QByteArray chave = allowPublication(att());
+    statements::QuadroReport modulo(statements::statementDef(1), db_->params());
+    ASSERT_TRUE(printFirstQuarter(modulo));
+    const auto pedido =
+        statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
+    PublicacaoDesktop contexto = contextFor(chave);
+    for (const bool liberada : {false, true}) {
+        SCOPED_TRACE(liberada);
+        int conferido = 0;
+        contexto.confere = [&](statements::QuadroReport& m, QWidget*) {
+            EXPECT_EQ(&m, &modulo);
+            ++conferido;
+            return liberada;
+        };
+        velmora::testing::ModalWatcher watcher;
+        int perguntas = 0;
+        watcher.onModal = [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            ++perguntas;
+            box->done(QMessageBox::No);
+            return true;
+        };
+        EXPECT_FALSE(publicaComPergunta(modulo, pedido, contexto, nullptr));
+        EXPECT_EQ(conferido, 1);
+        EXPECT_EQ(perguntas, liberada ? 1 : 0);
+    }
+    // Without the right the checks do not run either.
+    int conferido = 0;
+    contexto.confere = [&](statements::QuadroReport&, QWidget*) { return ++conferido > 0; };
+    contexto.loginSenha = QStringLiteral("OUTRO");
+    EXPECT_FALSE(publicaComPergunta(modulo, pedido, contexto, nullptr));
+    EXPECT_EQ(conferido, 0);
 }
 
 }  // namespace
