@@ -6,6 +6,7 @@
 #include "platform/firebird/Firebird.h"
 #include "statements/StatementRegistry.h"
 #include "statements/StatementRequest.h"
+#include "statements/forms/ChartPage.h"
 #include "statements/forms/PrintJob.h"
 
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -45,7 +47,7 @@ struct RequestContext {
     // signature); may throw, then the file is removed. Unset: saved as printed.
     std::function<void(const QString& arquivo, const QString& periodo, QWidget* parent)> finishPdf;
     // The modal preview; unset: the program's preview window.
-    std::function<void(const report::Document&, const report::PdfOptions&, QWidget* parent)> showPreview;
+    std::function<void(const report::PagedDocument&, const report::PdfOptions&, QWidget* parent)> showPreview;
     // Errors of a print; unset: rethrown into the event loop (the application's handler).
     std::function<void(std::exception_ptr)> reportError;
     // The main connection, where the layout manager writes; unset: one of the form's own.
@@ -82,6 +84,8 @@ public:
     QPushButton* BtnImprimir() const { return imprimir_; }
     QPushButton* btncancel() const { return sair_; }
     QPushButton* btnLayouts() const { return layouts_; }
+    // The 15 % chart's page after the statement (Quadro 5 only; null otherwise).
+    QCheckBox* grafico15() const { return grafico15_; }
 
     int PeriodoSelc() const;
     void setPeriodoSelc(int kind);
@@ -109,7 +113,7 @@ private:
     void periodKindChanged(int kind);
     void referenceChosen(int index);
     void jobDone(const PrintJob::Result& result);
-    void showPreview(const report::Document& doc, const report::PdfOptions& options);
+    void showPreview(const report::PagedDocument& doc, const report::PdfOptions& options);
     void afterPreview(QuadroReport& module, const PublicationRequest& publication);
 
     const StatementDef* def_;
@@ -121,6 +125,8 @@ private:
     bool prepared_ = false;
 
     QPushButton* layouts_ = nullptr;
+    QCheckBox* grafico15_ = nullptr;
+    std::shared_ptr<ChartPage> chartPage_ = std::make_shared<ChartPage>();
     QLabel* titulo_;
     QRadioButton* trimestre_;
     QRadioButton* quadrimestre_;

@@ -17,8 +17,9 @@ using namespace velmora::report::testing;
 
 namespace {
 
-// Three pages: 130 rows of 5 mm, 52 a page, row 100 says "procurado".
-Document threePages()
+// Three pages: 130 rows of 5 mm, 52 a page, row 100 says "procurado". Paged, as every
+// print is: the pages outlive the rows table and are read back as they are shown.
+PagedDocument threePages()
 {
     std::vector<QVariantList> data;
     for (int i = 0; i < 130; ++i)
@@ -33,7 +34,7 @@ Document threePages()
     t.detail.add(Element::makeField("titulo", {2, 0, 100, 5}, "TITULO"));
     Report report(std::move(t));
     report.setRows(rows.get());
-    return report.layout();
+    return report.layoutPaged();
 }
 
 TEST(ReportPreview, NavigatesZoomsAndFindsText)
