@@ -89,8 +89,8 @@ QString tituloGrafico(const QString& entidade, int exercicio)
 report::Page paginaGrafico(const std::vector<PontoMinimo>& serie, const QString& titulo, const QSizeF& tamanhoMm,
                            double margemMm)
 {
-    // Laid out at a screen's scale (fonts and pens as in the window), then scaled to the sheet.
-    constexpr double kPxPorMm = 96.0 / 25.4;
+    // Laid out at 72 px an inch (the chart's fonts read well on a sheet), then scaled to it.
+    constexpr double kPxPorMm = 72.0 / 25.4;
     const QSizeF areaMm(tamanhoMm.width() - 2 * margemMm, tamanhoMm.height() - 2 * margemMm);
     const QSizeF areaPx(areaMm.width() * kPxPorMm, areaMm.height() * kPxPorMm);
     QGraphicsScene cena;

@@ -127,7 +127,7 @@ TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
                   {QString(win1252.decode(cipher::encipherText("ANA", chave))),
                    QString(win1252.decode(cipher::encipherText(permissao, chave)))});
     statements::QuadroReport modulo(statements::statementDef(1), db_->params());
-    modulo.device = [](const report::Document&, const report::PdfOptions&) {};
+    modulo.device = [](const report::PagedDocument&, const report::PdfOptions&) {};
     ASSERT_TRUE(modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
     const auto pedido =
         statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
