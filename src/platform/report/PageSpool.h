@@ -6,7 +6,7 @@
 #include "platform/report/Document.h"
 #include "platform/report/PagedDocument.h"
 
-#include <QDataStream>
+#include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QTemporaryFile>
@@ -33,8 +33,8 @@ private:
     int pictureIndex(const std::shared_ptr<const QPicture>& picture);
 
     QTemporaryFile file_;
-    QDataStream stream_;
-    qint64 end_ = 0;  // where the next write goes
+    QByteArray buffer_;  // one record, written or read at once
+    qint64 end_ = 0;     // where the next write goes
     // Element, band and font names repeat on every row: kept once, written as numbers.
     QHash<QString, qint32> nameIndex_;
     std::vector<QString> names_;

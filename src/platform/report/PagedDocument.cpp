@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstring>
+
 namespace velmora::report {
 
 namespace {
@@ -36,8 +39,6 @@ PageSpool::PageSpool() : file_(QDir(QDir::tempPath()).filePath(QStringLiteral("v
 {
     if (!file_.open())
         throw spoolError(file_.errorString());
-    stream_.setDevice(&file_);
-    stream_.setVersion(QDataStream::Qt_6_0);
 }
 
 int PageSpool::nameIndex(const QString& name)
@@ -69,67 +70,157 @@ int PageSpool::pictureIndex(const std::shared_ptr<const QPicture>& picture)
     return int(pictures_.size()) - 1;
 }
 
+namespace {
+
+// The spool's own record of a primitive: plain bytes in this machine's order, written
+// and read back by this process only.
+template <class T>
+void put(QByteArray& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putText(QByteArray& out, const QString& text)
+{
+    put(out, qint32(text.size()));
+    out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+}
+
+void putColor(QByteArray& out, const QColor& color)
+{
+    put(out, quint8(color.isValid()));
+    put(out, quint64(color.rgba64()));
+}
+
+class Reader {
+public:
+    Reader(const char* at, const char* end) : at_(at), end_(end) {}
+    template <class T>
+    T get()
+    {
+        T value{};
+        need(sizeof value);
+        std::memcpy(&value, at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+    QString text()
+    {
+        const auto size = get<qint32>();
+        need(std::size_t(std::max(0, size)) * sizeof(char16_t));
+        QString out(reinterpret_cast<const QChar*>(at_), size);
+        at_ += std::size_t(size) * sizeof(char16_t);
+        return out;
+    }
+    QColor color()
+    {
+        const bool valid = get<quint8>() != 0;
+        const QRgba64 rgba = QRgba64::fromRgba64(get<quint64>());
+        return valid ? QColor::fromRgba64(rgba) : QColor();
+    }
+
+private:
+    void need(std::size_t bytes) const
+    {
+        if (std::size_t(end_ - at_) < bytes)
+            throw spoolError(QStringLiteral("leitura incompleta"));
+    }
+    const char* at_;
+    const char* end_;
+};
+
+}  // namespace
+
 qint64 PageSpool::write(const std::vector<Primitive>& prims)
 {
     QMutexLocker lock(&mutex_);
+    buffer_.clear();
+    put(buffer_, quint32(prims.size()));
+    for (const Primitive& p : prims) {
+        put(buffer_, quint8(p.kind));
+        put(buffer_, p.rect.x());
+        put(buffer_, p.rect.y());
+        put(buffer_, p.rect.width());
+        put(buffer_, p.rect.height());
+        putText(buffer_, p.text);
+        put(buffer_, qint32(nameIndex(p.font.family)));
+        put(buffer_, p.font.sizePt);
+        put(buffer_,
+            quint8(p.font.bold | p.font.italic << 1 | p.font.underline << 2 | p.wordWrap << 3 | p.border << 4));
+        put(buffer_, quint32(p.alignment));
+        putColor(buffer_, p.color);
+        put(buffer_, p.penWidthPt);
+        putColor(buffer_, p.penColor);
+        putColor(buffer_, p.fill);
+        put(buffer_, qint32(imageIndex(p.image)));
+        put(buffer_, qint32(pictureIndex(p.picture)));
+        put(buffer_, qint32(nameIndex(p.element)));
+        put(buffer_, qint32(nameIndex(p.band)));
+        put(buffer_, qint32(p.row));
+    }
     if (file_.pos() != end_ && !file_.seek(end_))
         throw spoolError(file_.errorString());
     const qint64 at = end_;
-    stream_ << quint32(prims.size());
-    for (const Primitive& p : prims) {
-        stream_ << quint8(p.kind) << p.rect << p.text << qint32(nameIndex(p.font.family)) << p.font.sizePt
-                << p.font.bold << p.font.italic << p.font.underline << quint32(p.alignment) << p.wordWrap << p.color
-                << p.penWidthPt << p.penColor << p.fill << p.border << qint32(imageIndex(p.image))
-                << qint32(pictureIndex(p.picture)) << qint32(nameIndex(p.element)) << qint32(nameIndex(p.band))
-                << qint32(p.row);
-    }
-    if (stream_.status() != QDataStream::Ok)
+    const quint32 size = quint32(buffer_.size());
+    if (file_.write(reinterpret_cast<const char*>(&size), sizeof size) != qint64(sizeof size)
+        || file_.write(buffer_) != buffer_.size())
         throw spoolError(file_.errorString());
-    end_ = file_.pos();
+    end_ = at + qint64(sizeof size) + buffer_.size();
     return at;
 }
 
 void PageSpool::finish()
 {
     QMutexLocker lock(&mutex_);
-    if (!file_.flush() || stream_.status() != QDataStream::Ok)
+    if (!file_.flush())
         throw spoolError(file_.errorString());
 }
 
 void PageSpool::read(qint64 offset, double dy, std::vector<Primitive>& out)
 {
+    QMutexLocker lock(&mutex_);
+    quint32 size = 0;
+    if (!file_.seek(offset) || file_.read(reinterpret_cast<char*>(&size), sizeof size) != qint64(sizeof size))
+        throw spoolError(file_.errorString());
+    buffer_.resize(qsizetype(size));
+    if (file_.read(buffer_.data(), size) != qint64(size))
+        throw spoolError(file_.errorString());
     auto name = [this](qint32 i) {
         return i >= 0 && std::size_t(i) < names_.size() ? names_[std::size_t(i)] : QString();
     };
-    QMutexLocker lock(&mutex_);
-    if (!file_.seek(offset))
-        throw spoolError(file_.errorString());
-    quint32 count = 0;
-    stream_ >> count;
+    Reader in(buffer_.constData(), buffer_.constData() + buffer_.size());
+    const auto count = in.get<quint32>();
     out.reserve(out.size() + count);
-    for (quint32 i = 0; i < count && stream_.status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count; ++i) {
         Primitive p;
-        quint8 kind = 0;
-        quint32 alignment = 0;
-        qint32 family = 0, image = -1, picture = -1, element = 0, band = 0, row = -1;
-        stream_ >> kind >> p.rect >> p.text >> family >> p.font.sizePt >> p.font.bold >> p.font.italic
-            >> p.font.underline >> alignment >> p.wordWrap >> p.color >> p.penWidthPt >> p.penColor >> p.fill
-            >> p.border >> image >> picture >> element >> band >> row;
-        p.font.family = name(family);
-        p.element = name(element);
-        p.band = name(band);
-        p.kind = Primitive::Kind(kind);
-        p.alignment = Qt::Alignment(int(alignment));
+        p.kind = Primitive::Kind(in.get<quint8>());
+        const double x = in.get<double>(), y = in.get<double>(), w = in.get<double>(), h = in.get<double>();
+        p.rect = QRectF(x, y + dy, w, h);
+        p.text = in.text();
+        p.font.family = name(in.get<qint32>());
+        p.font.sizePt = in.get<double>();
+        const auto flags = in.get<quint8>();
+        p.font.bold = flags & 1;
+        p.font.italic = flags & 2;
+        p.font.underline = flags & 4;
+        p.wordWrap = flags & 8;
+        p.border = flags & 16;
+        p.alignment = Qt::Alignment(int(in.get<quint32>()));
+        p.color = in.color();
+        p.penWidthPt = in.get<double>();
+        p.penColor = in.color();
+        p.fill = in.color();
+        const auto image = in.get<qint32>();
         if (image >= 0 && std::size_t(image) < images_.size())
             p.image = images_[std::size_t(image)];
+        const auto picture = in.get<qint32>();
         if (picture >= 0 && std::size_t(picture) < pictures_.size())
             p.picture = pictures_[std::size_t(picture)];
-        p.row = row;
-        p.rect.translate(0, dy);
+        p.element = name(in.get<qint32>());
+        p.band = name(in.get<qint32>());
+        p.row = in.get<qint32>();
         out.push_back(std::move(p));
     }
-    if (stream_.status() != QDataStream::Ok)
-        throw spoolError(QStringLiteral("leitura incompleta"));
 }
 
 Page SpooledPages::page(int index) const
