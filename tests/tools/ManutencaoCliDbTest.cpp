@@ -182,7 +182,7 @@ TEST_F(ManutencaoCli, FailuresHaveTheirStatusAndOneLine)
          3,
          QStringLiteral("Base de dados não encontrada")},
         {{QStringLiteral("versao")}, 2, QStringLiteral("--banco")},
-        {{QStringLiteral("--banco"), source_}, 2, QStringLiteral("Argumentos inválidos")},
+        {{QStringLiteral("--banco"), source_}, 2, QStringLiteral("Falta o comando")},
     };
     for (const Caso& c : casos) {
         const CliRun r = runCli(c.args);

@@ -3,13 +3,12 @@
 
 #include "QuadrosJob.h"
 
-#include "app/Utilitarios.h"
 #include "audit/Manutencao.h"
 #include "config/ConexaoBase.h"
 #include "platform/firebird/Service.h"
 #include "suitedb/DemoDatabase.h"
 
-#include <CLI/CLI.hpp>
+#include "platform/cli/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -186,67 +185,50 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 
     Opcoes o;
-    CLI::App cli{"velmora-manutencao: manutenção da base do exercício (scripts, versões, backup, restauração).",
-                 "velmora-manutencao"};
-    cli.get_formatter()->label("OPTIONS", "OPÇÕES");
-    cli.get_formatter()->label("REQUIRED", "OBRIGATÓRIO");
-    cli.get_formatter()->label("Usage", "Uso");
-    cli.get_formatter()->label("SUBCOMMAND", "COMANDO");
-    cli.get_formatter()->label("SUBCOMMANDS", "COMANDOS");
-    cli.get_formatter()->label("TEXT", "TEXTO");
-    cli.get_formatter()->label("Positionals", "Argumentos");
-    cli.get_formatter()->label("INT", "NÚMERO");
-    cli.option_defaults()->group("Opções");
-    cli.set_help_flag("-h,--help,--ajuda", "Mostra esta ajuda e sai");
-    cli.set_version_flag("--version", app::VersaoExe().toStdString(), "Mostra a versão e sai");
-    cli.add_option("--banco", o.banco,
-                   "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
-    cli.add_flag("--demo", o.demo, "usa a base de demonstração de velmora-quadros --demo");
-    cli.add_flag("--mostrar-usuario", o.mostraUsuario, "não esconde o login nas linhas de progresso");
-    cli.require_subcommand(1);
-    cli.footer(kRodape);
+    CLI::App linhaComando{
+        "velmora-manutencao: manutenção da base do exercício (scripts, versões, backup, restauração).",
+        "velmora-manutencao"};
+    cli::prepare(linhaComando);
+    linhaComando.add_option("--banco", o.banco,
+                            "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
+    linhaComando.add_flag("--demo", o.demo, "usa a base de demonstração de velmora-quadros --demo");
+    linhaComando.add_flag("--mostrar-usuario", o.mostraUsuario, "não esconde o login nas linhas de progresso");
+    linhaComando.require_subcommand(1);
+    linhaComando.footer(kRodape);
 
-    cli.add_subcommand("versao", "versão do servidor e da estrutura do banco")->group("Comandos");
+    linhaComando.add_subcommand("versao", "versão do servidor e da estrutura do banco")->group("Comandos");
     auto* cmdProcessos =
-        cli.add_subcommand("processos", "programas do sistema conectados de outros computadores")->group("Comandos");
+        linhaComando.add_subcommand("processos", "programas do sistema conectados de outros computadores")
+            ->group("Comandos");
     cmdProcessos->add_option("--programa", o.programas, "nome do programa procurado (repetível)");
-    auto* cmdScript = cli.add_subcommand("script", "executa um script SQL")->group("Comandos");
+    auto* cmdScript = linhaComando.add_subcommand("script", "executa um script SQL")->group("Comandos");
     cmdScript->add_option("ARQUIVO", o.arquivo, "o script")->required();
     cmdScript->add_flag("--transacao", o.transacao, "tudo numa transação: um erro desfaz o script inteiro");
     cmdScript->add_option("--numero", o.numero, "número do script nas mensagens (padrão 1)");
     cmdScript->add_flag("--sem-log", o.semLog, "os gatilhos de log do banco não registram este script");
-    cli.add_subcommand("usuario", "confere o usuário do banco no servidor e o cadastra se faltar")->group("Comandos");
-    cli.add_subcommand("varrer", "varredura (sweep) do banco")->group("Comandos");
-    cli.add_subcommand("validar", "valida o banco sem alterá-lo")->group("Comandos");
-    auto* cmdBackup = cli.add_subcommand("backup", "backup do banco num arquivo novo")->group("Comandos");
+    linhaComando.add_subcommand("usuario", "confere o usuário do banco no servidor e o cadastra se faltar")
+        ->group("Comandos");
+    linhaComando.add_subcommand("varrer", "varredura (sweep) do banco")->group("Comandos");
+    linhaComando.add_subcommand("validar", "valida o banco sem alterá-lo")->group("Comandos");
+    auto* cmdBackup = linhaComando.add_subcommand("backup", "backup do banco num arquivo novo")->group("Comandos");
     cmdBackup->add_option("ARQUIVO", o.arquivo, "o arquivo de backup (não pode existir)")
         ->required()
         ->group("Argumentos");
-    auto* cmdRestaurar = cli.add_subcommand("restaurar", "restaura um backup num banco")->group("Comandos");
+    auto* cmdRestaurar = linhaComando.add_subcommand("restaurar", "restaura um backup num banco")->group("Comandos");
     cmdRestaurar->add_option("ARQUIVO", o.arquivo, "o arquivo de backup")->required();
     cmdRestaurar->add_option("BANCO", o.destino, "o banco a criar")->required();
     cmdRestaurar->add_flag("--substituir", o.substitui,
                            "troca um banco existente (recusado se alguém estiver conectado)");
 
-    for (CLI::App* comando : cli.get_subcommands({}))
+    for (CLI::App* comando : linhaComando.get_subcommands({}))
         if (CLI::Option* ajuda = comando->get_help_ptr())
             ajuda->group("Opções");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << cli.help() << std::flush;
-        return quadros::Sucesso;
-    } catch (const CLI::CallForVersion&) {
-        std::cout << cli.version() << std::endl;
-        return quadros::Sucesso;
-    } catch (const CLI::ParseError& e) {
-        linha(QStringLiteral("Argumentos inválidos: %1 (veja --ajuda)").arg(QString::fromUtf8(e.what())));
-        return quadros::ArgumentosInvalidos;
-    }
+    if (const int lido = cli::parseMain(linhaComando, argc, argv); lido >= 0)
+        return lido;
 
     int status = quadros::Sucesso;
     try {
-        status = executa(cli.get_subcommands().front()->get_name(), o);
+        status = executa(linhaComando.get_subcommands().front()->get_name(), o);
     } catch (...) {
         const quadros::Failure failure = quadros::translateError(std::current_exception());
         linha(failure.line);

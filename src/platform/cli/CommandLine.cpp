@@ -27,6 +27,9 @@ public:
         label("INT", "NÚMERO");
         label("UINT", "NÚMERO");
         label("FLOAT", "NÚMERO");
+        label("SUBCOMMAND", "COMANDO");
+        label("SUBCOMMANDS", "COMANDOS");
+        label("Positionals", "Argumentos");
         column_width(30);
     }
 
@@ -86,6 +89,7 @@ void prepare(CLI::App& app)
 {
     app.formatter(std::make_shared<PortugueseFormatter>());
     app.option_defaults()->group("Opções")->ignore_case();
+    app.ignore_case();  // commands too, added later, inherit it
     app.set_help_flag("-h,--help,--ajuda", "mostra esta ajuda e termina");
     app.add_flag("--version,--versao")->description("mostra a versão e termina");
 }
@@ -115,6 +119,15 @@ void parse(CLI::App& app, const std::vector<std::string>& arguments)
     } catch (const CLI::ArgumentMismatch& e) {
         const std::string what = e.what();
         throw InvalidArguments("Falta o valor da opção " + what.substr(0, what.find(':')) + seeHelp);
+    } catch (const CLI::RequiredError& e) {
+        if (app.count("--version") > 0)
+            throw HelpRequested{versionText(app.get_name())};
+        // "A subcommand is required", "--banco is required", "ARQUIVO is required"
+        std::string what = e.what();
+        what = what.substr(0, what.rfind(" is required"));
+        if (what == "A subcommand")
+            throw InvalidArguments("Falta o comando" + seeHelp);
+        throw InvalidArguments((what.rfind('-', 0) == 0 ? "Falta a opção " : "Falta o argumento ") + what + seeHelp);
     } catch (const CLI::ParseError&) {
         throw InvalidArguments("Linha de comando inválida" + seeHelp);
     }
