@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
@@ -70,6 +71,8 @@ void ScreenshotTour::step()
             break;
         form_->cbMesRef()->setCurrentIndex(0);
         Q_EMIT form_->cbMesRef()->activated(0);
+        if (form_->grafico15())
+            form_->grafico15()->setChecked(true);  // the preview ends with the chart's page
         state_ = 3;
         break;
     case 3:
@@ -102,6 +105,12 @@ void ScreenshotTour::step()
     case 5:
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             save(preview, QStringLiteral("5-visualizacao.png"));
+            if (form_->grafico15() && form_->grafico15()->isChecked()) {
+                preview->preview()->setCurrentPage(preview->preview()->pageCount());
+                QApplication::processEvents();
+                save(preview, QStringLiteral("5c-grafico.png"));
+                preview->preview()->setCurrentPage(1);
+            }
             if (signing::certificadosDisponiveis().empty()) {
                 preview->accept();
                 state_ = 6;
