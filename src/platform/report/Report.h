@@ -45,6 +45,8 @@
 //   r.findElement("ESQ_NOME")->text = "Fulano";    // lasting changes go to the template
 //
 //   Document doc = r.layout();               // pages of primitives (tests read these)
+//   PagedDocument paged = r.layoutPaged();   // the same pages, read back one at a time:
+//                                            // what every print uses (flat memory)
 //   writePdf(doc, "/tmp/q1.pdf", {.title = "VORN", .author = "Tavrena"});  // or to a QIODevice
 //   // screen and printer: ReportPreview / printDocument (ReportPreview.h, library
 //   // velmora_report_widgets); anything else: paintPage(doc.pages[i], painter)
