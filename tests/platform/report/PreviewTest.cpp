@@ -87,6 +87,44 @@ TEST(ReportPreview, PaintsTheCurrentPage)
     EXPECT_GT(red, 1000);
 }
 
+// Pages made on demand, counting which were asked for.
+class CountingPages : public PagedDocument::Part {
+public:
+    explicit CountingPages(int count) : count_(count) {}
+    int pageCount() const override { return count_; }
+    QSizeF pageSizeMm(int) const override { return {210, 297}; }
+    Page page(int index) const override
+    {
+        asked.push_back(index);
+        Page p;
+        p.number = index + 1;
+        p.sizeMm = {210, 297};
+        return p;
+    }
+    mutable std::vector<int> asked;
+
+private:
+    int count_;
+};
+
+TEST(ReportPreview, ReadsOnlyThePagesItShows)
+{
+    auto pages = std::make_shared<CountingPages>(500);
+    ReportPreview preview;
+    preview.resize(600, 800);
+    preview.setDocument(PagedDocument(pages));
+    EXPECT_EQ(preview.pageCount(), 500);
+    EXPECT_EQ(preview.statusText().left(16), QStringLiteral("Página 1 de 500 "));
+    EXPECT_TRUE(pages->asked.empty()) << "nothing is read before it is shown";
+    preview.show();
+    preview.viewport()->grab();
+    preview.viewport()->grab();
+    EXPECT_EQ(pages->asked, std::vector<int>{0}) << "the shown page is read once";
+    preview.setCurrentPage(500);
+    preview.viewport()->grab();
+    EXPECT_EQ(pages->asked, (std::vector<int>{0, 499}));
+}
+
 TEST(ReportPreview, PrintsThroughThePrinterPath)
 {
     const QString path = QDir(velmora::testing::testTmpDir()).filePath("report-printer.pdf");
