@@ -753,6 +753,25 @@ Primitive noDataMessage(const Template& t, const Geometry& g)
     return msg;
 }
 
+using Finish = std::function<void(RunState& run, const Geometry& g, Body& body)>;
+
+// One run over the rows: the before-run hook, every band once (each handed to `sink`)
+// and the page breaks; then `finish`, while the run's working template and the cursor
+// guard still live.
+void runLayout(const Template& tpl, const QHash<QString, ds::MemTable*>& sources, const QHash<QString, Hook>& hooks,
+               const Hook& beforeRun, ds::MemTable* rows, const ItemSink& sink, const Finish& finish)
+{
+    RunState run(tpl, sources, hooks);
+    CursorGuard guard(rows);
+    if (beforeRun) {
+        HookContext context(run, nullptr, rows, -1, 0);
+        beforeRun(context);
+    }
+    const Geometry g = geometryOf(run.work);
+    Body body = layoutBody(run, rows, run.work.name.isEmpty() ? QStringLiteral("Dados") : run.work.name, g, sink);
+    finish(run, g, body);
+}
+
 }  // namespace
 
 void Report::requireRows() const
@@ -762,57 +781,47 @@ void Report::requireRows() const
             QStringLiteral("O relatório \"%1\" não tem a tabela das linhas associada.").arg(template_.name));
 }
 
-void Report::runBeforeRun(RunState& run)
-{
-    if (beforeRun_) {
-        HookContext context(run, nullptr, rows_, -1, 0);
-        beforeRun_(context);
-    }
-}
-
 Document Report::layout()
 {
     requireRows();
-    RunState run(template_, sources_, bandHooks_);
-    Template& t = run.work;
-    CursorGuard guard(rows_);
-    runBeforeRun(run);
-    const Geometry g = geometryOf(t);
-    Body body = layoutBody(run, rows_, t.name.isEmpty() ? QStringLiteral("Dados") : t.name, g, {});
-
     Document doc;
-    doc.noData = body.noData();
-    doc.pages.resize(std::size_t(body.pageCount));
-    // Items of a page are consecutive in the stream; each is moved onto its page and
-    // its buffer released at once, so a long report is held in memory only once.
-    std::size_t next = 0;
-    for (int p = 0; p < body.pageCount; ++p) {
-        Page& page = doc.pages[std::size_t(p)];
-        page.number = p + 1;
-        page.sizeMm = g.pageSize;
-        std::size_t end = next;
-        std::size_t count = 0;
-        while (end < body.stream.items.size() && body.placements[end].page == p)
-            count += body.stream.items[end++].prims.size();
-        std::vector<Primitive> header =
-            pageBand(run, rows_, t.pageHeader, g, p + 1, body.firstRow[std::size_t(p)], g.printable.top());
-        page.items.reserve(count + header.size() + 2 * t.pageFooter.elements.size() + 1);
-        for (Primitive& prim : header)
-            page.items.push_back(std::move(prim));
-        if (doc.noData)
-            page.items.push_back(noDataMessage(t, g));
-        for (; next < end; ++next) {
-            StreamItem& item = body.stream.items[next];
-            const double dy = g.bodyTop + body.placements[next].y;
-            for (Primitive& prim : item.prims) {
-                prim.rect.translate(0, dy);
-                page.items.push_back(std::move(prim));
+    runLayout(
+        template_, sources_, bandHooks_, beforeRun_, rows_, {}, [&](RunState& run, const Geometry& g, Body& body) {
+            Template& t = run.work;
+            doc.noData = body.noData();
+            doc.pages.resize(std::size_t(body.pageCount));
+            // Items of a page are consecutive in the stream; each is moved onto its page and
+            // its buffer released at once, so a long report is held in memory only once.
+            std::size_t next = 0;
+            for (int p = 0; p < body.pageCount; ++p) {
+                Page& page = doc.pages[std::size_t(p)];
+                page.number = p + 1;
+                page.sizeMm = g.pageSize;
+                std::size_t end = next;
+                std::size_t count = 0;
+                while (end < body.stream.items.size() && body.placements[end].page == p)
+                    count += body.stream.items[end++].prims.size();
+                std::vector<Primitive> header =
+                    pageBand(run, rows_, t.pageHeader, g, p + 1, body.firstRow[std::size_t(p)], g.printable.top());
+                page.items.reserve(count + header.size() + 2 * t.pageFooter.elements.size() + 1);
+                for (Primitive& prim : header)
+                    page.items.push_back(std::move(prim));
+                if (doc.noData)
+                    page.items.push_back(noDataMessage(t, g));
+                for (; next < end; ++next) {
+                    StreamItem& item = body.stream.items[next];
+                    const double dy = g.bodyTop + body.placements[next].y;
+                    for (Primitive& prim : item.prims) {
+                        prim.rect.translate(0, dy);
+                        page.items.push_back(std::move(prim));
+                    }
+                    std::vector<Primitive>().swap(item.prims);
+                }
+                for (Primitive& prim :
+                     pageBand(run, rows_, t.pageFooter, g, p + 1, body.lastRow[std::size_t(p)], g.footerTop))
+                    page.items.push_back(std::move(prim));
             }
-            std::vector<Primitive>().swap(item.prims);
-        }
-        for (Primitive& prim : pageBand(run, rows_, t.pageFooter, g, p + 1, body.lastRow[std::size_t(p)], g.footerTop))
-            page.items.push_back(std::move(prim));
-    }
+        });
     return doc;
 }
 
@@ -822,44 +831,41 @@ PagedDocument Report::layoutPaged()
     // One run: each band is made once (its hook included) and its primitives go to the
     // spool at once; the page breaks come from the heights, and the page headers and
     // footers, made last as in layout(), go to the spool too.
-    RunState run(template_, sources_, bandHooks_);
-    Template& t = run.work;
-    CursorGuard guard(rows_);
-    runBeforeRun(run);
-    const Geometry g = geometryOf(t);
-
     auto spool = std::make_shared<PageSpool>();
     std::vector<SpooledPages::Item> items;
-    const Body body =
-        layoutBody(run, rows_, t.name.isEmpty() ? QStringLiteral("Dados") : t.name, g, [&](StreamItem& item) {
-            items.push_back({spool->write(item.prims), 0});
-        });
-    for (std::size_t i = 0; i < items.size(); ++i)
-        items[i].y = g.bodyTop + body.placements[i].y;
+    PagedDocument doc;
+    auto toSpool = [&](StreamItem& item) { items.push_back({spool->write(item.prims), 0}); };
+    runLayout(template_, sources_, bandHooks_, beforeRun_, rows_, toSpool,
+              [&](RunState& run, const Geometry& g, Body& body) {
+                  Template& t = run.work;
+                  for (std::size_t i = 0; i < items.size(); ++i)
+                      items[i].y = g.bodyTop + body.placements[i].y;
 
-    std::vector<SpooledPages::PageEntry> pages(std::size_t(body.pageCount));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        SpooledPages::PageEntry& entry = pages[std::size_t(body.placements[i].page)];
-        if (entry.endItem == 0)
-            entry.firstItem = i;
-        entry.endItem = i + 1;
-    }
-    for (int p = 0; p < body.pageCount; ++p) {
-        SpooledPages::PageEntry& entry = pages[std::size_t(p)];
-        entry.number = p + 1;
-        entry.header = spool->write(
-            pageBand(run, rows_, t.pageHeader, g, p + 1, body.firstRow[std::size_t(p)], g.printable.top()));
-        entry.footer =
-            spool->write(pageBand(run, rows_, t.pageFooter, g, p + 1, body.lastRow[std::size_t(p)], g.footerTop));
-    }
-    spool->finish();
+                  std::vector<SpooledPages::PageEntry> pages(std::size_t(body.pageCount));
+                  for (std::size_t i = 0; i < items.size(); ++i) {
+                      SpooledPages::PageEntry& entry = pages[std::size_t(body.placements[i].page)];
+                      if (entry.endItem == 0)
+                          entry.firstItem = i;
+                      entry.endItem = i + 1;
+                  }
+                  for (int p = 0; p < body.pageCount; ++p) {
+                      SpooledPages::PageEntry& entry = pages[std::size_t(p)];
+                      entry.number = p + 1;
+                      entry.header = spool->write(pageBand(run, rows_, t.pageHeader, g, p + 1,
+                                                           body.firstRow[std::size_t(p)], g.printable.top()));
+                      entry.footer = spool->write(
+                          pageBand(run, rows_, t.pageFooter, g, p + 1, body.lastRow[std::size_t(p)], g.footerTop));
+                  }
+                  spool->finish();
 
-    std::vector<Primitive> message;
-    if (body.noData())
-        message.push_back(noDataMessage(t, g));
-    return PagedDocument(std::make_shared<SpooledPages>(std::move(spool), g.pageSize, std::move(items),
-                                                        std::move(pages), std::move(message)),
-                         body.noData());
+                  std::vector<Primitive> message;
+                  if (body.noData())
+                      message.push_back(noDataMessage(t, g));
+                  doc = PagedDocument(std::make_shared<SpooledPages>(std::move(spool), g.pageSize, std::move(items),
+                                                                     std::move(pages), std::move(message)),
+                                      body.noData());
+              });
+    return doc;
 }
 
 int Report::layoutPages(const PageSink& sink)

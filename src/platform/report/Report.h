@@ -160,7 +160,6 @@ public:
 
 private:
     void requireRows() const;
-    void runBeforeRun(RunState& run);
 
     Template template_;
     ds::MemTable* rows_ = nullptr;
