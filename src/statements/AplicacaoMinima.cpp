@@ -35,6 +35,38 @@ LinhaApuracao linhaExecucao(int ordem, const QString& subgrupo, const QString& t
 
 }  // namespace
 
+const std::vector<LinhaReceitaBase>& linhasReceitaBase()
+{
+    static const std::vector<LinhaReceitaBase> linhas = {
+        {1, 2, QStringLiteral("Próprias")},
+        {2, 31, QStringLiteral("Transferências da União")},
+        {2, 40, QStringLiteral("Transferências do Estado")},
+    };
+    return linhas;
+}
+
+QString campoBase(const QString& campo)
+{
+    return campo == QLatin1String("VALOR1") || campo == QLatin1String("DOTACAO_PER") ? QStringLiteral("PREV_ATUAL")
+                                                                                     : QStringLiteral("ACUMULADO");
+}
+
+const std::vector<SomaApuracao>& somasApuracao()
+{
+    static const std::vector<SomaApuracao> somas = [] {
+        std::vector<SomaApuracao> s{{1, QStringLiteral("DOTACAO"), QStringLiteral("ATUALIZADO"), &filtroDotacao}};
+        const struct {
+            int linha;
+            bool (*filtro)(const Quadro3Fonte&);
+        } execucao[] = {{1, &filtroDespesa}, {2, &filtroAposentadoria}, {3, &filtroPensao}};
+        for (const auto& e : execucao)
+            for (const char* campo : {"EMPENHADO", "LIQUIDADO", "PAGO"})
+                s.push_back({e.linha, QLatin1String(campo), QLatin1String(campo), e.filtro});
+        return s;
+    }();
+    return somas;
+}
+
 std::optional<double> percentual(double valor, double base)
 {
     if (base == 0)
@@ -128,8 +160,6 @@ std::vector<ds::FieldDef> fieldDefsC()
 
 namespace {
 
-using Predicado = bool (*)(const Quadro3Fonte&);
-
 QVariant opcional(const std::optional<double>& valor)
 {
     return valor ? QVariant(*valor) : QVariant();
@@ -152,21 +182,25 @@ SomaQuadro1 somaSeq(ds::MemTable& quadro1, int seq)
     return soma;
 }
 
-double somaCampo(ds::MemTable& quadro3, Predicado filtro, const QString& campo)
+// The sum of one field of set C over its Quadro 3 rows (q5::somasApuracao).
+double somaApuracao(ds::MemTable& quadro3, int linha, const QString& campo)
 {
-    quadro3.setFilter([filtro](const ds::RecordView& r) { return filtro(Quadro3Fonte::from(r)); });
-    const double soma = quadro3.sum(campo);
-    quadro3.clearFilter();
-    return soma;
+    for (const q5::SomaApuracao& soma : q5::somasApuracao()) {
+        if (soma.linha != linha || soma.campo != campo)
+            continue;
+        quadro3.setFilter([filtro = soma.filtro](const ds::RecordView& r) { return filtro(Quadro3Fonte::from(r)); });
+        const double valor = quadro3.sum(soma.campoQuadro3);
+        quadro3.clearFilter();
+        return valor;
+    }
+    return 0;
 }
 
-q5::SomasExecucao somaExecucao(ds::MemTable& quadro3, Predicado filtro)
+q5::SomasExecucao somaExecucao(ds::MemTable& quadro3, int linha)
 {
-    quadro3.setFilter([filtro](const ds::RecordView& r) { return filtro(Quadro3Fonte::from(r)); });
-    q5::SomasExecucao s{quadro3.sum(QStringLiteral("EMPENHADO")), quadro3.sum(QStringLiteral("LIQUIDADO")),
-                        quadro3.sum(QStringLiteral("PAGO"))};
-    quadro3.clearFilter();
-    return s;
+    return {somaApuracao(quadro3, linha, QStringLiteral("EMPENHADO")),
+            somaApuracao(quadro3, linha, QStringLiteral("LIQUIDADO")),
+            somaApuracao(quadro3, linha, QStringLiteral("PAGO"))};
 }
 
 }  // namespace
@@ -175,17 +209,7 @@ void buildReceitaBase(ds::MemTable& quadro1, ds::MemTable& CDS)
 {
     support::prepareTable(CDS, q5::fieldDefsA());
 
-    struct Linha {
-        int ordem;
-        int seq;
-        QString titulo;
-    };
-    const Linha linhas[] = {
-        {1, 2, QStringLiteral("Próprias")},
-        {2, 31, QStringLiteral("Transferências da União")},
-        {2, 40, QStringLiteral("Transferências do Estado")},
-    };
-    for (const Linha& linha : linhas) {
+    for (const q5::LinhaReceitaBase& linha : q5::linhasReceitaBase()) {
         const SomaQuadro1 soma = somaSeq(quadro1, linha.seq);
         CDS.append();
         CDS.setValue(QStringLiteral("ORDEM"), linha.ordem);
@@ -202,7 +226,7 @@ q5::BasesReceita buildMinimoConstitucional(ds::MemTable& quadro1, ds::MemTable& 
 {
     support::prepareTable(CDS, q5::fieldDefsB());
 
-    const SomaQuadro1 total = somaSeq(quadro1, 50);
+    const SomaQuadro1 total = somaSeq(quadro1, q5::kSeqBase);
     const q5::BasesReceita bases{support::roundAmount(total.prevAtual), support::roundAmount(total.acumulado)};
 
     CDS.append();
@@ -220,10 +244,10 @@ void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::Mem
 {
     support::prepareTable(CDS, q5::fieldDefsC());
 
-    const double dotacao = somaCampo(quadro3, &filtroDotacao, QStringLiteral("ATUALIZADO"));
-    const q5::SomasExecucao despesa = somaExecucao(quadro3, &filtroDespesa);
-    const q5::SomasExecucao aposentadoria = somaExecucao(quadro3, &filtroAposentadoria);
-    const q5::SomasExecucao pensao = somaExecucao(quadro3, &filtroPensao);
+    const double dotacao = somaApuracao(quadro3, 1, QStringLiteral("DOTACAO"));
+    const q5::SomasExecucao despesa = somaExecucao(quadro3, 1);
+    const q5::SomasExecucao aposentadoria = somaExecucao(quadro3, 2);
+    const q5::SomasExecucao pensao = somaExecucao(quadro3, 3);
 
     for (const q5::LinhaApuracao& l :
          q5::calculaApuracao(dotacao, despesa, aposentadoria, pensao, bases.prevAtual, bases.acumulado)) {

@@ -5,6 +5,7 @@
 // and the two bases that B returns.
 
 #include "platform/dataset/MemTable.h"
+#include "statements/Quadro5Filters.h"
 #include "statements/QuadroParams.h"
 
 #include <QString>
@@ -48,6 +49,30 @@ struct LinhaApuracao {
     double pago = 0;
     std::optional<double> pagoPer;
 };
+
+// The rows of set A: each the sums of one Quadro 1 row number.
+struct LinhaReceitaBase {
+    int ordem;
+    int seq;  // the Quadro 1 row
+    QString titulo;
+};
+const std::vector<LinhaReceitaBase>& linhasReceitaBase();
+
+// The Quadro 1 row whose totals are the revenue bases (set B and the percentages).
+inline constexpr int kSeqBase = 50;
+// The Quadro 1 field a base is taken of: the updated forecast for set B's VALOR1 and
+// set C's DOTACAO_PER, the collection for VALOR2 and the other percentages.
+QString campoBase(const QString& campo);
+
+// The sums of set C over Quadro 3 rows: the row of C (1-based), its field, the Quadro 3
+// field it adds and which rows.
+struct SomaApuracao {
+    int linha;
+    QString campo;
+    QString campoQuadro3;
+    bool (*filtro)(const Quadro3Fonte&);
+};
+const std::vector<SomaApuracao>& somasApuracao();
 
 // valor / base * 100 rounded to 2 decimals; nothing when the base is 0.
 std::optional<double> percentual(double valor, double base);

@@ -10,7 +10,38 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace velmora::statements {
+
+const QString& RowFilters::stage(int i) const
+{
+    switch (i) {
+    case 0:
+        return previsao;
+    case 1:
+        return atualizado;
+    case 2:
+        return acumulado;
+    case 3:
+        return deducoes;
+    default:
+        throw std::out_of_range("no revenue stage with this number");
+    }
+}
+
+}  // namespace velmora::statements
+
 namespace velmora::statements::support {
+
+const std::array<RevenueStage, 4>& revenueStages()
+{
+    static const std::array<RevenueStage, 4> stages{{
+        {QStringLiteral("PREV_INICIAL"), StageMode::Append, true},
+        {QStringLiteral("PREV_ATUAL"), StageMode::Set, true},
+        {QStringLiteral("ACUMULADO"), StageMode::Set, false},
+        {QStringLiteral("ACUMULADO"), StageMode::Deduct, false},
+    }};
+    return stages;
+}
 
 double roundAmount(double value)
 {

@@ -12,6 +12,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct RowFilters {
     QString acumulado;   // collected
     QString deducoes;    // deductions from the collected amount
     bool isTitle() const { return previsao.isEmpty(); }
+    // The filter of stage `i` (0 forecast .. 3 deductions), in revenueStages() order.
+    const QString& stage(int i) const;
 };
 
 }  // namespace velmora::statements
@@ -86,6 +89,16 @@ struct MergeRule {
     std::function<void(ds::MemTable&, const fb::Row&)> fillNew;  // non-amount fields of a new row
     QStringList amountFields;                                    // all start at 0 in a new row
 };
+
+// The four stages of a revenue row group (Quadros 1 and 2), in the order they merge:
+// the result field each fills, how it enters it and the sign of its sum (forecasts
+// debit minus credit, collections and deductions the reverse).
+struct RevenueStage {
+    QString field;
+    StageMode mode;
+    bool debitMinusCredit;
+};
+const std::array<RevenueStage, 4>& revenueStages();
 
 // One stage of a row group: merges every row of `rows` into the table, reading the
 // amount from `column` and storing it into `targetField` (divided by `divisor`, rounded).

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace velmora::statements {
 
@@ -105,10 +106,37 @@ QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade)
     return support::whereClause(withEntity(condicoes, entidade));
 }
 
+bool debitoMenosCredito(Estagio estagio)
+{
+    return estagio == Estagio::Inicial || estagio == Estagio::Atualizado;
+}
+
+QString expressaoDimensao(const QString& campo)
+{
+    static const QHash<QString, QString> expressoes{
+        {QStringLiteral("FUNCAO"), kFuncao},
+        {QStringLiteral("SUBFUNCAO"), kSubfuncao},
+        {QStringLiteral("FONGRUPO"), QStringLiteral("P.FONGRUPO")},
+        {QStringLiteral("VINGRUPO"), QStringLiteral("COALESCE(P.VINGRUPO,'000')")},
+        {QStringLiteral("VINCODIGO"), QStringLiteral("COALESCE(P.VINCODIGO,'000')")},
+        {QStringLiteral("CATEC"), kCatec},
+        {QStringLiteral("MODALIDADE"), QStringLiteral("D.MODALIDADE")},
+    };
+    const auto it = expressoes.find(campo);
+    if (it == expressoes.end())
+        throw std::out_of_range("no Quadro 3 dimension with this name");
+    return *it;
+}
+
+QString juncoesDimensoes(const Entidade& entidade)
+{
+    return QStringLiteral(" LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES") + sameEntity(entidade, QStringLiteral("D"))
+           + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP") + sameEntity(entidade, QStringLiteral("E"));
+}
+
 QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& entidade)
 {
-    const QString soma =
-        (estagio == Estagio::Inicial || estagio == Estagio::Atualizado) ? kDebitoMenosCredito : kCreditoMenosDebito;
+    const QString soma = debitoMenosCredito(estagio) ? kDebitoMenosCredito : kCreditoMenosDebito;
     return QStringLiteral("SELECT ") + kFuncao + QStringLiteral(" AS FUNCAO, ") + kSubfuncao
            + QStringLiteral(" AS SUBFUNCAO, S.NOME AS FUNCAONOME, P.FONGRUPO AS FONGRUPO, "
                             "F.FONGRUPODESC AS FONGRUPODESC, COALESCE(P.VINGRUPO,'000') AS VINGRUPO, "
@@ -117,10 +145,8 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
            + QStringLiteral(" AS ") + nomeEstagio(estagio)
            + QStringLiteral(" FROM CONDIA_TCE P"
                             " LEFT JOIN FONGRUPO F ON F.FONGRUPO = P.FONGRUPO"
-                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
-           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
-           + sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
+                            " LEFT JOIN VINCODIGO V ON V.VINGRUPO = P.VINGRUPO AND V.VINCODIGO = P.VINCODIGO")
+           + juncoesDimensoes(entidade) + QStringLiteral(" LEFT JOIN TABCATEC T ON T.CATEC = ") + kCatec
            + QStringLiteral(" LEFT JOIN TABSUBFUNCAO S ON S.SUBFUNCAO = ") + kSubfuncao + u' ' + filtro
            + QStringLiteral("GROUP BY 1,2,3,4,5,6,7,8,9,10,11 ORDER BY 1,2,4,6,7,9");
 }
@@ -154,10 +180,8 @@ QString scanSql(const Entidade& entidade)
            + kCatec + QStringLiteral(" AS CATEC, D.MODALIDADE AS MODALIDADE, ") + subgrupo
            + QStringLiteral(" AS SUBGRUPO, ") + exclusoes + QStringLiteral(" AS EXECUTA, ") + scan::stageMask(bits)
            + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI"
-                            " FROM CONDIA_TCE P"
-                            " LEFT JOIN DESDIS D ON D.FICHA = P.FICHA_DES")
-           + sameEntity(entidade, QStringLiteral("D")) + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
-           + sameEntity(entidade, QStringLiteral("E")) + u' '
+                            " FROM CONDIA_TCE P")
+           + juncoesDimensoes(entidade) + u' '
            + support::whereClause(withEntity({contas.join(QStringLiteral(" OR ")), support::endDateCondition(),
                                               kFuncao + QStringLiteral(" = 10"), QStringLiteral("P.IE <> 34")},
                                              entidade))
@@ -236,6 +260,18 @@ QString textoColuna(const fb::Row& linha, const char* nome, int tamanho)
 
 }  // namespace
 
+QVariantList q3::chaveLinha(int Quadro, const fb::Row& linha)
+{
+    return QVariantList{Quadro,
+                        textoColuna(linha, "FUNCAO", 3),
+                        textoColuna(linha, "SUBFUNCAO", 3),
+                        textoColuna(linha, "FONGRUPO", 3),
+                        textoColuna(linha, "VINGRUPO", 3),
+                        textoColuna(linha, "VINCODIGO", 3),
+                        textoColuna(linha, "CATEC", 13),
+                        textoColuna(linha, "MODALIDADE", 3)};
+}
+
 namespace {
 
 using EstagiosGrupo = std::array<std::vector<fb::Row>, 5>;
@@ -254,16 +290,7 @@ void mergeExpenditureStages(int Quadro, int Seq, const QString& Titulo, const Es
 {
     support::MergeRule rule;
     rule.keyFields = q3::keyFields();
-    rule.keyOf = [Quadro](const fb::Row& r) {
-        return QVariantList{Quadro,
-                            textoColuna(r, "FUNCAO", 3),
-                            textoColuna(r, "SUBFUNCAO", 3),
-                            textoColuna(r, "FONGRUPO", 3),
-                            textoColuna(r, "VINGRUPO", 3),
-                            textoColuna(r, "VINCODIGO", 3),
-                            textoColuna(r, "CATEC", 13),
-                            textoColuna(r, "MODALIDADE", 3)};
-    };
+    rule.keyOf = [Quadro](const fb::Row& r) { return q3::chaveLinha(Quadro, r); };
     rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         t.setValue(QStringLiteral("QUADRO"), Quadro);
         t.setValue(QStringLiteral("SEQ"), Seq);
@@ -350,7 +377,7 @@ std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const Qu
                                   QStringLiteral("VINGRUPO"), QStringLiteral("VINCODIGO"),
                                   QStringLiteral("VINCODIGONOME"), QStringLiteral("CATEC"), QStringLiteral("NOME"),
                                   QStringLiteral("MODALIDADE"), q3::nomeEstagio(q3::kEstagios[e])});
-            const bool debitoMenosCredito = e < 2;  // appropriations; the execution is credit minus debit
+            const bool debitoMenosCredito = q3::debitoMenosCredito(q3::kEstagios[e]);
             for (const Grupo& grupo : estagio) {
                 std::vector<fb::Value> values;
                 for (const scan::SqlText& t : grupo.key)

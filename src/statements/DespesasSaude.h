@@ -8,13 +8,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <array>
 #include <vector>
 
 namespace velmora::fb {
 class Transaction;
-}
+struct Row;
+}  // namespace velmora::fb
 
 namespace velmora::statements {
 
@@ -45,6 +47,21 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
 QString scanSql(const Entidade& entidade = {});
 
 QString tituloGrupo(Grupo grupo);
+
+// Whether a stage sums debit minus credit (the appropriations) or the reverse.
+bool debitoMenosCredito(Estagio estagio);
+
+// The expression of a row-key dimension as the stage queries compute it over the
+// journal row P and its joins (FUNCAO, SUBFUNCAO, FONGRUPO, VINGRUPO, VINCODIGO, CATEC,
+// MODALIDADE); throws std::out_of_range for another field.
+QString expressaoDimensao(const QString& campo);
+
+// The joins the dimensions read: the appropriation line D and the commitment E, each
+// within the journal row's entity on a shared database.
+QString juncoesDimensoes(const Entidade& entidade = {});
+
+// The merge key of a stage row: QUADRO and the seven dimensions as the row stores them.
+QVariantList chaveLinha(int Quadro, const fb::Row& linha);
 
 // Result fields, in order, with their sizes.
 std::vector<ds::FieldDef> fieldDefs();

@@ -145,6 +145,21 @@ QString scanSql(const Entidade& entidade)
            + QStringLiteral("GROUP BY 1, 2");
 }
 
+const std::vector<Subtotal>& subtotals()
+{
+    static const std::vector<Subtotal> list = {
+        {3, QStringLiteral("4+")},       {10, QStringLiteral("11+")},   {20, QStringLiteral("21+")},
+        {2, QStringLiteral("3+10+20+")}, {31, QStringLiteral("32+")},   {40, QStringLiteral("41+")},
+        {30, QStringLiteral("31+40+")},  {50, QStringLiteral("2+30+")},
+    };
+    return list;
+}
+
+QVariantList rowKey(int quadro, const fb::Row& row)
+{
+    return QVariantList{quadro, support::fitText(support::columnText(row, QStringLiteral("CODRE")), 13)};
+}
+
 void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names)
 {
     for (CDS.first(); !CDS.eof(); CDS.next()) {
@@ -176,9 +191,7 @@ void mergeRevenueStages(int quadro, int seq, const QString& titulo, const Revenu
 {
     support::MergeRule rule;
     rule.keyFields = {QStringLiteral("QUADRO"), QStringLiteral("RECEITA")};
-    rule.keyOf = [quadro](const fb::Row& r) {
-        return QVariantList{quadro, support::fitText(support::columnText(r, QStringLiteral("CODRE")), 13)};
-    };
+    rule.keyOf = [quadro](const fb::Row& r) { return q1::rowKey(quadro, r); };
     rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         const QString code = support::columnText(r, QStringLiteral("CODRE"));
         t.setValue(QStringLiteral("QUADRO"), quadro);
@@ -189,21 +202,13 @@ void mergeRevenueStages(int quadro, int seq, const QString& titulo, const Revenu
     };
     rule.amountFields = q1::amountFields();
 
-    using support::StageMode;
-    const struct {
-        const char* column;
-        const char* field;
-        StageMode mode;
-    } kStages[] = {
-        {"PREVISAO", "PREV_INICIAL", StageMode::Append},
-        {"ATUALIZAD0", "PREV_ATUAL", StageMode::Set},
-        {"ACUMULADO", "ACUMULADO", StageMode::Set},
-        {"ACUMULADO", "ACUMULADO", StageMode::Deduct},
-    };
-    for (size_t i = 0; i < stages.size(); ++i)
+    // The query aliases of the four stages (the updated forecast's ends in the digit zero).
+    const char* const columns[] = {"PREVISAO", "ATUALIZAD0", "ACUMULADO", "ACUMULADO"};
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const support::RevenueStage& stage = support::revenueStages()[i];
         if (stages[i])
-            support::mergeStage(CDS, rule, *stages[i], QLatin1String(kStages[i].column),
-                                QLatin1String(kStages[i].field), kStages[i].mode, divisor);
+            support::mergeStage(CDS, rule, *stages[i], QLatin1String(columns[i]), stage.field, stage.mode, divisor);
+    }
 }
 
 // The stage rows of every revenue group from one scan of the journal.
@@ -236,9 +241,9 @@ std::map<int, RevenueStages> scanRevenueStages(fb::Transaction& tr, const Quadro
             scan::StageRows rows({QStringLiteral("CODRE"), QLatin1String(aliases[s])});
             for (const auto& [code, entry] : byCode) {
                 const auto& [debit, credit] = entry.second;
-                // Forecasts are debit minus credit; collections and deductions the reverse.
-                rows.add(
-                    {entry.first.value(), s < 2 ? scan::difference(debit, credit) : scan::difference(credit, debit)});
+                rows.add({entry.first.value(), support::revenueStages()[static_cast<size_t>(s)].debitMinusCredit
+                                                   ? scan::difference(debit, credit)
+                                                   : scan::difference(credit, debit)});
             }
             stages[static_cast<size_t>(s)] = rows.rows();
         }
@@ -297,8 +302,10 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
             appendRevenueRows(1, seq, kEleven, q1::revenueFilters(q1::revenueGroup(seq).prefixes, params.entidade), CDS,
                               tr, params);
     };
-    auto subtotal = [&](int seq, const QString& formula) {
-        support::somaLinhas(CDS, QStringLiteral("SEQ"), seq, formula, q1::amountFields());
+    auto subtotal = [&](int seq) {
+        for (const q1::Subtotal& s : q1::subtotals())
+            if (s.seq == seq)
+                support::somaLinhas(CDS, QStringLiteral("SEQ"), seq, s.formula, q1::amountFields());
     };
 
     // The order matters: a subtotal reads the subtotals stored before it.
@@ -306,24 +313,24 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
     title(2, QStringLiteral("    PROPRIOS"));
     title(3, QStringLiteral("       IMPOSTOS"));
     details(4);
-    subtotal(3, QStringLiteral("4+"));
+    subtotal(3);
     title(10, QStringLiteral("       DÍVIDA ATIVA DE IMPOSTOS"));
     details(11);
-    subtotal(10, QStringLiteral("11+"));
+    subtotal(10);
     title(20, QStringLiteral("       JUROS E MULTAS DE IMPOSTOS E DE DÍVIDA ATIVA DE IMPOSTOS"));
     details(21);
-    subtotal(20, QStringLiteral("21+"));
-    subtotal(2, QStringLiteral("3+10+20+"));
+    subtotal(20);
+    subtotal(2);
     title(30, QStringLiteral("    TRANSFERÊNCIAS"));
     title(31, QStringLiteral("       FEDERAIS"));
     details(32);
-    subtotal(31, QStringLiteral("32+"));
+    subtotal(31);
     title(40, QStringLiteral("       ESTADUAIS"));
     details(41);
-    subtotal(40, QStringLiteral("41+"));
-    subtotal(30, QStringLiteral("31+40+"));
+    subtotal(40);
+    subtotal(30);
     title(50, QStringLiteral("TOTAL DE RECEITAS"));
-    subtotal(50, QStringLiteral("2+30+"));
+    subtotal(50);
 
     q1::addRevenueNames(CDS, support::RevenueNames::fetch(tr, params.codigosGravados, params.entidade));
     support::finishTable(CDS, QStringLiteral("QUADRO;SEQ;RECEITA"));

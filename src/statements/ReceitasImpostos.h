@@ -8,12 +8,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <vector>
 
 namespace velmora::fb {
 class Transaction;
-}
+struct Row;
+}  // namespace velmora::fb
 
 namespace velmora::statements {
 
@@ -54,6 +56,17 @@ std::vector<ds::FieldDef> fieldDefs();
 
 // The amount fields, in order.
 QStringList amountFields();
+
+// The subtotal rows, in the order the build stores them (a subtotal reads those stored
+// before it): the row number and its formula of row numbers ("3+10+20+").
+struct Subtotal {
+    int seq;
+    QString formula;
+};
+const std::vector<Subtotal>& subtotals();
+
+// The merge key of a stage row: QUADRO and RECEITA (the code as the row stores it).
+QVariantList rowKey(int quadro, const fb::Row& row);
 
 // Appends each detail row's revenue name to its TITULO ("11120111 - " + name).
 void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names);

@@ -197,6 +197,16 @@ int fieldSize(const std::vector<ds::FieldDef>& defs, const QString& name)
 
 }  // namespace
 
+QVariantList q2::rowKey(int quadro, const fb::Row& row)
+{
+    const auto defs = q2::fieldDefs();
+    auto text = [&defs, &row](const QString& column) {
+        return support::fitText(support::columnText(row, column), fieldSize(defs, column));
+    };
+    return QVariantList{quadro, text(QStringLiteral("FONGRUPO")), text(QStringLiteral("VINGRUPO")),
+                        text(QStringLiteral("VINCODIGO")), text(QStringLiteral("CODRE"))};
+}
+
 namespace {
 
 using LinkedStages = std::array<std::vector<fb::Row>, 4>;
@@ -211,10 +221,7 @@ void mergeLinkedStages(int quadro, int seq, const QString& titulo, const LinkedS
 
     support::MergeRule rule;
     rule.keyFields = q2::keyFields();
-    rule.keyOf = [quadro, text](const fb::Row& r) {
-        return QVariantList{quadro, text(r, QStringLiteral("FONGRUPO")), text(r, QStringLiteral("VINGRUPO")),
-                            text(r, QStringLiteral("VINCODIGO")), text(r, QStringLiteral("CODRE"))};
-    };
+    rule.keyOf = [quadro](const fb::Row& r) { return q2::rowKey(quadro, r); };
     rule.fillNew = [&](ds::MemTable& t, const fb::Row& r) {
         t.setValue(QStringLiteral("QUADRO"), quadro);
         t.setValue(QStringLiteral("SEQ"), seq);
@@ -224,15 +231,11 @@ void mergeLinkedStages(int quadro, int seq, const QString& titulo, const LinkedS
     };
     rule.amountFields = q2::amountFields();
 
-    using support::StageMode;
-    support::mergeStage(CDS, rule, stages[0], QStringLiteral("PREVISAO"), QStringLiteral("PREV_INICIAL"),
-                        StageMode::Append, divisor);
-    support::mergeStage(CDS, rule, stages[1], QStringLiteral("ATUALIZADO"), QStringLiteral("PREV_ATUAL"),
-                        StageMode::Set, divisor);
-    support::mergeStage(CDS, rule, stages[2], QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"), StageMode::Set,
-                        divisor);
-    support::mergeStage(CDS, rule, stages[3], QStringLiteral("ACUMULADO"), QStringLiteral("ACUMULADO"),
-                        StageMode::Deduct, divisor);
+    const char* const columns[] = {"PREVISAO", "ATUALIZADO", "ACUMULADO", "ACUMULADO"};
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const support::RevenueStage& stage = support::revenueStages()[i];
+        support::mergeStage(CDS, rule, stages[i], QLatin1String(columns[i]), stage.field, stage.mode, divisor);
+    }
 }
 
 // The stage rows of both row groups from one scan of the journal: each stage query
@@ -287,8 +290,9 @@ std::map<int, LinkedStages> scanLinkedStages(fb::Transaction& tr, const QuadroPa
                 std::vector<fb::Value> values;
                 for (const scan::SqlText& t : sg.key)
                     values.push_back(t.value());
-                // Forecasts are debit minus credit; collections and deductions the reverse.
-                values.push_back(s < 2 ? scan::difference(sg.debit, sg.credit) : scan::difference(sg.credit, sg.debit));
+                values.push_back(support::revenueStages()[static_cast<size_t>(s)].debitMinusCredit
+                                     ? scan::difference(sg.debit, sg.credit)
+                                     : scan::difference(sg.credit, sg.debit));
                 rows.add(std::move(values));
             }
             result[seq][static_cast<size_t>(s)] = rows.rows();

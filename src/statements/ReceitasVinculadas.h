@@ -8,13 +8,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <array>
 #include <vector>
 
 namespace velmora::fb {
 class Transaction;
-}
+struct Row;
+}  // namespace velmora::fb
 
 namespace velmora::statements {
 
@@ -48,6 +50,9 @@ QString collectedSql(const QString& filter);  // also the deductions query
 std::vector<ds::FieldDef> fieldDefs();
 QStringList amountFields();
 QStringList keyFields();  // QUADRO, FONGRUPO, VINGRUPO, VINCODIGO, CODRE
+
+// The merge key of a stage row, in keyFields() order (texts as the row stores them).
+QVariantList rowKey(int quadro, const fb::Row& row);
 
 // Sets each row's NOMRE to the name of its revenue code (left null when there is none).
 void addRevenueNames(ds::MemTable& CDS, const support::RevenueNames& names);

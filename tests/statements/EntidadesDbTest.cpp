@@ -13,6 +13,7 @@
 // consolidated 800,000 / 140,000. 15 % of the collected: 75,000, 45,000, 120,000.
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
+#include "rastreio/Rastreio.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 #include "suitedb/SuiteDatabase.h"
@@ -133,6 +134,37 @@ TEST(EntidadesDb, EachEntityItsOwnRowsAndTheConsolidatedBoth)
             const StatementTables q5 = buildStatement(att, statementDef(5), params(caso.entidade, fim, path));
             EXPECT_DOUBLE_EQ(soma(q5, "QUADRO5B", "VALOR2"), caso.minimo);
         }
+}
+
+// A traced amount lists the asked entity's entries only, each with its entity; Quadro 3's
+// entries are joined to the appropriation lines of their own entity (entity 2's 70,000
+// on its education ficha 1 stays out).
+TEST(EntidadesDb, ATraceKeepsToTheEntityOfItsStatement)
+{
+    const struct {
+        const char* quem;
+        Entidade entidade;
+        const char* celula;
+        std::vector<int> entidades;  // of the listed entries
+        double soma;
+    } casos[] = {
+        {"entity 1, own taxes", {true, 1}, "QUADRO1:4:ACUMULADO", {1}, 500000},
+        {"entity 2, own taxes", {true, 2}, "QUADRO1:4:ACUMULADO", {2}, 300000},
+        {"consolidated, own taxes", {true, -1}, "QUADRO1:4:ACUMULADO", {1, 2}, 800000},
+        {"entity 2, committed", {true, 2}, "QUADRO3:1:EMPENHADO", {2}, 40000},
+        {"consolidated, ficha 1 of entity 1", {true, -1}, "QUADRO3:1:EMPENHADO", {1}, 100000},
+    };
+    for (const auto& c : casos) {
+        const int quadro = QString::fromLatin1(c.celula).startsWith(QLatin1String("QUADRO1")) ? 1 : 3;
+        const rastreio::Rastreio r = rastreio::rastreia(SharedDatabase::instance().att(), quadro, params(c.entidade),
+                                                        rastreio::leCelula(QLatin1String(c.celula)));
+        std::vector<int> entidades;
+        for (const rastreio::Lancamento& l : r.lancamentos)
+            entidades.push_back(l.entidade.value_or(0));
+        EXPECT_EQ(entidades, c.entidades) << c.quem;
+        EXPECT_DOUBLE_EQ(r.somaLancamentos, c.soma) << c.quem;
+        EXPECT_TRUE(r.confere) << c.quem;
+    }
 }
 
 TEST(EntidadesDb, TheJournalCheckReadsTheEntitysOwnLastEntry)

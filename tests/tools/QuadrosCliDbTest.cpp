@@ -625,6 +625,32 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
          {"--banco", small, "--periodo", "T1", "--criticas", "--formato", "xlsx"},
          2,
          "As críticas saem em texto, csv ou json"},
+        {"a traced cell without its row",
+         {"--banco", small, "--quadro", "1", "--periodo", "T1", "--rastrear", "QUADRO1-ACUMULADO"},
+         2,
+         "Célula inválida: \"QUADRO1-ACUMULADO\""},
+        {"a traced cell of another statement",
+         {"--banco", small, "--quadro", "1", "--periodo", "T1", "--rastrear", "QUADRO3:1:EMPENHADO"},
+         2,
+         "O QUADRO 1 não tem a tabela QUADRO3"},
+        {"a traced cell that is not an amount",
+         {"--banco", small, "--quadro", "1", "--periodo", "T1", "--rastrear", "QUADRO1:4:TITULO"},
+         2,
+         "O campo TITULO da tabela QUADRO1 não é um valor"},
+        // Nine title rows and the one detail row of the small journal.
+        {"a traced row out of range",
+         {"--banco", small, "--quadro", "1", "--periodo", "T1", "--rastrear", "QUADRO1:11:ACUMULADO"},
+         2,
+         "A tabela QUADRO1 tem 10 linha(s) neste período: não há a linha 11."},
+        {"a traced cell of several statements",
+         {"--banco", small, "--quadro", "todos", "--periodo", "T1", "--rastrear", "QUADRO1:2:ACUMULADO"},
+         2,
+         "Informe um só quadro em --quadro para rastrear"},
+        {"a trace as a spreadsheet",
+         {"--banco", small, "--quadro", "1", "--periodo", "T1", "--rastrear", "QUADRO1:2:ACUMULADO", "--formato",
+          "xlsx"},
+         2,
+         "O rastreio sai em texto, csv ou json"},
         {"unknown option", {"--cor", "azul"}, 2, "Argumento não reconhecido: --cor azul"},
         {"extra argument", {"--periodo", "T1", "sobra"}, 2, "Argumento não reconhecido: sobra"},
         {"option without value", {"--saida", out, "--periodo"}, 2, "Falta o valor da opção --periodo"},
@@ -671,6 +697,49 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
         EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
     }
     EXPECT_TRUE(QDir(readOnly).isEmpty()) << "no partial file left";
+}
+
+TEST_F(QuadrosCliSmallDatabase, TracesACellToItsEntriesInEveryFormat)
+{
+    // Row 4 is the detail row of 11130311: the one entry, 500.00 collected on 31/03/2025;
+    // row 2 (own revenues) adds it up, as 0.50 in thousands.
+    for (const char* unidade : {"1", "1000"}) {
+        for (const char* celula : {"QUADRO1:4:ACUMULADO", "quadro1:2:acumulado"}) {
+            const CliRun r = runCli({QStringLiteral("--banco"), db_->path(), QStringLiteral("--quadro"),
+                                     QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1"),
+                                     QStringLiteral("--unidade"), QLatin1String(unidade), QStringLiteral("--formato"),
+                                     QStringLiteral("json"), QStringLiteral("--rastrear"), QLatin1String(celula)});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            const auto doc = nlohmann::json::parse(r.out.toStdString());
+            const double impresso = QLatin1String(unidade) == QLatin1String("1") ? 500.0 : 0.5;
+            EXPECT_DOUBLE_EQ(doc.at("valor_impresso").get<double>(), impresso) << celula;
+            EXPECT_DOUBLE_EQ(doc.at("valor_calculado").get<double>(), impresso) << celula;
+            EXPECT_DOUBLE_EQ(doc.at("soma_lancamentos").get<double>(), 500.0) << celula;
+            EXPECT_TRUE(doc.at("confere").get<bool>()) << celula;
+            ASSERT_EQ(doc.at("lancamentos").size(), 1u) << celula;
+            const auto& l = doc.at("lancamentos").at(0);
+            EXPECT_EQ(l.at("data"), "2025-03-31");
+            EXPECT_EQ(l.at("conta"), "621200000");
+            EXPECT_EQ(l.at("receita"), "11130311");
+            EXPECT_DOUBLE_EQ(l.at("credito").get<double>(), 500.0);
+            EXPECT_EQ(l.at("etapa"), "Arrecadação");
+        }
+    }
+    const QStringList args{QStringLiteral("--banco"),    db_->path(),
+                           QStringLiteral("--quadro"),   QStringLiteral("1"),
+                           QStringLiteral("--periodo"),  QStringLiteral("T1"),
+                           QStringLiteral("--rastrear"), QStringLiteral("QUADRO1:2:ACUMULADO")};
+    const CliRun texto = runCli(args);
+    ASSERT_EQ(texto.status, 0) << texto.err.toStdString();
+    EXPECT_TRUE(texto.out.contains(QStringLiteral("31/03/2025"))) << texto.out.toStdString();
+    EXPECT_TRUE(texto.out.contains(QStringLiteral("Soma dos lançamentos: R$ 500,00")));
+    EXPECT_TRUE(texto.out.contains(QStringLiteral("QUADRO1:3:ACUMULADO"))) << "the subtotal's source row";
+    EXPECT_TRUE(texto.out.contains(QStringLiteral("Confere com o valor impresso: sim")));
+    const CliRun csv = runCli(args + QStringList{QStringLiteral("--formato"), QStringLiteral("csv")});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    EXPECT_TRUE(csv.out.contains(QStringLiteral("31/03/2025;;621200000;11130311;;;;;;0,00;500,00;;Arrecadação;500,00")))
+        << csv.out.toStdString();
+    EXPECT_TRUE(csv.out.contains(QStringLiteral("confere;sim")));
 }
 
 TEST_F(QuadrosCliSmallDatabase, DetailsAddTheEnginesOwnWords)

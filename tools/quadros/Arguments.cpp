@@ -80,6 +80,10 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_flag("--criticas", o.criticas,
                  "confere os quadros do período (entre quadros, com o diário, dados,\ncobertura e o mínimo de 15 %) "
                  "e lista as críticas em texto,\ncsv ou json");
+    app.add_option("--rastrear", o.rastrear,
+                   "com um só --quadro: lista os lançamentos que somam o valor da\ncélula (como na saída json: "
+                   "QUADRO5A:1:VALOR1), ou os valores\ndos quadros de que ele é calculado, em texto, csv ou json")
+        ->type_name("TABELA:LINHA:CAMPO");
     app.add_flag("--silencioso", o.silencioso, "sem progresso nem a lista do que foi gravado");
     app.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
     app.footer(kFooter);

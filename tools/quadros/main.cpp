@@ -16,6 +16,8 @@
 #include "grafico/GraficoMinimo.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
+#include "rastreio/Rastreio.h"
+#include "rastreio/RastreioSaida.h"
 #include "signing/AssinaturaPdf.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
@@ -288,6 +290,20 @@ Request readRequest(const Options& o)
                         QStringLiteral("O gráfico dos 15 % precisa de --periodo (T1 a T4 ou Q1 a Q3): um ponto por "
                                        "período até o escolhido."));
     }
+    if (!o.rastrear.empty()) {
+        // The cell is checked before any connection: only its row needs the build.
+        const rastreio::Celula celula = rastreio::leCelula(QString::fromStdString(o.rastrear));
+        if (r.quadros.size() != 1)
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("Informe um só quadro em --quadro para rastrear uma célula."));
+        if (o.criticas || o.publicar)
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("--rastrear não se combina com --criticas nem com --publicar."));
+        if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv")
+            && r.formato != QLatin1String("json"))
+            throw Error(ErrorCategory::InvalidInput, QStringLiteral("O rastreio sai em texto, csv ou json."));
+        rastreio::confereCelula(r.quadros.front()->numero, celula);
+    }
     if (r.formato == QLatin1String("pdf") && toStandardOutput(o))
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("A saída em PDF precisa de um arquivo ou de uma pasta em --saida."));
@@ -409,6 +425,22 @@ int runSignatures(const Options& o, Progress& progress)
     return Sucesso;
 }
 
+// A report of the statements (the checks, a trace): standard output unless a file or
+// folder is named or several entities run; its file is named as the statements' are,
+// after `prefixo` ("criticas-quadro5-T1-2025.txt").
+void writeReport(const Options& o, const Request& r, const QByteArray& bytes, const QString& extension,
+                 const QString& prefixo, Progress& progress)
+{
+    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
+        writeStandardOutput(bytes);
+        return;
+    }
+    const QString path =
+        outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), prefixo + QLatin1String("quadro")));
+    writeOutputFile(path, bytes);
+    progress.written(path);
+}
+
 // --criticas: the findings instead of the statements; an error finding ends with its own status.
 int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
@@ -428,15 +460,34 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
         bytes = criticas::comoTexto(achados).toUtf8();
         extension = QStringLiteral("txt");
     }
-    if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
-        writeStandardOutput(bytes);
-    } else {
-        const QString path =
-            outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), QLatin1String("criticas-quadro")));
-        writeOutputFile(path, bytes);
-        progress.written(path);
-    }
+    writeReport(o, r, bytes, extension, QStringLiteral("criticas-"), progress);
     return criticas::temErro(achados) ? CriticasComErro : Sucesso;
+}
+
+// --rastrear: the entries (or the statement amounts) behind one cell.
+int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
+{
+    const rastreio::Celula celula = rastreio::leCelula(QString::fromStdString(o.rastrear));
+    statements::QuadroParams params;
+    params.dataInicio = r.inicio;
+    params.dataFim = r.fim;
+    params.divisor = o.unidade;
+    params.entidade = client.entidade;
+    progress.step(QStringLiteral("Rastreando %1...").arg(celula.texto()));
+    const rastreio::Rastreio rastreio = rastreio::rastreia(att, r.quadros.front()->numero, params, celula);
+    progress.clear();
+    QByteArray bytes;
+    QString extension = r.formato;
+    if (r.formato == QLatin1String("json")) {
+        bytes = rastreio::comoJson(rastreio);
+    } else if (r.formato == QLatin1String("csv")) {
+        bytes = rastreio::comoCsv(rastreio);
+    } else {
+        bytes = rastreio::comoTexto(rastreio).toUtf8();
+        extension = QStringLiteral("txt");
+    }
+    writeReport(o, r, bytes, extension, QStringLiteral("rastreio-"), progress);
+    return Sucesso;
 }
 
 // The 15 % chart's points: Quadro 5 at the end of each period of the year up to the chosen one.
@@ -539,6 +590,8 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
     }
     if (o.criticas)
         return runCriticas(o, r, att, client, progress);
+    if (!o.rastrear.empty())
+        return runRastreio(o, r, att, client, progress);
     if (r.formato == QLatin1String("png"))
         return runGrafico(o, r, periodo, att, client, progress);
     checkJournals(att, r.quadros, r.fim, client.entidade);

@@ -2,6 +2,7 @@
 
 #include "app/desktop/MainWindow.h"
 #include "publication/forms/SignatureDialog.h"
+#include "rastreio/forms/RastreioDialog.h"
 #include "relatorios/forms/LayoutManager.h"
 #include "signing/forms/EscolhaCertificado.h"
 #include "statements/forms/RequestForm.h"
@@ -105,11 +106,22 @@ void ScreenshotTour::step()
     case 5:
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             save(preview, QStringLiteral("5-visualizacao.png"));
-            if (form_->grafico15() && form_->grafico15()->isChecked()) {
+            if (!traceSaved_ && form_->grafico15() && form_->grafico15()->isChecked()) {
                 preview->preview()->setCurrentPage(preview->preview()->pageCount());
                 QApplication::processEvents();
                 save(preview, QStringLiteral("5c-grafico.png"));
                 preview->preview()->setCurrentPage(1);
+            }
+            // A double click on the first committed amount: the list of what makes it.
+            const report::Page first =
+                preview->preview()->pageCount() > 0 ? preview->preview()->page(1) : report::Page{};
+            const auto amounts = first.byElement(QStringLiteral("dbEMPENHADO"));
+            if (!traceSaved_ && !amounts.empty()) {
+                const report::Primitive amount = *amounts.front();
+                QTimer::singleShot(0, preview,
+                                   [preview, amount] { Q_EMIT preview->preview()->textDoubleClicked(amount); });
+                state_ = 52;
+                break;
             }
             if (signing::certificadosDisponiveis().empty()) {
                 preview->accept();
@@ -121,6 +133,14 @@ void ScreenshotTour::step()
             preview->choosePdfPath = [this] { return QDir(folder_).filePath(QStringLiteral("visualizacao.pdf")); };
             QTimer::singleShot(0, preview, [preview] { preview->saveAsPdf(); });
             state_ = 50;
+        }
+        break;
+    case 52:
+        if (auto* lista = qobject_cast<rastreio::RastreioDialog*>(QApplication::activeModalWidget())) {
+            save(lista, QStringLiteral("5c-rastreio.png"));
+            lista->reject();
+            traceSaved_ = true;
+            state_ = 5;
         }
         break;
     case 50:

@@ -37,6 +37,7 @@ private:
     int state_ = 0;
     int ticks_ = 0;
     bool waitSaved_ = false;
+    bool traceSaved_ = false;
     QPointer<statements::RequestForm> form_;
     QElapsedTimer sincePrint_;
 };

@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -129,6 +130,36 @@ int ReportPreview::findText(const QString& text)
     return 0;
 }
 
+QPointF ReportPreview::pageOrigin(double factor) const
+{
+    const QSizeF size = pageSizePx(factor);
+    return {std::max<double>(kMarginPx, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value(),
+            double(kMarginPx - verticalScrollBar()->value())};
+}
+
+const Primitive* ReportPreview::textAt(const QPoint& viewportPos) const
+{
+    if (current_ <= 0)
+        return nullptr;
+    const double factor = scale();
+    const QPointF px = (QPointF(viewportPos) - pageOrigin(factor)) / factor;
+    const QPointF mm(px.x() / logicalDpiX() * 25.4, px.y() / logicalDpiY() * 25.4);
+    const Page& page = shownPage();  // kept while it is shown, so the answer stays valid
+    // The last one painted is on top.
+    for (auto it = page.items.rbegin(); it != page.items.rend(); ++it)
+        if (it->kind == Primitive::Kind::Text && it->rect.contains(mm))
+            return &*it;
+    return nullptr;
+}
+
+void ReportPreview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (const Primitive* text = textAt(event->position().toPoint()))
+        Q_EMIT textDoubleClicked(*text);
+    else
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
 void ReportPreview::updateScrollBars()
 {
     const QSizeF size = pageSizePx(scale());
@@ -147,9 +178,9 @@ void ReportPreview::paintEvent(QPaintEvent*)
         return;
     const double factor = scale();
     const QSizeF size = pageSizePx(factor);
-    const double x =
-        std::max<double>(kMarginPx, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
-    const double y = kMarginPx - verticalScrollBar()->value();
+    const QPointF origin = pageOrigin(factor);
+    const double x = origin.x();
+    const double y = origin.y();
     QPainter painter(viewport());
     painter.fillRect(QRectF(x + 3, y + 3, size.width(), size.height()), QColor(0, 0, 0, 60));
     painter.fillRect(QRectF(x, y, size.width(), size.height()), Qt::white);

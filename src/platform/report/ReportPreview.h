@@ -50,18 +50,26 @@ public:
 
     QString statusText() const;  // "Página 2 de 5 - 100%"
 
+    // The text printed under a point of the viewport on the current page (its element,
+    // band and row tell what it shows), or null.
+    const Primitive* textAt(const QPoint& viewportPos) const;
+
 Q_SIGNALS:
     void currentPageChanged(int page);
     void zoomChanged(int percent);
+    // A double click on a printed text.
+    void textDoubleClicked(const velmora::report::Primitive& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     double scale() const;  // zoom as a factor of the real size
     QSizeF pageSizePx(double factor) const;
+    QPointF pageOrigin(double factor) const;  // the sheet's top-left corner in the viewport
     void updateScrollBars();
 
     const Page& shownPage() const;

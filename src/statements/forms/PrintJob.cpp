@@ -151,10 +151,15 @@ void PrintJob::run(const StatementRequest& request)
                     onBuildFinished();
             });
         };
-        report.device = [this](const report::PagedDocument& doc, const report::PdfOptions& options) {
+        report.device = [this, &report](const report::PagedDocument& doc, const report::PdfOptions& options) {
             if (cancelRequested_)
                 throw BuildCancelled{};
             callGui([&] {
+                struct Clear {
+                    QuadroReport*& shown;
+                    ~Clear() { shown = nullptr; }
+                } clear{previewing_};
+                previewing_ = &report;
                 if (onPreview)
                     onPreview(doc, options);
             });

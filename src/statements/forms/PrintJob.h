@@ -75,6 +75,10 @@ public:
     // build has started or once the preview is up.
     void cancel();
 
+    // The module while its preview shows (its worker waits meanwhile), else null: what
+    // the preview's texts were printed from (layout, rows, the build's inputs).
+    QuadroReport* previewing() const { return previewing_; }
+
     // Runs `fn` with the module on the worker thread and waits for it; not while busy.
     void withReport(const std::function<void(QuadroReport&)>& fn);
 
@@ -98,6 +102,7 @@ private:
     bool busy_ = false;                 // user-interface thread
     QTimer cancelAgain_;                // user-interface thread
     int prints_ = 0;
+    QuadroReport* previewing_ = nullptr;  // set by the worker around the preview
 };
 
 }  // namespace velmora::statements

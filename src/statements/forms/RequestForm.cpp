@@ -5,6 +5,8 @@
 #include "relatorios/forms/LayoutManager.h"
 
 #include "platform/error/Error.h"
+#include "rastreio/Rastreio.h"
+#include "rastreio/forms/RastreioDialog.h"
 #include "statements/forms/DateField.h"
 #include "ui/Messages.h"
 #include "ui/PreviewWindow.h"
@@ -393,8 +395,42 @@ void RequestForm::showPreview(const report::PagedDocument& doc, const report::Pd
             context_.finishPdf(arquivo, periodo, &preview);
         };
     }
+    connect(preview.preview(), &report::ReportPreview::textDoubleClicked, &preview,
+            [this, &preview](const report::Primitive& text) { traceAmount(text, &preview); });
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
+}
+
+void RequestForm::traceAmount(const report::Primitive& text, QWidget* parent)
+{
+    QuadroReport* module = job_ ? job_->previewing() : nullptr;
+    if (!module)
+        return;
+    const std::optional<layouts::DataCell> cell = layouts::dataCell(*def_, module->report().layoutTemplate(), text);
+    if (!cell)
+        return;
+    const rastreio::Celula celula{cell->table, cell->row + 1, cell->field};
+    try {
+        rastreio::confereCelula(def_->numero, celula);
+    } catch (const Error&) {
+        return;  // a code or a title: nothing to trace
+    }
+    // Traced again from the journal with the preview's own inputs (period, unit, entity),
+    // off the window's thread: a large journal takes seconds.
+    const QuadroParams params = module->quadroParams();
+    auto rastrear = [conexao = context_.connectParams, numero = def_->numero, params](const rastreio::Celula& c) {
+        return rastreio::rastreiaEmSegundoPlano(conexao, numero, params, c);
+    };
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        rastreio::Rastreio rastreio = rastrear(celula);
+        QApplication::restoreOverrideCursor();
+        rastreio::RastreioDialog dialog(std::move(rastreio), rastrear, parent);
+        dialog.exec();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        reportFailure(std::current_exception());
+    }
 }
 
 void RequestForm::afterPreview(QuadroReport& module, const PublicationRequest& publication)

@@ -115,6 +115,8 @@ private:
     void jobDone(const PrintJob::Result& result);
     void showPreview(const report::PagedDocument& doc, const report::PdfOptions& options);
     void afterPreview(QuadroReport& module, const PublicationRequest& publication);
+    // A double click on a printed amount: the list of what makes it.
+    void traceAmount(const report::Primitive& text, QWidget* parent);
 
     const StatementDef* def_;
     RequestContext context_;

@@ -625,6 +625,28 @@ Template builtIn(int quadro)
     return builtIn(statementDef(quadro));
 }
 
+std::optional<DataCell> dataCell(const StatementDef& def, const report::Template& layout, const report::Primitive& text)
+{
+    const report::Element* element = layout.findElement(text.element);
+    if (text.row < 0 || !element || element->kind != report::ElementKind::Field || !element->dataSource.isEmpty())
+        return std::nullopt;
+    // The band runs over the printed rows, or over a sub-report's table ("subRevenue.detail").
+    QString table = def.printRows;
+    const qsizetype dot = text.band.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const report::Element* sub = layout.findElement(text.band.left(dot));
+        if (!sub || sub->kind != report::ElementKind::SubReport)
+            return std::nullopt;
+        table.clear();
+        for (const auto& [source, result] : def.printSources)
+            if (source.compare(sub->dataSource, Qt::CaseInsensitive) == 0)
+                table = result;
+        if (table.isEmpty())
+            return std::nullopt;
+    }
+    return DataCell{table, text.row, element->field};
+}
+
 void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex)
 {
     report.setBeforeRun([grUnidIndex](report::HookContext& c) {

@@ -8,6 +8,7 @@
 // shading rectangle "shpZebra". Header data come from the tables "Cliente" (CLNT1,
 // ENDERE, CGC, MEXER) and "Logotipo" (LOGO); Quadro 5's boxes from "Q5A" and "Q5B".
 
+#include "platform/report/Document.h"
 #include "platform/report/Report.h"
 #include "statements/StatementRegistry.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace velmora::statements {
 
@@ -54,6 +56,17 @@ bool boldTitle(const QString& titulo);
 // every run (read from `grUnidIndex` at run time), Quadro 1's bold rule, Quadro 2's
 // section title and Quadro 3's alternating shading.
 void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex);
+
+// The result-table cell a printed text shows: the table by its result name
+// ("QUADRO5A"), the 0-based row and the field. Nothing for a text that is not a row's
+// field (titles, sums, page numbers, the header's client data).
+struct DataCell {
+    QString table;
+    int row = -1;
+    QString field;
+};
+std::optional<DataCell> dataCell(const StatementDef& def, const report::Template& layout,
+                                 const report::Primitive& text);
 
 // ---- stored layouts ----
 // A statement's layouts in RB_RELATORIOS: FORMULARIO is the statement's report module

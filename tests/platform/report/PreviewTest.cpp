@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 
@@ -123,6 +124,47 @@ TEST(ReportPreview, ReadsOnlyThePagesItShows)
     preview.setCurrentPage(500);
     preview.viewport()->grab();
     EXPECT_EQ(pages->asked, (std::vector<int>{0, 499}));
+}
+
+TEST(ReportPreview, ADoubleClickTellsWhichPrintedTextIsUnderIt)
+{
+    ReportPreview preview;
+    preview.resize(800, 600);
+    preview.setDocument(threePages());
+    preview.setZoomPercent(150);
+    preview.show();
+    // Where a point of the sheet (mm) shows in the viewport: the sheet is centred, or
+    // starts after the grey border when it is wider than the viewport.
+    const double factor = preview.zoomPercent() / 100.0;
+    const double sheetPx = 210 / 25.4 * preview.logicalDpiX() * factor;
+    const double left = std::max(12.0, (preview.viewport()->width() - sheetPx) / 2);
+    auto at = [&](double xMm, double yMm) {
+        return QPoint(int(left + xMm / 25.4 * preview.logicalDpiX() * factor),
+                      int(12 + yMm / 25.4 * preview.logicalDpiY() * factor));
+    };
+    // Row 0's text is at x 12..112 mm, y 10..15 mm (10 mm margins, 5 mm rows); row 1 below.
+    const Primitive* first = preview.textAt(at(40, 12.5));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->element, QStringLiteral("titulo"));
+    EXPECT_EQ(first->row, 0);
+    const Primitive* second = preview.textAt(at(40, 17.5));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->row, 1);
+    EXPECT_EQ(preview.textAt(at(150, 12.5)), nullptr) << "the shaded band beside the text is no text";
+    EXPECT_EQ(preview.textAt(QPoint(2, 2)), nullptr) << "the grey border";
+
+    QString clicked;
+    int row = -1;
+    QObject::connect(&preview, &ReportPreview::textDoubleClicked, [&](const Primitive& p) {
+        clicked = p.text;
+        row = p.row;
+    });
+    const QPoint point = at(40, 17.5);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(point), preview.viewport()->mapToGlobal(QPointF(point)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(preview.viewport(), &click);
+    EXPECT_EQ(clicked, QStringLiteral("linha 1"));
+    EXPECT_EQ(row, 1);
 }
 
 TEST(ReportPreview, PrintsThroughThePrinterPath)

@@ -337,6 +337,52 @@ TEST(Quadro5Layout, ExpenditureHeadingStaysBelowBothBoxesWhateverTheirHeight)
     }
 }
 
+TEST(Quadro5Layout, APrintedAmountNamesItsResultCell)
+{
+    auto tA = makeTable(q5::fieldDefsA(), {{{"ORDEM", 1}, {"TITULO", "Próprias"}, {"VALOR1", 10.0}, {"VALOR2", 5.0}},
+                                           {{"ORDEM", 2}, {"TITULO", "União"}, {"VALOR1", 20.0}, {"VALOR2", 7.0}}});
+    auto tB = makeTable(q5::fieldDefsB(), {{{"ORDEM", 1}, {"VALOR1", 4.5}, {"VALOR2", 1.8}}});
+    auto tC = makeTable(q5::fieldDefsC(), {{{"QUADRO", 5}, {"ORDEM", 1}, {"TITULO", "DESP."}, {"EMPENHADO", 90.0}},
+                                           {{"QUADRO", 5}, {"ORDEM", 2}, {"TITULO", "(-)"}, {"EMPENHADO", 9.0}}});
+    Printed printed(5, tC.get());
+    printed.report.setDataSource(layouts::kQ5A, tA.get());
+    printed.report.setDataSource(layouts::kQ5B, tB.get());
+    const Document doc = printed.report.layout();
+    const report::Template& layout = printed.report.layoutTemplate();
+    const StatementDef& def = statementDef(5);
+    auto cellOf = [&](const char* element, int index) -> std::optional<layouts::DataCell> {
+        const auto texts = doc.pages.at(0).byElement(QLatin1String(element));
+        if (index >= int(texts.size()))
+            return std::nullopt;
+        return layouts::dataCell(def, layout, *texts[size_t(index)]);
+    };
+    const struct {
+        const char* element;
+        int index;  // its n-th text on the page
+        const char* table;
+        int row;
+        const char* field;
+    } cases[] = {
+        {"q5aVALOR2", 1, "QUADRO5A", 1, "VALOR2"},  // the revenue box's second row
+        {"q5bVALOR1", 0, "QUADRO5B", 0, "VALOR1"},
+        {"dbEMPENHADO", 1, "QUADRO5C", 1, "EMPENHADO"},  // the detail band's second row
+        {"dbTITULO", 0, "QUADRO5C", 0, "TITULO"},        // a field, if not an amount
+    };
+    for (const auto& c : cases) {
+        const auto cell = cellOf(c.element, c.index);
+        ASSERT_TRUE(cell) << c.element;
+        EXPECT_EQ(cell->table, QLatin1String(c.table)) << c.element;
+        EXPECT_EQ(cell->row, c.row) << c.element;
+        EXPECT_EQ(cell->field, QLatin1String(c.field)) << c.element;
+    }
+    // Fixed texts, sums and the header's client data are no row's cell.
+    for (const char* element : {"lblDespesas", "q5aSumVALOR1", "dbCLNT1"}) {
+        const auto texts = doc.pages.at(0).byElement(QLatin1String(element));
+        for (const Primitive* p : texts)
+            EXPECT_FALSE(layouts::dataCell(def, layout, *p)) << element;
+    }
+}
+
 // ---- all four --------------------------------------------------------------------
 
 TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
