@@ -1,8 +1,10 @@
 // Speed and memory of the printed Quadro 3: its built-in layout and hooks over N detail
-// rows (5 000 by default) laid out and written to PDF, as a whole document and streamed
-// page by page (Report::layoutPages), then the peak memory of 1 000 against 20 000
-// rows; each measure in a child process of its own so that its peak memory is its own. The floor (QPdfWriter drawing the same number of text
-// lines with no engine) is measured by velmora-bench-report, run from its build folder.
+// rows (5 000 by default) laid out and written to PDF, as a whole document and paged
+// (Report::layoutPaged: pages spooled and painted one at a time, as every print does),
+// then the peak memory of 1 000 against 20 000 rows; each measure in a child process of
+// its own so that its peak memory is its own. The floor (QPdfWriter drawing the same
+// number of text lines with no engine) is measured by velmora-bench-report, run from its
+// build folder. One line per measure, with its ratio to its floor.
 //
 //   velmora-bench-print [--rows N] [--out DIR] [--keep]
 
@@ -118,8 +120,8 @@ int runQuadro3(int rowsWanted, const QString& path, bool streamed)
     QElapsedTimer timer;
     timer.start();
     if (streamed) {
-        // Page by page: the layout decides every break first, then each page is painted
-        // and dropped.
+        // Page by page: one layout run decides every break and spools the pages, then each
+        // page is read back, painted and dropped.
         const int pages = report::writePdf(report, path, options);
         const double totalS = timer.nsecsElapsed() / 1e9;
         std::printf("streamed %d %d %.3f %ld %ld %lld\n", rowsWanted, pages, totalS, peakKb(), baseKb,
@@ -136,23 +138,33 @@ int runQuadro3(int rowsWanted, const QString& path, bool streamed)
     return 0;
 }
 
-// The floor comes from the report engine's own benchmark, built beside this one.
-int runFloor(int rows, const QString& outDir)
+// The floor comes from the report engine's own benchmark, built beside this one; its
+// pages per second, or nothing when it could not be measured.
+std::optional<double> runFloor(int rows, const QString& outDir)
 {
     const QString floor =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../report/velmora-bench-report"));
     if (!QFileInfo(floor).isExecutable()) {
         std::printf("floor:  not measured (velmora-bench-report is not built in %s)\n",
                     QFileInfo(floor).absolutePath().toLocal8Bit().constData());
-        return 0;
+        return std::nullopt;
     }
     QProcess p;
     p.start(floor, {QStringLiteral("--rows"), QString::number(rows), QStringLiteral("--out"), outDir});
     p.waitForFinished(-1);
+    std::optional<double> pagesPerSecond;
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith("floor:"))
+        if (line.startsWith("floor:")) {
             std::printf("%s\n", line.constData());
-    return p.exitCode();
+            // "... QPdfWriter alone 0.638 s, 196.1 pages/s, ..."
+            const int at = int(line.indexOf(" pages/s"));
+            const int from = int(line.lastIndexOf(' ', at - 1));
+            if (at > 0 && from >= 0)
+                pagesPerSecond = line.mid(from + 1, at - from - 1).toDouble();
+        }
+    if (p.exitCode() != 0)
+        return std::nullopt;
+    return pagesPerSecond;
 }
 
 }  // namespace
@@ -224,22 +236,44 @@ int main(int argc, char** argv)
         std::printf("%-34s %6d rows, %4d pages: %7.3f s, %6.1f pages/s, %7.0f rows/s; peak RSS %ld MB\n", what, m->rows,
                     m->pages, m->seconds, m->pages / m->seconds, m->rows / m->seconds, m->peakKb / 1024);
     };
-    // The rate, whole document against streamed pages.
+    auto mb = [](long kb) { return double(kb) / 1024.0; };
+    // The floor first, so that every rate below can say where it stands against it.
+    std::optional<double> floorRate;
+    {
+        QCoreApplication app(argc, argv);
+        floorRate = runFloor(rows, outDir);
+    }
+    if (!floorRate)
+        ++failures;
+    auto rate = [&](const std::optional<Measure>& m, const char* what) {
+        line(m, what);
+        if (m && floorRate && *floorRate > 0)
+            std::printf("%-34s %.2f x the QPdfWriter floor's pages/s (%.1f / %.1f)\n",
+                        "  against the floor:", (m->pages / m->seconds) / *floorRate, m->pages / m->seconds,
+                        *floorRate);
+    };
+    // The rate of the 5 000-row statement, paged (as every print) and as a whole document.
     const auto document = measure(rows, false);
-    line(document, "quadro 3, whole document:");
+    rate(document, "quadro 3, whole document:");
     const auto streamed = measure(rows, true);
-    line(streamed, "quadro 3, streamed pages:");
-    if (document && streamed)
-        std::printf("%-34s %.2f x the whole document's pages/s\n",
-                    "streamed rate:", (streamed->pages / streamed->seconds) / (document->pages / document->seconds));
-    // Flat memory: 20 000 rows against 1 000, streamed (and the whole document, for comparison).
+    rate(streamed, "quadro 3, paged:");
+    // Flat memory: 20 000 rows against 1 000, paged; the rows table itself is the
+    // caller's and grows with the rows, so printing's own share is shown apart.
     const auto small = measure(1000, true);
-    line(small, "quadro 3 PDF, streamed:");
+    line(small, "quadro 3 PDF, paged:");
     const auto large = measure(20000, true);
-    line(large, "quadro 3 PDF, streamed:");
-    if (small && large)
-        std::printf("%-34s %.2f x (peak RSS of 20 000 rows / 1 000 rows; goal <= 1.5)\n",
-                    "streamed memory:", double(large->peakKb) / double(small->peakKb));
+    line(large, "quadro 3 PDF, paged:");
+    if (small && large) {
+        std::printf("%-34s %.2f x (peak RSS of 20 000 rows / 1 000 rows: %.1f / %.1f MB; goal <= 1.5)\n",
+                    "paged memory:", double(large->peakKb) / double(small->peakKb), mb(large->peakKb),
+                    mb(small->peakKb));
+        const long smallOwn = small->peakKb - small->baseKb;
+        const long largeOwn = large->peakKb - large->baseKb;
+        std::printf("%-34s %.2f x (peak RSS above the filled rows table: %.1f / %.1f MB; the tables: %.1f / "
+                    "%.1f MB)\n",
+                    "  printing's own memory:", double(largeOwn) / double(std::max(1L, smallOwn)), mb(largeOwn),
+                    mb(smallOwn), mb(large->baseKb), mb(small->baseKb));
+    }
     const auto smallDoc = measure(1000, false);
     line(smallDoc, "quadro 3 PDF, whole document:");
     const auto largeDoc = measure(20000, false);
@@ -247,10 +281,5 @@ int main(int argc, char** argv)
     if (smallDoc && largeDoc)
         std::printf("%-34s %.2f x (peak RSS of 20 000 rows / 1 000 rows)\n",
                     "whole-document memory:", double(largeDoc->peakKb) / double(smallDoc->peakKb));
-
-    QCoreApplication app(argc, argv);
-    // The raw QPdfWriter floor of the same number of lines: compare its pages/s with the
-    // streamed pages/s above.
-    failures += runFloor(rows, outDir) != 0 ? 1 : 0;
     return failures == 0 ? 0 : 1;
 }

@@ -7,8 +7,11 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPainter>
+#include <QPicture>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -85,6 +88,39 @@ QImage imagemGrafico(const std::vector<PontoMinimo>& serie, const QString& titul
     view.setRenderHint(QPainter::Antialiasing);
     view.resize(largura, altura);
     return view.grab().toImage();
+}
+
+report::Page paginaGrafico(const std::vector<PontoMinimo>& serie, const QString& titulo, const QSizeF& tamanhoMm,
+                           double margemMm)
+{
+    // Laid out at 72 px an inch (the chart's fonts read well on a sheet), then scaled to it.
+    constexpr double kPxPorMm = 72.0 / 25.4;
+    const QSizeF areaMm(tamanhoMm.width() - 2 * margemMm, tamanhoMm.height() - 2 * margemMm);
+    const QSizeF areaPx(areaMm.width() * kPxPorMm, areaMm.height() * kPxPorMm);
+    QGraphicsScene cena;
+    QChart* chart = graficoMinimo(serie, titulo).release();
+    cena.addItem(chart);  // the scene owns it
+    chart->setGeometry(QRectF(QPointF(0, 0), areaPx));
+    cena.setSceneRect(QRectF(QPointF(0, 0), areaPx));
+
+    auto desenho = std::make_shared<QPicture>();
+    QPainter painter(desenho.get());
+    painter.setRenderHint(QPainter::Antialiasing);
+    cena.render(&painter, QRectF(QPointF(0, 0), areaPx), cena.sceneRect());
+    painter.end();
+    desenho->setBoundingRect(QRect(QPoint(0, 0), areaPx.toSize()));
+
+    report::Primitive p;
+    p.kind = report::Primitive::Kind::Picture;
+    p.rect = QRectF(QPointF(margemMm, margemMm), areaMm);
+    p.picture = std::move(desenho);
+    p.element = QStringLiteral("grafico15");
+    p.band = QStringLiteral("grafico");
+    report::Page pagina;
+    pagina.number = 1;
+    pagina.sizeMm = tamanhoMm;
+    pagina.items.push_back(std::move(p));
+    return pagina;
 }
 
 }  // namespace velmora::grafico

@@ -3,6 +3,7 @@
 // against the 15 % line. Needs a QApplication (the chart is a graphics widget).
 
 #include "grafico/SerieMinimo.h"
+#include "platform/report/Document.h"
 
 #include <QImage>
 #include <QString>
@@ -25,5 +26,10 @@ std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, con
 // The chart drawn into an image of `largura` × `altura` pixels.
 QImage imagemGrafico(const std::vector<PontoMinimo>& serie, const QString& titulo, int largura = 1000,
                      int altura = 600);
+
+// A report page of `tamanhoMm` (the statement's sheet) holding the chart as a drawing,
+// so that it prints sharp and its texts stay texts in a PDF.
+report::Page paginaGrafico(const std::vector<PontoMinimo>& serie, const QString& titulo, const QSizeF& tamanhoMm,
+                           double margemMm = 6.35);
 
 }  // namespace velmora::grafico

@@ -86,6 +86,7 @@ std::vector<StatementDef> makeRegistry()
     q5.tableNames = {QStringLiteral("QUADRO5A"), QStringLiteral("QUADRO5B"), QStringLiteral("QUADRO5C")};
     q5.journalCheck = true;
     q5.refusalMessage = true;
+    q5.chartPage = true;
     q5.sigla = QStringLiteral("QUADRO 5_SAÚDE");
     q5.titulo = QStringLiteral("QUADRO 5 - RESUMO DA APLICAÇÃO EM SAÚDE - RECURSOS PRÓPRIOS");
     q5.annexLabel = QStringLiteral("Anexo V");

@@ -28,6 +28,7 @@ struct StatementDef {
     bool journalCheck = false;    // refused when the journal does not reach the end month
     bool refusalMessage = false;  // the refusal is told to the user (otherwise silent)
     bool revenueRefresh = false;  // RECTAB.CODRENUMERO brought up to date before the build
+    bool chartPage = false;       // may print the 15 % chart's page after its own pages
     QString sigla;                // publication acronym on the portal
     QString titulo;               // publication title, also the printed document's title
     QString annexLabel;           // printed in the header's right column

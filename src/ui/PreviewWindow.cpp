@@ -60,7 +60,7 @@ QIcon blankThumbnail(const QSizeF& mm)
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOptions, QWidget* parent)
+PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions pdfOptions, QWidget* parent)
     : QDialog(parent, Qt::Window), preview_(new report::ReportPreview(this)), thumbs_(new QListWidget(this)),
       search_(new QLineEdit(this)), zoom_(new QComboBox(this)), page_(new QSpinBox(this)), pageCount_(new QLabel(this)),
       status_(new QLabel(this)), pdfOptions_(std::move(pdfOptions))
@@ -167,8 +167,8 @@ PreviewWindow::PreviewWindow(report::Document document, report::PdfOptions pdfOp
     thumbs_->setMaximumWidth(kThumbWidth + 60);
     thumbDrawn_.assign(std::size_t(pages), false);
     for (int p = 1; p <= pages; ++p) {
-        auto* item = new QListWidgetItem(blankThumbnail(preview_->document().pages[std::size_t(p - 1)].sizeMm),
-                                         QString::number(p), thumbs_);
+        auto* item =
+            new QListWidgetItem(blankThumbnail(preview_->document().pageSizeMm(p - 1)), QString::number(p), thumbs_);
         item->setTextAlignment(Qt::AlignHCenter);
     }
     connect(thumbs_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { drawVisibleThumbnails(); });
@@ -238,7 +238,7 @@ void PreviewWindow::drawVisibleThumbnails()
         if (!thumbs_->visualItemRect(item).intersects(view))
             continue;
         // The same picture when selected: the selection shows in the frame, not as a tint.
-        const QPixmap pix = QPixmap::fromImage(drawThumbnail(preview_->document().pages[std::size_t(row)]));
+        const QPixmap pix = QPixmap::fromImage(drawThumbnail(preview_->page(row + 1)));
         QIcon icon;
         icon.addPixmap(pix, QIcon::Normal);
         icon.addPixmap(pix, QIcon::Selected);

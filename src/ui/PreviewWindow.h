@@ -26,7 +26,11 @@ namespace velmora::ui {
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    PreviewWindow(report::Document document, report::PdfOptions pdfOptions, QWidget* parent = nullptr);
+    // Pages are read as they are shown, painted, printed or saved.
+    PreviewWindow(report::PagedDocument document, report::PdfOptions pdfOptions, QWidget* parent = nullptr);
+    PreviewWindow(report::Document document, report::PdfOptions pdfOptions, QWidget* parent = nullptr)
+        : PreviewWindow(report::PagedDocument::fromDocument(std::move(document)), std::move(pdfOptions), parent)
+    {}
 
     report::ReportPreview* preview() const { return preview_; }
     QListWidget* thumbnails() const { return thumbs_; }

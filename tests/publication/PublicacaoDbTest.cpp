@@ -116,7 +116,7 @@ protected:
     std::unique_ptr<QuadroReport> printed()
     {
         auto m = std::make_unique<QuadroReport>(statementDef(1), params_);
-        m->device = [](const report::Document&, const report::PdfOptions&) {};
+        m->device = [](const report::PagedDocument&, const report::PdfOptions&) {};
         m->applySignatures = [](QuadroReport& q) {
             aplicaAssinaturasGuardadas(q, {QString(), QStringLiteral("1"), false});
         };

@@ -321,6 +321,41 @@ TEST_F(QuadrosCliSmallDatabase, OnePdfFileHoldsEveryStatementInOrder)
     }
 }
 
+int pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(60000);
+    const auto m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The 15 % chart's page follows Quadro 5, alone and inside the PDF of every statement.
+TEST_F(QuadrosCliSmallDatabase, ChartPageFollowsQuadroFive)
+{
+    const QString dir = freshDir(QStringLiteral("cli-grafico"));
+    const QString titulo = QStringLiteral("MUNICÍPIO PEQUENO - Aplicação em saúde, exercício de 2025");
+    for (const char* quadro : {"5", "todos"}) {
+        SCOPED_TRACE(quadro);
+        const QString plain = dir + QStringLiteral("/sem-%1.pdf").arg(QLatin1String(quadro));
+        const QString withChart = dir + QStringLiteral("/com-%1.pdf").arg(QLatin1String(quadro));
+        const QStringList args{
+            QStringLiteral("--banco"),   db_->path(),          QStringLiteral("--quadro"),  QLatin1String(quadro),
+            QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("pdf")};
+        const CliRun a = runCli(args + QStringList{QStringLiteral("--saida"), plain});
+        ASSERT_EQ(a.status, 0) << a.err.toStdString();
+        const CliRun b = runCli(args + QStringList{QStringLiteral("--saida"), withChart, QStringLiteral("--grafico")});
+        ASSERT_EQ(b.status, 0) << b.err.toStdString();
+        EXPECT_EQ(pdfPages(withChart), pdfPages(plain) + 1);
+        const QString text = pdfText(withChart);
+        EXPECT_FALSE(pdfText(plain).contains(titulo));
+        // The chart's page is the last, after Quadro 5's footer.
+        EXPECT_GT(text.lastIndexOf(titulo), text.lastIndexOf(QStringLiteral("de acordo com Quadro 5 ")))
+            << text.toStdString();
+    }
+}
+
 QString unzipText(const QString& file, const QString& member)
 {
     QProcess unzip;
@@ -568,6 +603,18 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
         {"bad format", {"--periodo", "T1", "--formato", "doc"}, 2, "Formato inválido"},
         {"chart without a period",
          {"--inicio", "01/01/2025", "--fim", "31/03/2025", "--formato", "png"},
+         2,
+         "O gráfico dos 15 % precisa de --periodo"},
+        {"chart page without Quadro 5",
+         {"--quadro", "1", "--periodo", "T1", "--formato", "pdf", "--grafico"},
+         2,
+         "--grafico acrescenta uma página ao Quadro 5"},
+        {"chart page in a spreadsheet",
+         {"--quadro", "5", "--periodo", "T1", "--formato", "xlsx", "--grafico"},
+         2,
+         "--grafico acrescenta uma página ao Quadro 5"},
+        {"chart page without a period",
+         {"--quadro", "5", "--inicio", "01/01/2025", "--fim", "31/03/2025", "--formato", "pdf", "--grafico"},
          2,
          "O gráfico dos 15 % precisa de --periodo"},
         {"an entity on a database of one entity",

@@ -157,4 +157,21 @@ TEST_F(QuadrosPublicacaoCli, PublishesAfterThePermissionAndPeriodChecks)
     EXPECT_TRUE(QDir(workDir() + QStringLiteral("/tmp")).isEmpty()) << "the temporary PDF is gone";
 }
 
+TEST_F(QuadrosPublicacaoCli, TheChartPageIsPublishedWhenAsked)
+{
+    const CliRun r = runCli({QStringLiteral("--demo"), QStringLiteral("--quadro"), QStringLiteral("5"),
+                             QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--publicar"),
+                             QStringLiteral("--grafico"), QStringLiteral("--sessao"), sessao("SAUDE")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    fb::Attachment att = fb::Attachment::attach(fb::ConnectParams{demoDatabase(), QStringLiteral("SYSDBA"), {}});
+    const auto rows = att.query(
+        QStringLiteral("SELECT PDF FROM TAB_TRANSP_WEB WHERE CODIGOREL = 'QUADRO 5_SAÚDE' AND PERIODO LIKE '1 %'"));
+    ASSERT_EQ(rows.size(), 1u);
+    const QString pdf =
+        writeFile(QStringLiteral("publicado-q5.pdf"), std::get<fb::Binary>(rows.front()[QStringLiteral("PDF")]).bytes);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Aplicação em saúde, exercício de 2025"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1º trimestre"))) << text.toStdString();
+}
+
 }  // namespace

@@ -55,6 +55,9 @@ Options parseArguments(const std::vector<std::string>& arguments)
     app.add_flag("--publicar", o.publicar,
                  "publica cada quadro no Portal da Transparência (precisa de\n--sessao; com --inicio/--fim, as datas "
                  "devem ser as de um\ntrimestre ou quadrimestre)");
+    app.add_flag("--grafico", o.grafico,
+                 "com o Quadro 5 em PDF (ou --publicar): uma página a mais com o\ngráfico dos 15 % por período "
+                 "(precisa de --periodo)");
     app.add_option("--assinaturas-exportar", o.assinaturasExportar,
                    "grava as assinaturas dos relatórios no arquivo (JSON;\n\"-\": a saída padrão) e termina")
         ->type_name("ARQUIVO");

@@ -24,6 +24,7 @@ struct Options {
     bool silencioso = false;  // no progress and no "Gravado:" lines
     bool detalhes = false;    // the engine's own text after the line of a failure
     bool publicar = false;
+    bool grafico = false;             // the 15 % chart's page after Quadro 5's printed pages
     bool criticas = false;            // run the consistency checks instead of writing the statements
     std::string rastrear;             // a cell "TABELA:LINHA:CAMPO" to trace instead of writing the statement
     std::string assinaturasExportar;  // write the stored signatures to this file ("-": standard output)

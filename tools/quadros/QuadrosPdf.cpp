@@ -30,7 +30,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         throw Error(ErrorCategory::Output,
                     QStringLiteral("Não foi possível criar uma pasta temporária: %1").arg(work.errorString()));
     QStringList temporary;
-    report::Document all;
+    report::PagedDocument all;  // the statements' pages stay in their files until written
     report::PdfOptions allOptions;
     for (std::size_t i = 0; i < job.quadros.size(); ++i) {
         if (job.starting)
@@ -49,11 +49,12 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         modulo.applySignatures = job.applySignatures;
         modulo.publish = job.publish;
         const PrintDevice file = pdfFile(temp);
-        modulo.device = [&](const report::Document& doc, const report::PdfOptions& options) {
+        modulo.extraPages = job.extraPages;
+        modulo.device = [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
             if (path.isEmpty())
                 return;
             if (combined) {
-                all.pages.insert(all.pages.end(), doc.pages.begin(), doc.pages.end());
+                all.append(doc);
                 if (allOptions.author.isEmpty())
                     allOptions = options;
                 return;

@@ -32,6 +32,8 @@ struct PdfJob {
     std::function<void(statements::QuadroReport&)> applySignatures;
     // Publication after each print with a reference period; unset: nothing is published.
     std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> publish;
+    // Pages after a statement's own (the 15 % chart after Quadro 5); unset: none.
+    std::function<void(statements::QuadroReport&, report::PagedDocument&)> extraPages;
     std::function<void(std::size_t index)> starting;  // before each statement, for progress
     // Each printed file before it takes its name (the digital signature); unset: as printed.
     std::function<void(const QString& arquivo)> finish;

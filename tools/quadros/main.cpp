@@ -278,6 +278,18 @@ Request readRequest(const Options& o)
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("O gráfico dos 15 % precisa de --periodo (T1 a T4 ou Q1 a Q3): um ponto por período "
                                    "até o escolhido."));
+    if (o.grafico) {
+        const bool comQuadro5 = std::any_of(r.quadros.begin(), r.quadros.end(),
+                                            [](const statements::StatementDef* d) { return d->chartPage; });
+        if (!comQuadro5 || (r.formato != QLatin1String("pdf") && !o.publicar))
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("--grafico acrescenta uma página ao Quadro 5 impresso: use-o com --quadro 5 (ou "
+                                       "todos) e --formato pdf ou --publicar."));
+        if (r.periodo.isEmpty())
+            throw Error(ErrorCategory::InvalidInput,
+                        QStringLiteral("O gráfico dos 15 % precisa de --periodo (T1 a T4 ou Q1 a Q3): um ponto por "
+                                       "período até o escolhido."));
+    }
     if (!o.rastrear.empty()) {
         // The cell is checked before any connection: only its row needs the build.
         const rastreio::Celula celula = rastreio::leCelula(QString::fromStdString(o.rastrear));
@@ -478,11 +490,10 @@ int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const C
     return Sucesso;
 }
 
-// --formato png: the 15 % chart alone, one bar per period of the year up to the chosen one.
-int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::Attachment& att,
-               const ClientInfo& client, Progress& progress)
+// The 15 % chart's points: Quadro 5 at the end of each period of the year up to the chosen one.
+std::vector<grafico::PontoMinimo> serieGrafico(const Options& o, const Request& r, const Periodo& periodo,
+                                               fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
-    checkJournals(att, {&statements::statementDef(5)}, r.fim, client.entidade);
     const int ate = r.periodo.mid(1).toInt();
     std::vector<grafico::PontoMinimo> serie;
     for (grafico::PontoMinimo p : grafico::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
@@ -490,7 +501,16 @@ int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::A
         serie.push_back(grafico::serieMinimo(att, {p}, o.unidade, client.entidade).front());
     }
     progress.clear();
-    const QImage imagem = grafico::imagemGrafico(serie, grafico::tituloGrafico(client.nome, client.exercicio));
+    return serie;
+}
+
+// --formato png: the 15 % chart alone, one bar per period of the year up to the chosen one.
+int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::Attachment& att,
+               const ClientInfo& client, Progress& progress)
+{
+    checkJournals(att, {&statements::statementDef(5)}, r.fim, client.entidade);
+    const QImage imagem = grafico::imagemGrafico(serieGrafico(o, r, periodo, att, client, progress),
+                                                 grafico::tituloGrafico(client.nome, client.exercicio));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -588,6 +608,15 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
                periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
                client.db};
     job.compartilhada = client.entidade.compartilhada;
+    if (o.grafico) {
+        // The points are computed once; the page takes the sheet of the statement it follows.
+        job.extraPages = [serie = serieGrafico(o, r, periodo, att, client, progress),
+                          titulo = grafico::tituloGrafico(client.nome, client.exercicio)](
+                             statements::QuadroReport& modulo, report::PagedDocument& doc) {
+            if (modulo.def().chartPage && doc.pageCount() > 0)
+                doc.append(grafico::paginaGrafico(serie, titulo, doc.pageSizeMm(0)));
+        };
+    }
     job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
     const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
                                                      client.db >= 0};
@@ -683,7 +712,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
         // The chart is a graphics widget.
-        if (formato == QLatin1String("png"))
+        if (formato == QLatin1String("png") || o.grafico)
             app = std::make_unique<QApplication>(argc, argv);
         else
             app = std::make_unique<QGuiApplication>(argc, argv);

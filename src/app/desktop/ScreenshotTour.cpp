@@ -75,6 +75,8 @@ void ScreenshotTour::step()
             break;
         form_->cbMesRef()->setCurrentIndex(0);
         Q_EMIT form_->cbMesRef()->activated(0);
+        if (form_->grafico15())
+            form_->grafico15()->setChecked(true);  // the preview ends with the chart's page
         state_ = 3;
         break;
     case 3:
@@ -107,10 +109,16 @@ void ScreenshotTour::step()
     case 5:
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             save(preview, QStringLiteral("5-visualizacao.png"));
+            if (!traceSaved_ && form_->grafico15() && form_->grafico15()->isChecked()) {
+                preview->preview()->setCurrentPage(preview->preview()->pageCount());
+                QApplication::processEvents();
+                save(preview, QStringLiteral("5c-grafico.png"));
+                preview->preview()->setCurrentPage(1);
+            }
             // A double click on the first committed amount: the list of what makes it.
-            const report::Document& doc = preview->preview()->document();
-            const auto amounts = doc.pages.empty() ? std::vector<const report::Primitive*>{}
-                                                   : doc.pages.front().byElement(QStringLiteral("dbEMPENHADO"));
+            const report::Page first =
+                preview->preview()->pageCount() > 0 ? preview->preview()->page(1) : report::Page{};
+            const auto amounts = first.byElement(QStringLiteral("dbEMPENHADO"));
             if (!traceSaved_ && !amounts.empty()) {
                 const report::Primitive amount = *amounts.front();
                 QTimer::singleShot(0, preview,

@@ -5,14 +5,16 @@
 #include "platform/report/Template.h"
 
 #include <QImage>
+#include <QPicture>
 #include <QSizeF>
 
+#include <memory>
 #include <vector>
 
 namespace velmora::report {
 
 struct Primitive {
-    enum class Kind { Text, Line, Rect, Image };
+    enum class Kind { Text, Line, Rect, Image, Picture };
     Kind kind = Kind::Text;
     QRectF rect;  // mm on the sheet; a line runs from topLeft() to bottomRight()
 
@@ -27,7 +29,8 @@ struct Primitive {
     QColor fill;          // Rect: invalid = none
     bool border = false;  // Rect
 
-    QImage image;  // Image: already fitted to rect
+    QImage image;                             // Image: already fitted to rect
+    std::shared_ptr<const QPicture> picture;  // Picture: a recorded drawing, its bounding rect scaled to rect
 
     QString element;  // name of the element that made it
     QString band;     // band name; sub-report bands as "<sub-report>.<band>"

@@ -8,6 +8,7 @@
 #include "platform/dataset/MemTable.h"
 
 #include "Fonts.h"
+#include "PageSpool.h"
 
 #include <QByteArray>
 
@@ -656,264 +657,226 @@ void Report::clearHooks()
     bandHooks_.clear();
 }
 
-Document Report::layout()
+namespace {
+
+struct Geometry {
+    QSizeF pageSize;
+    QRectF printable;
+    double bodyTop = 0;
+    double bodyHeight = 0;
+    double footerTop = 0;
+};
+
+Geometry geometryOf(const Template& t)
+{
+    Geometry g;
+    g.pageSize = t.page.pageSizeMm();
+    g.printable = t.page.printableMm();
+    const double headerHeight = staticHeight(t.pageHeader);
+    const double footerHeight = staticHeight(t.pageFooter);
+    g.bodyTop = g.printable.top() + headerHeight;
+    g.bodyHeight = g.printable.height() - headerHeight - footerHeight;
+    g.footerTop = g.printable.bottom() - footerHeight;
+    if (g.bodyHeight <= 0)
+        throw ReportError(
+            QStringLiteral("O cabeçalho e o rodapé do relatório \"%1\" não deixam espaço na página.").arg(t.name));
+    return g;
+}
+
+// The body of a run: every band instance made once (handed to `sink` as it is made),
+// the page breaks, and the rows each page shows for its header and footer.
+struct Body {
+    Stream stream;
+    std::vector<Placement> placements;
+    int pageCount = 1;
+    std::vector<int> firstRow, lastRow;
+    bool noData() const { return stream.items.empty(); }
+};
+
+Body layoutBody(RunState& run, ds::MemTable* rows, const QString& tableName, const Geometry& g, const ItemSink& sink)
+{
+    Body body;
+    Template& t = run.work;
+    if (rows->recordCount() > 0) {
+        body.stream = buildStream(run, t, rows, {}, tableName, g.printable.left(), sink);
+        std::vector<FlowItem> flow;
+        flow.reserve(body.stream.items.size());
+        for (const StreamItem& item : body.stream.items)
+            flow.push_back({item.height, item.newPageBefore});
+        body.placements = paginate(flow, body.stream.blocks, g.bodyHeight);
+    }
+    body.pageCount = body.placements.empty() ? 1 : body.placements.back().page + 1;
+    run.pageCount = body.pageCount;
+    body.firstRow.assign(std::size_t(body.pageCount), -1);
+    body.lastRow.assign(std::size_t(body.pageCount), -1);
+    for (std::size_t i = 0; i < body.stream.items.size(); ++i) {
+        const std::size_t p = std::size_t(body.placements[i].page);
+        const int row = body.stream.items[i].row;
+        if (row < 0)
+            continue;
+        if (body.firstRow[p] < 0)
+            body.firstRow[p] = row;
+        body.lastRow[p] = row;
+    }
+    int carried = -1;
+    for (std::size_t p = 0; p < body.firstRow.size(); ++p) {
+        if (body.firstRow[p] < 0)
+            body.firstRow[p] = body.lastRow[p] = carried;
+        carried = body.lastRow[p];
+    }
+    return body;
+}
+
+// A page header or footer, with the cursor on the row it shows.
+std::vector<Primitive> pageBand(RunState& run, ds::MemTable* rows, Band& band, const Geometry& g, int pageNo, int row,
+                                double top)
+{
+    if (row >= 0)
+        rows->setRecNo(row + 1);
+    Eval ev{run, run.work, rows, nullptr, row, pageNo, {}, {}};
+    StreamItem item;
+    buildBand(ev, band, g.printable.left(), item);
+    translate(item.prims, 0, top);
+    return std::move(item.prims);
+}
+
+Primitive noDataMessage(const Template& t, const Geometry& g)
+{
+    Primitive msg;
+    msg.kind = Primitive::Kind::Text;
+    msg.rect = QRectF(g.printable.left(), g.bodyTop + 5.0, g.printable.width(), 8.0);
+    msg.text = t.noDataText;
+    msg.font = FontSpec::of(QStringLiteral("Roman 20cpi"), 10, true);
+    msg.alignment = Qt::AlignHCenter | Qt::AlignTop;
+    msg.element = QStringLiteral("noData");
+    msg.band = QStringLiteral("noData");
+    return msg;
+}
+
+using Finish = std::function<void(RunState& run, const Geometry& g, Body& body)>;
+
+// One run over the rows: the before-run hook, every band once (each handed to `sink`)
+// and the page breaks; then `finish`, while the run's working template and the cursor
+// guard still live.
+void runLayout(const Template& tpl, const QHash<QString, ds::MemTable*>& sources, const QHash<QString, Hook>& hooks,
+               const Hook& beforeRun, ds::MemTable* rows, const ItemSink& sink, const Finish& finish)
+{
+    RunState run(tpl, sources, hooks);
+    CursorGuard guard(rows);
+    if (beforeRun) {
+        HookContext context(run, nullptr, rows, -1, 0);
+        beforeRun(context);
+    }
+    const Geometry g = geometryOf(run.work);
+    Body body = layoutBody(run, rows, run.work.name.isEmpty() ? QStringLiteral("Dados") : run.work.name, g, sink);
+    finish(run, g, body);
+}
+
+}  // namespace
+
+void Report::requireRows() const
 {
     if (!rows_)
         throw ReportError(
             QStringLiteral("O relatório \"%1\" não tem a tabela das linhas associada.").arg(template_.name));
-    RunState run(template_, sources_, bandHooks_);
-    Template& t = run.work;
-    CursorGuard guard(rows_);
+}
 
-    if (beforeRun_) {
-        HookContext context(run, nullptr, rows_, -1, 0);
-        beforeRun_(context);
-    }
-
-    const QSizeF pageSize = t.page.pageSizeMm();
-    const QRectF printable = t.page.printableMm();
-    const double headerHeight = staticHeight(t.pageHeader);
-    const double footerHeight = staticHeight(t.pageFooter);
-    const double bodyTop = printable.top() + headerHeight;
-    const double bodyHeight = printable.height() - headerHeight - footerHeight;
-    const double footerTop = printable.bottom() - footerHeight;
-    if (bodyHeight <= 0)
-        throw ReportError(
-            QStringLiteral("O cabeçalho e o rodapé do relatório \"%1\" não deixam espaço na página.").arg(t.name));
-
+Document Report::layout()
+{
+    requireRows();
     Document doc;
-    Stream stream;
-    std::vector<Placement> placements;
-    const QString tableName = t.name.isEmpty() ? QStringLiteral("Dados") : t.name;
-    if (rows_->recordCount() > 0) {
-        stream = buildStream(run, t, rows_, {}, tableName, printable.left());
-        std::vector<FlowItem> flow;
-        flow.reserve(stream.items.size());
-        for (const StreamItem& item : stream.items)
-            flow.push_back({item.height, item.newPageBefore});
-        placements = paginate(flow, stream.blocks, bodyHeight);
-    }
-    doc.noData = stream.items.empty();
-    run.pageCount = placements.empty() ? 1 : placements.back().page + 1;
-    doc.pages.resize(std::size_t(run.pageCount));
-
-    // Rows shown on each page, for the page bands' field texts and hooks.
-    std::vector<int> firstRow(std::size_t(run.pageCount), -1), lastRow(std::size_t(run.pageCount), -1);
-    int carried = -1;
-    for (std::size_t i = 0; i < stream.items.size(); ++i) {
-        const std::size_t p = std::size_t(placements[i].page);
-        const int row = stream.items[i].row;
-        if (row < 0)
-            continue;
-        if (firstRow[p] < 0)
-            firstRow[p] = row;
-        lastRow[p] = row;
-    }
-    for (std::size_t p = 0; p < firstRow.size(); ++p) {
-        if (firstRow[p] < 0)
-            firstRow[p] = lastRow[p] = carried;
-        carried = lastRow[p];
-    }
-
-    auto pageBand = [&](Band& band, int pageNo, int row, double top, Page& page) {
-        if (row >= 0)
-            rows_->setRecNo(row + 1);
-        Eval ev{run, t, rows_, nullptr, row, pageNo, {}, {}};
-        StreamItem item;
-        buildBand(ev, band, printable.left(), item);
-        translate(item.prims, 0, top);
-        for (Primitive& p : item.prims)
-            page.items.push_back(std::move(p));
-    };
-
-    // Items of a page are consecutive in the stream; each is moved onto its page and
-    // its buffer released at once, so a long report is held in memory only once.
-    std::size_t next = 0;
-    for (int p = 0; p < run.pageCount; ++p) {
-        Page& page = doc.pages[std::size_t(p)];
-        page.number = p + 1;
-        page.sizeMm = pageSize;
-        std::size_t end = next;
-        std::size_t count = 0;
-        while (end < stream.items.size() && placements[end].page == p)
-            count += stream.items[end++].prims.size();
-        page.items.reserve(count + 2 * t.pageHeader.elements.size() + 2 * t.pageFooter.elements.size() + 1);
-        pageBand(t.pageHeader, p + 1, firstRow[std::size_t(p)], printable.top(), page);
-        if (doc.noData) {
-            Primitive msg;
-            msg.kind = Primitive::Kind::Text;
-            msg.rect = QRectF(printable.left(), bodyTop + 5.0, printable.width(), 8.0);
-            msg.text = t.noDataText;
-            msg.font = FontSpec::of(QStringLiteral("Roman 20cpi"), 10, true);
-            msg.alignment = Qt::AlignHCenter | Qt::AlignTop;
-            msg.element = QStringLiteral("noData");
-            msg.band = QStringLiteral("noData");
-            page.items.push_back(std::move(msg));
-        }
-        for (; next < end; ++next) {
-            StreamItem& item = stream.items[next];
-            const double dy = bodyTop + placements[next].y;
-            for (Primitive& prim : item.prims) {
-                prim.rect.translate(0, dy);
-                page.items.push_back(std::move(prim));
+    runLayout(
+        template_, sources_, bandHooks_, beforeRun_, rows_, {}, [&](RunState& run, const Geometry& g, Body& body) {
+            Template& t = run.work;
+            doc.noData = body.noData();
+            doc.pages.resize(std::size_t(body.pageCount));
+            // Items of a page are consecutive in the stream; each is moved onto its page and
+            // its buffer released at once, so a long report is held in memory only once.
+            std::size_t next = 0;
+            for (int p = 0; p < body.pageCount; ++p) {
+                Page& page = doc.pages[std::size_t(p)];
+                page.number = p + 1;
+                page.sizeMm = g.pageSize;
+                std::size_t end = next;
+                std::size_t count = 0;
+                while (end < body.stream.items.size() && body.placements[end].page == p)
+                    count += body.stream.items[end++].prims.size();
+                std::vector<Primitive> header =
+                    pageBand(run, rows_, t.pageHeader, g, p + 1, body.firstRow[std::size_t(p)], g.printable.top());
+                page.items.reserve(count + header.size() + 2 * t.pageFooter.elements.size() + 1);
+                for (Primitive& prim : header)
+                    page.items.push_back(std::move(prim));
+                if (doc.noData)
+                    page.items.push_back(noDataMessage(t, g));
+                for (; next < end; ++next) {
+                    StreamItem& item = body.stream.items[next];
+                    const double dy = g.bodyTop + body.placements[next].y;
+                    for (Primitive& prim : item.prims) {
+                        prim.rect.translate(0, dy);
+                        page.items.push_back(std::move(prim));
+                    }
+                    std::vector<Primitive>().swap(item.prims);
+                }
+                for (Primitive& prim :
+                     pageBand(run, rows_, t.pageFooter, g, p + 1, body.lastRow[std::size_t(p)], g.footerTop))
+                    page.items.push_back(std::move(prim));
             }
-            std::vector<Primitive>().swap(item.prims);
-        }
-        pageBand(t.pageFooter, p + 1, lastRow[std::size_t(p)], footerTop, page);
-    }
+        });
+    return doc;
+}
+
+PagedDocument Report::layoutPaged()
+{
+    requireRows();
+    // One run: each band is made once (its hook included) and its primitives go to the
+    // spool at once; the page breaks come from the heights, and the page headers and
+    // footers, made last as in layout(), go to the spool too.
+    auto spool = std::make_shared<PageSpool>();
+    std::vector<SpooledPages::Item> items;
+    PagedDocument doc;
+    auto toSpool = [&](StreamItem& item) { items.push_back({spool->write(item.prims), 0}); };
+    runLayout(template_, sources_, bandHooks_, beforeRun_, rows_, toSpool,
+              [&](RunState& run, const Geometry& g, Body& body) {
+                  Template& t = run.work;
+                  for (std::size_t i = 0; i < items.size(); ++i)
+                      items[i].y = g.bodyTop + body.placements[i].y;
+
+                  std::vector<SpooledPages::PageEntry> pages(std::size_t(body.pageCount));
+                  for (std::size_t i = 0; i < items.size(); ++i) {
+                      SpooledPages::PageEntry& entry = pages[std::size_t(body.placements[i].page)];
+                      if (entry.endItem == 0)
+                          entry.firstItem = i;
+                      entry.endItem = i + 1;
+                  }
+                  for (int p = 0; p < body.pageCount; ++p) {
+                      SpooledPages::PageEntry& entry = pages[std::size_t(p)];
+                      entry.number = p + 1;
+                      entry.header = spool->write(pageBand(run, rows_, t.pageHeader, g, p + 1,
+                                                           body.firstRow[std::size_t(p)], g.printable.top()));
+                      entry.footer = spool->write(
+                          pageBand(run, rows_, t.pageFooter, g, p + 1, body.lastRow[std::size_t(p)], g.footerTop));
+                  }
+                  spool->finish();
+
+                  std::vector<Primitive> message;
+                  if (body.noData())
+                      message.push_back(noDataMessage(t, g));
+                  doc = PagedDocument(std::make_shared<SpooledPages>(std::move(spool), g.pageSize, std::move(items),
+                                                                     std::move(pages), std::move(message)),
+                                      body.noData());
+              });
     return doc;
 }
 
 int Report::layoutPages(const PageSink& sink)
 {
-    if (!rows_)
-        throw ReportError(
-            QStringLiteral("O relatório \"%1\" não tem a tabela das linhas associada.").arg(template_.name));
-    const QString tableName = template_.name.isEmpty() ? QStringLiteral("Dados") : template_.name;
-
-    // First run: the bands' heights only (each band's primitives are dropped as soon as
-    // it is measured), the page breaks, then the page headers and footers, which are
-    // small and kept.
-    int pageCount = 1;
-    std::vector<double> heights;
-    std::vector<Placement> placements;
-    std::vector<std::vector<Primitive>> headers, footers;
-    QSizeF pageSize;
-    QRectF printable;
-    double bodyTop = 0;
-    bool noData = true;
-    QString noDataText;
-    {
-        RunState run(template_, sources_, bandHooks_);
-        Template& t = run.work;
-        CursorGuard guard(rows_);
-        if (beforeRun_) {
-            HookContext context(run, nullptr, rows_, -1, 0);
-            beforeRun_(context);
-        }
-        pageSize = t.page.pageSizeMm();
-        printable = t.page.printableMm();
-        const double headerHeight = staticHeight(t.pageHeader);
-        const double footerHeight = staticHeight(t.pageFooter);
-        bodyTop = printable.top() + headerHeight;
-        const double bodyHeight = printable.height() - headerHeight - footerHeight;
-        const double footerTop = printable.bottom() - footerHeight;
-        if (bodyHeight <= 0)
-            throw ReportError(
-                QStringLiteral("O cabeçalho e o rodapé do relatório \"%1\" não deixam espaço na página.").arg(t.name));
-
-        Stream stream;
-        if (rows_->recordCount() > 0) {
-            stream = buildStream(run, t, rows_, {}, tableName, printable.left(), [](StreamItem&) {});
-            std::vector<FlowItem> flow;
-            flow.reserve(stream.items.size());
-            for (const StreamItem& item : stream.items) {
-                flow.push_back({item.height, item.newPageBefore});
-                heights.push_back(item.height);
-            }
-            placements = paginate(flow, stream.blocks, bodyHeight);
-        }
-        noData = stream.items.empty();
-        noDataText = t.noDataText;
-        pageCount = placements.empty() ? 1 : placements.back().page + 1;
-        run.pageCount = pageCount;
-
-        std::vector<int> firstRow(std::size_t(pageCount), -1), lastRow(std::size_t(pageCount), -1);
-        int carried = -1;
-        for (std::size_t i = 0; i < stream.items.size(); ++i) {
-            const std::size_t p = std::size_t(placements[i].page);
-            const int row = stream.items[i].row;
-            if (row < 0)
-                continue;
-            if (firstRow[p] < 0)
-                firstRow[p] = row;
-            lastRow[p] = row;
-        }
-        for (std::size_t p = 0; p < firstRow.size(); ++p) {
-            if (firstRow[p] < 0)
-                firstRow[p] = lastRow[p] = carried;
-            carried = lastRow[p];
-        }
-        auto pageBand = [&](Band& band, int pageNo, int row, double top) {
-            if (row >= 0)
-                rows_->setRecNo(row + 1);
-            Eval ev{run, t, rows_, nullptr, row, pageNo, {}, {}};
-            StreamItem item;
-            buildBand(ev, band, printable.left(), item);
-            translate(item.prims, 0, top);
-            return std::move(item.prims);
-        };
-        headers.resize(std::size_t(pageCount));
-        footers.resize(std::size_t(pageCount));
-        for (int p = 0; p < pageCount; ++p) {
-            headers[std::size_t(p)] = pageBand(t.pageHeader, p + 1, firstRow[std::size_t(p)], printable.top());
-            footers[std::size_t(p)] = pageBand(t.pageFooter, p + 1, lastRow[std::size_t(p)], footerTop);
-        }
+    const PagedDocument doc = layoutPaged();
+    const int count = doc.pageCount();
+    for (int p = 0; p < count; ++p) {
+        Page page = doc.page(p);
+        sink(page, count);
     }
-
-    // Second run: the same bands again (the hooks start again from the template, so they
-    // make the same bands), each placed at once on its page; a page goes to the sink as
-    // soon as its last band is placed, and only then is the next one started.
-    Page page;
-    int current = -1;
-    auto startPage = [&](int p) {
-        page = Page{};
-        page.number = p + 1;
-        page.sizeMm = pageSize;
-        page.items = std::move(headers[std::size_t(p)]);
-        if (noData) {
-            Primitive msg;
-            msg.kind = Primitive::Kind::Text;
-            msg.rect = QRectF(printable.left(), bodyTop + 5.0, printable.width(), 8.0);
-            msg.text = noDataText;
-            msg.font = FontSpec::of(QStringLiteral("Roman 20cpi"), 10, true);
-            msg.alignment = Qt::AlignHCenter | Qt::AlignTop;
-            msg.element = QStringLiteral("noData");
-            msg.band = QStringLiteral("noData");
-            page.items.push_back(std::move(msg));
-        }
-        current = p;
-    };
-    auto finishPage = [&] {
-        for (Primitive& prim : footers[std::size_t(current)])
-            page.items.push_back(std::move(prim));
-        std::vector<Primitive>().swap(footers[std::size_t(current)]);
-        sink(page, pageCount);
-        page = Page{};
-    };
-    auto advanceTo = [&](int p) {
-        while (current < p) {
-            if (current >= 0)
-                finishPage();
-            startPage(current + 1);
-        }
-    };
-    if (!noData) {
-        RunState run(template_, sources_, bandHooks_);
-        Template& t = run.work;
-        run.pageCount = pageCount;
-        CursorGuard guard(rows_);
-        if (beforeRun_) {
-            HookContext context(run, nullptr, rows_, -1, 0);
-            beforeRun_(context);
-        }
-        std::size_t next = 0;
-        buildStream(run, t, rows_, {}, tableName, printable.left(), [&](StreamItem& item) {
-            if (next >= placements.size() || item.height != heights[next])
-                throw ReportError(
-                    QStringLiteral("O relatório \"%1\" não fez as mesmas faixas nas duas passagens.").arg(t.name));
-            const Placement& at = placements[next++];
-            advanceTo(at.page);
-            const double dy = bodyTop + at.y;
-            for (Primitive& prim : item.prims) {
-                prim.rect.translate(0, dy);
-                page.items.push_back(std::move(prim));
-            }
-        });
-    }
-    advanceTo(pageCount - 1);
-    finishPage();
-    return pageCount;
+    return count;
 }
 
 // ---- Page helpers -----------------------------------------------------------------

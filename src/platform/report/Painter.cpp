@@ -57,6 +57,22 @@ void paintPage(const Page& page, QPainter& painter)
         case Primitive::Kind::Image:
             painter.drawImage(toPx(p.rect), p.image);
             break;
+        case Primitive::Kind::Picture: {
+            if (!p.picture)
+                break;
+            const QRectF from = p.picture->boundingRect();
+            if (from.isEmpty())
+                break;
+            // Playing a picture already scales it from its own resolution to the device's.
+            const double own = double(device->logicalDpiX()) / p.picture->logicalDpiX();
+            const QRectF to = toPx(p.rect);
+            painter.save();
+            painter.translate(to.topLeft());
+            painter.scale(to.width() / (from.width() * own), to.height() / (from.height() * own));
+            painter.drawPicture(-from.topLeft(), *p.picture);
+            painter.restore();
+            break;
+        }
         }
     }
     painter.restore();

@@ -189,13 +189,35 @@ void writePdf(const Document& doc, QIODevice& out, const PdfOptions& options)
     });
 }
 
+void writePdf(const PagedDocument& doc, QIODevice& out, const PdfOptions& options)
+{
+    writePages(out, options, [&doc](const std::function<void(const Page&)>& paint) {
+        for (int p = 0; p < doc.pageCount(); ++p)
+            paint(doc.page(p));
+    });
+}
+
+void writePdf(const PagedDocument& doc, const QString& path, const PdfOptions& options)
+{
+    writeFile(path, [&](QIODevice& file) { writePdf(doc, file, options); });
+}
+
+QByteArray pdfBytes(const PagedDocument& doc, const PdfOptions& options)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(doc.pageCount()) * 8192 + 65536);  // growing a buffer by copies is slow
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePdf(doc, buffer, options);
+    buffer.close();
+    return bytes;
+}
+
 int writePdf(Report& report, QIODevice& out, const PdfOptions& options)
 {
-    int pages = 0;
-    writePages(out, options, [&](const std::function<void(const Page&)>& paint) {
-        pages = report.layoutPages([&paint](Page& page, int) { paint(page); });
-    });
-    return pages;
+    const PagedDocument doc = report.layoutPaged();
+    writePdf(doc, out, options);
+    return doc.pageCount();
 }
 
 int writePdf(Report& report, const QString& path, const PdfOptions& options)
@@ -207,13 +229,7 @@ int writePdf(Report& report, const QString& path, const PdfOptions& options)
 
 QByteArray pdfBytes(const Document& doc, const PdfOptions& options)
 {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(doc.pages.size()) * 8192 + 65536);  // growing a buffer by copies is slow
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    writePdf(doc, buffer, options);
-    buffer.close();
-    return bytes;
+    return pdfBytes(PagedDocument::fromDocument(doc), options);
 }
 
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options)

@@ -45,6 +45,8 @@
 //   r.findElement("ESQ_NOME")->text = "Fulano";    // lasting changes go to the template
 //
 //   Document doc = r.layout();               // pages of primitives (tests read these)
+//   PagedDocument paged = r.layoutPaged();   // the same pages, read back one at a time:
+//                                            // what every print uses (flat memory)
 //   writePdf(doc, "/tmp/q1.pdf", {.title = "VORN", .author = "Tavrena"});  // or to a QIODevice
 //   // screen and printer: ReportPreview / printDocument (ReportPreview.h, library
 //   // velmora_report_widgets); anything else: paintPage(doc.pages[i], painter)
@@ -77,6 +79,7 @@
 
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/Document.h"
+#include "platform/report/PagedDocument.h"
 #include "platform/report/Template.h"
 
 #include <QHash>
@@ -144,16 +147,20 @@ public:
     // One run: hooks, sums, page breaks, page N of M. Throws ReportError.
     Document layout();
 
-    // The same pages, streamed: one pass over the rows decides every page break (bands
-    // measured and dropped, so "page N of M" is known), then the bands are made again
-    // and each page goes to `sink` as soon as it is complete, with the page count; only
-    // one page's primitives are held at a time (and the page headers and footers of
-    // all). The hooks run twice (from the template each time), so they must make the
-    // same bands on both passes; the pages equal layout()'s. Returns the page count.
+    // The same pages without holding them: one run (every hook once, from the template)
+    // decides every page break, so "page N of M" is known, and leaves the pages in a
+    // private temporary file, each read back when asked for (PagedDocument.h). Memory
+    // stays flat whatever the number of rows.
+    PagedDocument layoutPaged();
+
+    // layoutPaged()'s pages handed to `sink` one at a time, with the page count.
+    // Returns the page count.
     using PageSink = std::function<void(Page& page, int pageCount)>;
     int layoutPages(const PageSink& sink);
 
 private:
+    void requireRows() const;
+
     Template template_;
     ds::MemTable* rows_ = nullptr;
     QHash<QString, ds::MemTable*> sources_;  // keys in lower case
@@ -179,11 +186,16 @@ struct PdfOptions {
     QString creator = QStringLiteral("Velmora");
 };
 
-// Lays the report out and writes it page by page (Report::layoutPages): flat memory,
+// Lays the report out and writes it page by page (Report::layoutPaged): flat memory,
 // whatever the number of rows. Returns the page count. Throws ReportError when the file
 // cannot be written.
 int writePdf(Report& report, const QString& path, const PdfOptions& options = {});
 int writePdf(Report& report, QIODevice& out, const PdfOptions& options = {});
+
+// Paged pages, read back and painted one at a time.
+void writePdf(const PagedDocument& doc, const QString& path, const PdfOptions& options = {});
+void writePdf(const PagedDocument& doc, QIODevice& out, const PdfOptions& options = {});
+QByteArray pdfBytes(const PagedDocument& doc, const PdfOptions& options = {});
 
 // Writes every page, fonts embedded. Throws ReportError when the file cannot be written.
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options = {});

@@ -28,18 +28,36 @@ ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void ReportPreview::setDocument(Document document)
+void ReportPreview::setDocument(PagedDocument document)
 {
     document_ = std::move(document);
-    current_ = document_.pages.empty() ? 0 : 1;
+    shown_ = Page{};
+    shownNumber_ = 0;
+    current_ = document_.pageCount() == 0 ? 0 : 1;
     updateScrollBars();
     viewport()->update();
     Q_EMIT currentPageChanged(current_);
 }
 
+Page ReportPreview::page(int number) const
+{
+    if (number == current_)
+        return shownPage();
+    return document_.page(number - 1);
+}
+
+const Page& ReportPreview::shownPage() const
+{
+    if (shownNumber_ != current_) {
+        shown_ = document_.page(current_ - 1);
+        shownNumber_ = current_;
+    }
+    return shown_;
+}
+
 void ReportPreview::setCurrentPage(int page)
 {
-    if (document_.pages.empty())
+    if (document_.pageCount() == 0)
         return;
     page = std::clamp(page, 1, pageCount());
     if (page == current_)
@@ -67,7 +85,7 @@ void ReportPreview::setZoomPercent(int percent)
 
 QSizeF ReportPreview::pageSizePx(double factor) const
 {
-    const QSizeF mm = current_ > 0 ? document_.pages[std::size_t(current_ - 1)].sizeMm : QSizeF(210, 297);
+    const QSizeF mm = current_ > 0 ? document_.pageSizeMm(current_ - 1) : QSizeF(210, 297);
     return QSizeF(mm.width() / 25.4 * logicalDpiX() * factor, mm.height() / 25.4 * logicalDpiY() * factor);
 }
 
@@ -103,7 +121,7 @@ int ReportPreview::findText(const QString& text)
         return 0;
     for (int step = 1; step <= n; ++step) {
         const int page = (current_ - 1 + step) % n + 1;
-        for (const Primitive* p : document_.pages[std::size_t(page - 1)].texts())
+        for (const Primitive* p : this->page(page).texts())
             if (p->text.contains(text, Qt::CaseInsensitive)) {
                 setCurrentPage(page);
                 return page;
@@ -126,7 +144,7 @@ const Primitive* ReportPreview::textAt(const QPoint& viewportPos) const
     const double factor = scale();
     const QPointF px = (QPointF(viewportPos) - pageOrigin(factor)) / factor;
     const QPointF mm(px.x() / logicalDpiX() * 25.4, px.y() / logicalDpiY() * 25.4);
-    const Page& page = document_.pages[std::size_t(current_ - 1)];
+    const Page& page = shownPage();  // kept while it is shown, so the answer stays valid
     // The last one painted is on top.
     for (auto it = page.items.rbegin(); it != page.items.rend(); ++it)
         if (it->kind == Primitive::Kind::Text && it->rect.contains(mm))
@@ -168,7 +186,7 @@ void ReportPreview::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(x, y, size.width(), size.height()), Qt::white);
     painter.translate(x, y);
     painter.scale(factor, factor);
-    paintPage(document_.pages[std::size_t(current_ - 1)], painter);
+    paintPage(shownPage(), painter);
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event)
@@ -205,14 +223,14 @@ void ReportPreview::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void printDocument(const Document& document, QPrinter& printer)
+void printDocument(const PagedDocument& document, QPrinter& printer)
 {
-    if (document.pages.empty())
+    if (document.pageCount() == 0)
         return;
     printer.setFullPage(true);
-    auto layoutFor = [](const Page& page) {
-        const bool landscape = page.sizeMm.width() > page.sizeMm.height();
-        const QSizeF portrait = landscape ? page.sizeMm.transposed() : page.sizeMm;
+    auto layoutFor = [](const QSizeF& sizeMm) {
+        const bool landscape = sizeMm.width() > sizeMm.height();
+        const QSizeF portrait = landscape ? sizeMm.transposed() : sizeMm;
         return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
                            landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                            QPageLayout::Millimeter);
@@ -223,16 +241,16 @@ void printDocument(const Document& document, QPrinter& printer)
         first = std::max(1, printer.fromPage());
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
     }
-    printer.setPageLayout(layoutFor(document.pages[std::size_t(first - 1)]));
+    printer.setPageLayout(layoutFor(document.pageSizeMm(first - 1)));
     QPainter painter;
     if (!painter.begin(&printer))
         throw ReportError(QStringLiteral("Não foi possível iniciar a impressão."));
     for (int p = first; p <= last; ++p) {
         if (p > first) {
-            printer.setPageLayout(layoutFor(document.pages[std::size_t(p - 1)]));
+            printer.setPageLayout(layoutFor(document.pageSizeMm(p - 1)));
             printer.newPage();
         }
-        paintPage(document.pages[std::size_t(p - 1)], painter);
+        paintPage(document.page(p - 1), painter);
     }
     painter.end();
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Screen preview of a laid-out report and printing to a printer, both through paintPage.
-// A widget library of its own, so that the engine stays free of Qt Widgets.
+// A widget library of its own, so that the engine stays free of Qt Widgets. Pages are
+// read when shown (only the current one is held), so a long report opens at once.
 //
 //   ReportPreview preview;
-//   preview.setDocument(report.layout());
+//   preview.setDocument(report.layoutPaged());
 //   preview.setZoomMode(ReportPreview::ZoomMode::PageWidth);
 //   preview.findText("Receitas");          // goes to the first page that has it
 //   printDocument(preview.document(), printer);
 
 #include "platform/report/Document.h"
+#include "platform/report/PagedDocument.h"
 
 #include <QAbstractScrollArea>
 
@@ -23,9 +25,12 @@ public:
 
     explicit ReportPreview(QWidget* parent = nullptr);
 
-    void setDocument(Document document);
-    const Document& document() const { return document_; }
+    void setDocument(PagedDocument document);
+    void setDocument(Document document) { setDocument(PagedDocument::fromDocument(std::move(document))); }
+    const PagedDocument& document() const { return document_; }
     int pageCount() const { return document_.pageCount(); }
+    // The content of page `number` (1-based); the current one is kept, others are read.
+    Page page(int number) const;
 
     int currentPage() const { return current_; }  // 1-based; 0 without pages
     void setCurrentPage(int page);
@@ -67,7 +72,11 @@ private:
     QPointF pageOrigin(double factor) const;  // the sheet's top-left corner in the viewport
     void updateScrollBars();
 
-    Document document_;
+    const Page& shownPage() const;
+
+    PagedDocument document_;
+    mutable Page shown_;  // the current page's content once read
+    mutable int shownNumber_ = 0;
     int current_ = 0;
     ZoomMode mode_ = ZoomMode::PageWidth;
     double percent_ = 100.0;
@@ -75,6 +84,10 @@ private:
 
 // Prints the pages (or the printer's page range) at their real size.
 // Throws ReportError when the printer cannot start.
-void printDocument(const Document& document, QPrinter& printer);
+void printDocument(const PagedDocument& document, QPrinter& printer);
+inline void printDocument(const Document& document, QPrinter& printer)
+{
+    printDocument(PagedDocument::fromDocument(document), printer);
+}
 
 }  // namespace velmora::report

@@ -148,7 +148,7 @@ void LayoutManager::refreshPreview()
 {
     cancelled_ = false;
     if (!context_.render) {
-        preview_->setDocument({});
+        preview_->setDocument(report::Document{});
         return;
     }
     try {
@@ -159,7 +159,7 @@ void LayoutManager::refreshPreview()
         preview_->setDocument(std::move(doc));
         status_->setText(preview_->statusText());
     } catch (const std::exception& e) {
-        preview_->setDocument({});
+        preview_->setDocument(report::Document{});
         status_->setText(QString::fromUtf8(e.what()));
     }
 }
@@ -167,7 +167,7 @@ void LayoutManager::refreshPreview()
 void LayoutManager::cancelPreview()
 {
     cancelled_ = true;
-    preview_->setDocument({});
+    preview_->setDocument(report::Document{});
     status_->setText(QStringLiteral("Visualização Cancelada"));
 }
 

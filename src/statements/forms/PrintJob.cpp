@@ -151,7 +151,7 @@ void PrintJob::run(const StatementRequest& request)
                     onBuildFinished();
             });
         };
-        report.device = [this, &report](const report::Document& doc, const report::PdfOptions& options) {
+        report.device = [this, &report](const report::PagedDocument& doc, const report::PdfOptions& options) {
             if (cancelRequested_)
                 throw BuildCancelled{};
             callGui([&] {

@@ -7,7 +7,7 @@
 // module's own order.
 //
 //   PrintJob job(statementDef(5), params);
-//   job.onPreview = [](const report::Document& d, const report::PdfOptions& o) { ...modal... };
+//   job.onPreview = [](const report::PagedDocument& d, const report::PdfOptions& o) { ...modal... };
 //   job.onDone = [](const PrintJob::Result& r) { ... };
 //   job.start(request);          // returns at once
 //   job.cancel();                // while the wait form shows: stops the running query
@@ -59,7 +59,7 @@ public:
     std::function<void()> onBuildStarted;   // the wait form
     std::function<void()> onBuildFinished;  // also after a failure or a cancel
     // The modal preview; the job waits until it returns.
-    std::function<void(const report::Document&, const report::PdfOptions&)> onPreview;
+    std::function<void(const report::PagedDocument&, const report::PdfOptions&)> onPreview;
     // The period check and publication, after the preview, when a period was chosen.
     // The module's thread waits meanwhile, so the module may print again (printRun,
     // the publication's PDF); its attachment is the worker's and is not used here.

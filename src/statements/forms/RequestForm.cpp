@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -163,6 +164,17 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     corpo->addWidget(cbMesRef_);
     corpo->addWidget(porPeriodo);
     corpo->addWidget(grUnid);
+    if (def_->chartPage) {
+        // The chart runs from the year's first period to the chosen one: it needs a reference period.
+        grafico15_ = new QCheckBox(QStringLiteral("Incluir o gráfico dos 15 % por período"), this);
+        grafico15_->setObjectName(QStringLiteral("chkGrafico15"));
+        grafico15_->setToolTip(QStringLiteral("Uma página a mais, depois do quadro, com o percentual aplicado em saúde "
+                                              "em cada período até o escolhido"));
+        auto syncGrafico = [this] { grafico15_->setEnabled(cbMesRef_->currentIndex() >= 0); };
+        connect(cbMesRef_, &QComboBox::currentIndexChanged, this, syncGrafico);
+        syncGrafico();
+        corpo->addWidget(grafico15_);
+    }
     corpo->addLayout(botoes);
 
     auto* layout = new QVBoxLayout(this);
@@ -236,11 +248,13 @@ void RequestForm::prepare()
     const QString sufixo = context_.sufixoPlanilha;
     const int db = context_.db;
     const auto signatures = context_.applySignatures;
-    job_ = std::make_unique<PrintJob>(*def_, context_.connectParams, [sufixo, db, signatures](QuadroReport& report) {
-        report.versionLabel().text += sufixo;
-        report.db = db;
-        report.applySignatures = signatures;
-    });
+    job_ = std::make_unique<PrintJob>(
+        *def_, context_.connectParams, [sufixo, db, signatures, chart = chartPage_](QuadroReport& module) {
+            module.versionLabel().text += sufixo;
+            module.db = db;
+            module.applySignatures = signatures;
+            module.extraPages = [chart](QuadroReport& m, report::PagedDocument& d) { chart->addTo(m, d); };
+        });
     job_->onBuildStarted = [this] {
         if (!wait_) {
             wait_ = new ui::WaitForm(this);
@@ -256,7 +270,7 @@ void RequestForm::prepare()
         if (wait_)
             wait_->hide();
     };
-    job_->onPreview = [this](const report::Document& doc, const report::PdfOptions& options) {
+    job_->onPreview = [this](const report::PagedDocument& doc, const report::PdfOptions& options) {
         if (wait_)
             wait_->hide();
         showPreview(doc, options);
@@ -447,10 +461,12 @@ void RequestForm::imprime()
     request.PeriodoSelc = PeriodoSelc();
     request.grUnidIndex = grUnidIndex();
     lastRequest_ = request;
+    chartPage_->request(grafico15_ && grafico15_->isEnabled() && grafico15_->isChecked(), request.PeriodoSelc,
+                        request.MesRef, exercicio_);
     job_->start(request);
 }
 
-void RequestForm::showPreview(const report::Document& doc, const report::PdfOptions& options)
+void RequestForm::showPreview(const report::PagedDocument& doc, const report::PdfOptions& options)
 {
     if (context_.showPreview) {
         context_.showPreview(doc, options, this);

@@ -6,6 +6,7 @@
 #include "platform/firebird/Firebird.h"
 #include "statements/StatementRegistry.h"
 #include "statements/StatementRequest.h"
+#include "statements/forms/ChartPage.h"
 #include "statements/forms/PrintJob.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -58,7 +60,7 @@ struct RequestContext {
     // signature); may throw, then the file is removed. Unset: saved as printed.
     std::function<void(const QString& arquivo, const QString& periodo, QWidget* parent)> finishPdf;
     // The modal preview; unset: the program's preview window.
-    std::function<void(const report::Document&, const report::PdfOptions&, QWidget* parent)> showPreview;
+    std::function<void(const report::PagedDocument&, const report::PdfOptions&, QWidget* parent)> showPreview;
     // Errors of a print; unset: rethrown into the event loop (the application's handler).
     std::function<void(std::exception_ptr)> reportError;
     // The main connection, where the layout manager writes; unset: one of the form's own.
@@ -102,6 +104,8 @@ public:
 
     // The chosen entity's number; -1 when none is chosen or the database is not shared.
     int entidadeEscolhida() const;
+    // The 15 % chart's page after the statement (Quadro 5 only; null otherwise).
+    QCheckBox* grafico15() const { return grafico15_; }
 
     int PeriodoSelc() const;
     void setPeriodoSelc(int kind);
@@ -132,7 +136,7 @@ private:
     void referenceChosen(int index);
     void jobDone(const PrintJob::Result& result);
     bool checkEntity();
-    void showPreview(const report::Document& doc, const report::PdfOptions& options);
+    void showPreview(const report::PagedDocument& doc, const report::PdfOptions& options);
     void afterPreview(QuadroReport& module, const PublicationRequest& publication);
     // A double click on a printed amount: the list of what makes it.
     void traceAmount(const report::Primitive& text, QWidget* parent);
@@ -148,6 +152,8 @@ private:
     QPushButton* layouts_ = nullptr;
     QComboBox* entidade_ = nullptr;
     QPushButton* grafico_ = nullptr;
+    QCheckBox* grafico15_ = nullptr;
+    std::shared_ptr<ChartPage> chartPage_ = std::make_shared<ChartPage>();
     QLabel* titulo_;
     QRadioButton* trimestre_;
     QRadioButton* quadrimestre_;

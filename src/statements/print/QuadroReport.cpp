@@ -8,7 +8,7 @@ namespace velmora::statements {
 
 PrintDevice pdfFile(const QString& path)
 {
-    return [path](const report::Document& doc, const report::PdfOptions& options) {
+    return [path](const report::PagedDocument& doc, const report::PdfOptions& options) {
         report::writePdf(doc, path, options);
     };
 }
@@ -179,9 +179,17 @@ report::PdfOptions QuadroReport::pdfOptions()
     return options;
 }
 
-report::Document QuadroReport::printRun(const PrintDevice& device)
+report::PagedDocument QuadroReport::layoutPaged()
 {
-    report::Document doc = layout();
+    prepareHeader();
+    return report_.layoutPaged();
+}
+
+report::PagedDocument QuadroReport::printRun(const PrintDevice& device)
+{
+    report::PagedDocument doc = layoutPaged();
+    if (extraPages)
+        extraPages(*this, doc);
     device(doc, pdfOptions());
     return doc;
 }

@@ -35,8 +35,8 @@
 
 namespace velmora::statements {
 
-// Where a finished print run goes. Throws on failure.
-using PrintDevice = std::function<void(const report::Document&, const report::PdfOptions&)>;
+// Where a finished print run goes; its pages are read back one at a time. Throws on failure.
+using PrintDevice = std::function<void(const report::PagedDocument&, const report::PdfOptions&)>;
 
 // A PDF file, written completely or not at all (the file appears when it is whole).
 PrintDevice pdfFile(const QString& path);
@@ -103,11 +103,13 @@ public:
     // The builder inputs of the last build.
     const QuadroParams& quadroParams() const { return params_; }
 
-    // One print run of the report as it stands (rows of the last build) to the device;
-    // the unit label follows unitIndex. Returns the pages that were printed.
-    report::Document printRun(const PrintDevice& device);
-    // The pages of a run, printed nowhere.
+    // One print run of the report as it stands (rows of the last build) to the device,
+    // followed by the pages of `extraPages`; the unit label follows unitIndex. Returns
+    // the pages that were printed.
+    report::PagedDocument printRun(const PrintDevice& device);
+    // The pages of a run, printed nowhere: all in memory, or read back as needed.
     report::Document layout();
+    report::PagedDocument layoutPaged();
     report::PdfOptions pdfOptions();
 
     // Header rows: tables of the caller (not owned), or null to have this module load
@@ -139,6 +141,9 @@ public:
     std::function<void()> closeWait;
     // The stored signature settings applied to this module's signature objects.
     std::function<void(QuadroReport&)> applySignatures;
+    // Pages added after the statement's own on every print run (the 15 % chart after
+    // Quadro 5): preview, paper, PDF and publication alike.
+    std::function<void(QuadroReport&, report::PagedDocument&)> extraPages;
     // Period check and publication; called when printing with a reference period.
     std::function<void(QuadroReport&, const PublicationRequest&)> publish;
 

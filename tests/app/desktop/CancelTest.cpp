@@ -70,7 +70,9 @@ TEST_F(CancelBuild, CancelStopsTheRunningQueryAndTheNextPrintWorks)
     RequestContext context;
     context.connectParams = db->params();
     context.refreshExercicio = [] { return 2025; };
-    context.showPreview = [&previews](const report::Document&, const report::PdfOptions&, QWidget*) { ++previews; };
+    context.showPreview = [&previews](const report::PagedDocument&, const report::PdfOptions&, QWidget*) {
+        ++previews;
+    };
     context.reportError = [&errors](std::exception_ptr e) { errors.push_back(e); };
     RequestForm form(statementDef(1), context);
     QObject::connect(&form, &RequestForm::printFinished, [&outcomes](PrintJob::Outcome o) { outcomes.push_back(o); });

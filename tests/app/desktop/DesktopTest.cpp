@@ -138,7 +138,7 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
         }
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(w)) {
             ++previews;
-            previewed = preview->preview()->document();
+            previewed = preview->preview()->document().toDocument();
             preview->accept();
             return true;
         }
@@ -192,8 +192,8 @@ TEST_F(Desktop, SignaturesSavedFromTheMenuPrintOnTheStatement)
 
     RequestContext context = window->requestContext();
     report::Document previewed;
-    context.showPreview = [&previewed](const report::Document& doc, const report::PdfOptions&, QWidget*) {
-        previewed = doc;
+    context.showPreview = [&previewed](const report::PagedDocument& doc, const report::PdfOptions&, QWidget*) {
+        previewed = doc.toDocument();
     };
     RequestForm form(statementDef(1), context, window.get());
     bool ended = false;

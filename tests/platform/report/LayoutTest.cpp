@@ -657,4 +657,100 @@ TEST(ReportTemplate, BadBytesAreRefusedWithAClearMessage)
     }
 }
 
+// ---- paged documents ----------------------------------------------------------------
+
+// 120 rows of 5 mm in a 261 mm body: 52 rows a page, so 3 pages (52 + 52 + 16).
+//   VALOR of row i = i, for i = 0..119
+std::unique_ptr<ds::MemTable> manyRows(int count = 120)
+{
+    std::vector<QVariantList> data;
+    for (int i = 0; i < count; ++i)
+        data.push_back({QStringLiteral("linha %1").arg(i), double(i)});
+    return makeTable({text("TITULO"), number("VALOR")}, data);
+}
+
+TEST(ReportPaged, EveryHookRunsOnceAndTheShadingMatchesTheWholeDocument)
+{
+    auto rows = manyRows();
+    Template t = basicTemplate();
+    t.detail.add(Element::makeRect("zebra", {0, 0, 190, 5}, QColor(233, 233, 233), false));
+    Report report(std::move(t));
+    report.setRows(rows.get());
+    int runs = 0, details = 0, headers = 0, footers = 0;
+    report.setBeforeRun([&](HookContext&) { ++runs; });
+    report.setBeforePrint("detail", [&](HookContext& c) {
+        ++details;
+        Element& z = c.element("zebra");  // a flip state: a second pass would shade other rows
+        z.visible = !z.visible;
+    });
+    report.setBeforePrint("pageHeader", [&](HookContext&) { ++headers; });
+    report.setBeforePrint("pageFooter", [&](HookContext&) { ++footers; });
+
+    const PagedDocument paged = report.layoutPaged();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(details, 120);
+    EXPECT_EQ(headers, 3);
+    EXPECT_EQ(footers, 3);
+    ASSERT_EQ(paged.pageCount(), 3);
+    EXPECT_EQ(paged.page(2).textOf("pagina"), QStringLiteral("Página 3 de 3"));
+    // The same pages as the whole document (layoutBothWays compares primitive by primitive).
+    runs = details = headers = footers = 0;
+    const Document whole = layoutBothWays(report);
+    EXPECT_EQ(details, 2 * 120);  // layout() and layoutPages(): once each
+    const std::vector<const Primitive*> zebras = whole.pages[0].byElement("zebra");
+    ASSERT_FALSE(zebras.empty());
+    EXPECT_EQ(zebras.front()->row, 1);  // the first row flips it off: rows 1, 3, 5... shaded
+}
+
+TEST(ReportPaged, JoinedDocumentsAndMemoryPagesReadBackInOrder)
+{
+    auto rowsA = manyRows(120);  // 3 pages
+    auto rowsB = manyRows(10);   // 1 page
+    Report a(basicTemplate());
+    a.setRows(rowsA.get());
+    Report b(basicTemplate());
+    b.setRows(rowsB.get());
+
+    PagedDocument joined = a.layoutPaged();
+    joined.append(b.layoutPaged());
+    Page extra;
+    extra.number = 1;
+    extra.sizeMm = QSizeF(297, 210);
+    Primitive note;
+    note.kind = Primitive::Kind::Text;
+    note.rect = QRectF(10, 10, 100, 5);
+    note.text = QStringLiteral("página extra");
+    note.element = QStringLiteral("nota");
+    extra.items.push_back(note);
+    joined.append(extra);
+
+    ASSERT_EQ(joined.pageCount(), 5);
+    EXPECT_EQ(joined.page(2).textOf("pagina"), QStringLiteral("Página 3 de 3"));
+    EXPECT_EQ(joined.page(3).textOf("pagina"), QStringLiteral("Página 1 de 1"));
+    EXPECT_EQ(joined.page(3).byElement("fTitulo").front()->text, QStringLiteral("linha 0"));
+    EXPECT_EQ(joined.page(4).textOf("nota"), QStringLiteral("página extra"));
+    EXPECT_EQ(joined.pageSizeMm(4), QSizeF(297, 210));
+    EXPECT_EQ(joined.pageSizeMm(0), QSizeF(210, 297));
+    // A page read twice is the same page (reading moves no state).
+    EXPECT_EQ(joined.page(1).items.size(), joined.page(1).items.size());
+    EXPECT_EQ(joined.page(1).byElement("fValor").back()->text, QStringLiteral("103,00"));  // row 103
+    EXPECT_THROW(joined.page(5), ReportError);
+    EXPECT_THROW(joined.page(-1), ReportError);
+    EXPECT_EQ(joined.toDocument().pageCount(), 5);
+}
+
+TEST(ReportPaged, EmptyRowsGiveOnePageWithTheNoDataText)
+{
+    auto rows = manyRows(0);
+    Template t = basicTemplate();
+    t.noDataText = QStringLiteral("Nenhum dado");
+    Report report(std::move(t));
+    report.setRows(rows.get());
+    const PagedDocument paged = report.layoutPaged();
+    EXPECT_TRUE(paged.noData());
+    ASSERT_EQ(paged.pageCount(), 1);
+    EXPECT_EQ(paged.page(0).textOf("noData"), QStringLiteral("Nenhum dado"));
+    EXPECT_EQ(paged.page(0).textOf("pagina"), QStringLiteral("Página 1 de 1"));
+}
+
 }  // namespace

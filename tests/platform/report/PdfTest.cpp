@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPicture>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -118,6 +120,41 @@ TEST(ReportPdf, WrittenPdfReadsBackWithItsTextsFontsAndProperties)
             << "not embedded: " << line.toStdString();
     EXPECT_TRUE(fonts.contains(resolveFontFamily("Roman 20cpi").remove(' '))) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(resolveFontFamily("Draft 10cpi").remove(' '))) << fonts.toStdString();
+}
+
+TEST(ReportPdf, PagedDocumentWithAPicturePageKeepsThePictureTextsAsText)
+{
+    auto rows = statementRows();
+    Report report(statementTemplate());
+    report.setRows(rows.get());
+    PagedDocument doc = report.layoutPaged();  // 2 pages
+    // A drawing recorded apart (as a chart is), put on a page of its own.
+    auto picture = std::make_shared<QPicture>();
+    {
+        QPainter painter(picture.get());
+        painter.setFont(QFont(resolveFontFamily(QStringLiteral("Roman 20cpi")), 14));
+        painter.drawRect(QRect(0, 0, 600, 300));
+        painter.drawText(QRect(20, 20, 560, 40), Qt::AlignLeft, QStringLiteral("Desenho à parte: 15 %"));
+    }
+    picture->setBoundingRect(QRect(0, 0, 600, 300));
+    Page extra;
+    extra.number = 1;
+    extra.sizeMm = QSizeF(297, 210);
+    Primitive p;
+    p.kind = Primitive::Kind::Picture;
+    p.rect = QRectF(6.35, 6.35, 284.3, 142.15);
+    p.picture = picture;
+    extra.items.push_back(p);
+    doc.append(extra);
+
+    const QString path = QDir(velmora::testing::testTmpDir()).filePath("report-paged.pdf");
+    QFile::remove(path);
+    writePdf(doc, path, {.title = QStringLiteral("VORN")});
+    const QString text = run("pdftotext", {"-layout", path, "-"});
+    EXPECT_EQ(text.count(QChar(u'\f')), 3);
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 2 de 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Desenho à parte: 15 %"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Receita número 59 — arrecadação")));
 }
 
 TEST(ReportPdf, AuthorIsAppendedAsAnUpdateOnlyWhenGiven)

@@ -18,8 +18,9 @@ using namespace velmora::report::testing;
 
 namespace {
 
-// Three pages: 130 rows of 5 mm, 52 a page, row 100 says "procurado".
-Document threePages()
+// Three pages: 130 rows of 5 mm, 52 a page, row 100 says "procurado". Paged, as every
+// print is: the pages outlive the rows table and are read back as they are shown.
+PagedDocument threePages()
 {
     std::vector<QVariantList> data;
     for (int i = 0; i < 130; ++i)
@@ -34,7 +35,7 @@ Document threePages()
     t.detail.add(Element::makeField("titulo", {2, 0, 100, 5}, "TITULO"));
     Report report(std::move(t));
     report.setRows(rows.get());
-    return report.layout();
+    return report.layoutPaged();
 }
 
 TEST(ReportPreview, NavigatesZoomsAndFindsText)
@@ -85,6 +86,44 @@ TEST(ReportPreview, PaintsTheCurrentPage)
         for (int x = 0; x < shot.width(); x += 2)
             red += QColor(shot.pixel(x, y)) == QColor(200, 0, 0);
     EXPECT_GT(red, 1000);
+}
+
+// Pages made on demand, counting which were asked for.
+class CountingPages : public PagedDocument::Part {
+public:
+    explicit CountingPages(int count) : count_(count) {}
+    int pageCount() const override { return count_; }
+    QSizeF pageSizeMm(int) const override { return {210, 297}; }
+    Page page(int index) const override
+    {
+        asked.push_back(index);
+        Page p;
+        p.number = index + 1;
+        p.sizeMm = {210, 297};
+        return p;
+    }
+    mutable std::vector<int> asked;
+
+private:
+    int count_;
+};
+
+TEST(ReportPreview, ReadsOnlyThePagesItShows)
+{
+    auto pages = std::make_shared<CountingPages>(500);
+    ReportPreview preview;
+    preview.resize(600, 800);
+    preview.setDocument(PagedDocument(pages));
+    EXPECT_EQ(preview.pageCount(), 500);
+    EXPECT_EQ(preview.statusText().left(16), QStringLiteral("Página 1 de 500 "));
+    EXPECT_TRUE(pages->asked.empty()) << "nothing is read before it is shown";
+    preview.show();
+    preview.viewport()->grab();
+    preview.viewport()->grab();
+    EXPECT_EQ(pages->asked, std::vector<int>{0}) << "the shown page is read once";
+    preview.setCurrentPage(500);
+    preview.viewport()->grab();
+    EXPECT_EQ(pages->asked, (std::vector<int>{0, 499}));
 }
 
 TEST(ReportPreview, ADoubleClickTellsWhichPrintedTextIsUnderIt)

@@ -138,7 +138,7 @@ QByteArray allowPublication(fb::Attachment& att)
 // Quadro 1 of the first quarter, printed nowhere, as the preview leaves it.
 bool printFirstQuarter(statements::QuadroReport& modulo)
 {
-    modulo.device = [](const report::Document&, const report::PdfOptions&) {};
+    modulo.device = [](const report::PagedDocument&, const report::PdfOptions&) {};
     return modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0);
 }
 

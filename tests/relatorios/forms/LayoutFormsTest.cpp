@@ -88,7 +88,7 @@ TEST(LayoutManagerWindow, PreviewsTheSelectedLayoutOverTheRows)
 
     Q_EMIT manager.list()->itemClicked(manager.list()->topLevelItem(0), 0);
     ASSERT_EQ(manager.preview()->pageCount(), 1);
-    const report::Page& page = manager.preview()->document().pages.front();
+    const report::Page page = manager.preview()->page(1);
     EXPECT_EQ(page.textOf(QStringLiteral("lblNota")), QStringLiteral("Nota do município"));
     bool total = false;  // TOTAL DE RECEITAS collected, R1-R6
     for (const report::Primitive* p : page.texts())

@@ -61,7 +61,7 @@ std::unique_ptr<RequestForm> openForm(std::vector<EntityChoice> entidades, int s
     RequestContext c;
     c.connectParams = SharedDatabase::instance().params();
     c.refreshExercicio = [] { return 2025; };
-    c.showPreview = [](const report::Document&, const report::PdfOptions&, QWidget*) {};
+    c.showPreview = [](const report::PagedDocument&, const report::PdfOptions&, QWidget*) {};
     c.entidades = std::move(entidades);
     c.db = sessao;
     auto form = std::make_unique<RequestForm>(statementDef(1), std::move(c));

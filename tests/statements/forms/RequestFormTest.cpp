@@ -9,6 +9,7 @@
 #include "statements/forms/RequestForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,8 +40,8 @@ RequestContext contextFor(int exercicio, Seen& seen)
     c.connectParams = PrintDatabase::instance().params();
     c.refreshExercicio = [exercicio] { return exercicio; };
     c.sufixoPlanilha = QStringLiteral(" - Planilha Saúde - Versão 2025");
-    c.showPreview = [&seen](const report::Document& doc, const report::PdfOptions&, QWidget*) {
-        seen.previews.push_back(doc);
+    c.showPreview = [&seen](const report::PagedDocument& doc, const report::PdfOptions&, QWidget*) {
+        seen.previews.push_back(doc.toDocument());
     };
     c.publish = [&seen](QuadroReport&, const PublicationRequest& p, QWidget*) { seen.publications.push_back(p); };
     c.reportError = [&seen](std::exception_ptr e) { seen.errors.push_back(e); };
@@ -281,6 +282,32 @@ TEST_F(RequestFormTest, QuadroFiveBeyondTheJournalIsRefusedWithItsMessage)
     EXPECT_EQ(seen.outcomes.back(), PrintJob::Outcome::Refused);
     EXPECT_TRUE(seen.previews.empty());
     EXPECT_EQ(watcher.messageTexts.size(), 1) << "Quadro 5 tells its refusal";
+}
+
+TEST_F(RequestFormTest, QuadroFiveOffersTheChartPageAfterItsOwnPages)
+{
+    PrintDatabase::instance().reload();
+    EXPECT_EQ(open(1, 2025)->grafico15(), nullptr) << "only Quadro 5 prints the chart";
+    auto form = open(5, 2025);
+    QCheckBox* grafico = form->grafico15();
+    ASSERT_NE(grafico, nullptr);
+    EXPECT_FALSE(grafico->isEnabled()) << "the chart runs up to a chosen period";
+    choose(*form, kMesRefT1);
+    EXPECT_TRUE(grafico->isEnabled());
+
+    printAndWait(*form, seen);
+    grafico->setChecked(true);
+    printAndWait(*form, seen);
+    ASSERT_EQ(seen.previews.size(), 2u);
+    const report::Document& plain = seen.previews[0];
+    const report::Document& withChart = seen.previews[1];
+    ASSERT_EQ(withChart.pageCount(), plain.pageCount() + 1);
+    const report::Page& last = withChart.pages.back();
+    ASSERT_EQ(last.items.size(), 1u);
+    EXPECT_EQ(last.items.front().kind, report::Primitive::Kind::Picture);
+    EXPECT_EQ(last.items.front().element, QStringLiteral("grafico15"));
+    EXPECT_EQ(last.sizeMm, plain.pages.front().sizeMm);
+    ASSERT_EQ(seen.publications.size(), 2u) << "the chart changes nothing else";
 }
 
 }  // namespace

@@ -68,8 +68,8 @@ Printed printQuadro1(const QString& pdf)
     QuadroReport m(statementDef(1), PrintDatabase::instance().params());
     m.device = pdfFile(pdf);
     Printed p;
-    m.device = [&](const report::Document& doc, const report::PdfOptions& options) {
-        p.doc = doc;
+    m.device = [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
+        p.doc = doc.toDocument();
         pdfFile(pdf)(doc, options);
     };
     EXPECT_TRUE(m.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, {}, 0));

@@ -30,8 +30,8 @@ struct Captured {
     std::vector<report::PdfOptions> options;
     PrintDevice device()
     {
-        return [this](const report::Document& doc, const report::PdfOptions& o) {
-            documents.push_back(doc);
+        return [this](const report::PagedDocument& doc, const report::PdfOptions& o) {
+            documents.push_back(doc.toDocument());
             options.push_back(o);
         };
     }
@@ -112,8 +112,8 @@ TEST_F(ReportModules, UnitLabelAndAmountsFollowTheUnitOnSuccessivePrints)
     }
     // The later reprint (publication) follows the unit the module has at that moment.
     q1.unitIndex = 0;
-    const report::Document again = q1.printRun(captured.device());
-    EXPECT_EQ(again.pages[0].textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1"));
+    const report::PagedDocument again = q1.printRun(captured.device());
+    EXPECT_EQ(again.page(0).textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1"));
 
     // The same for a statement built from the expenditure side.
     QuadroReport q3(statementDef(3), params());
@@ -153,9 +153,9 @@ TEST_F(ReportModules, StepsRunInOrderAndPublicationOnlyWithAReferencePeriod)
                 EXPECT_EQ(&self, m.get());
                 EXPECT_EQ(self.periodLabel().text, QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
             };
-            m->device = [&](const report::Document& doc, const report::PdfOptions& options) {
+            m->device = [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
                 steps.push_back("imprime");
-                EXPECT_EQ(doc.pages[0].textOf(QStringLiteral("ppPeriodo")),
+                EXPECT_EQ(doc.page(0).textOf(QStringLiteral("ppPeriodo")),
                           QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
                 EXPECT_EQ(options.title, statementDef(quadro).titulo);
                 EXPECT_EQ(options.author, kEntidade);
@@ -195,7 +195,7 @@ TEST_F(ReportModules, BuildFailureClosesTheWaitHookAndPrintsNothing)
         std::vector<std::string> steps;
         m->showWait = [&] { steps.push_back("aguarde"); };
         m->closeWait = [&] { steps.push_back("fecha"); };
-        m->device = [&](const report::Document&, const report::PdfOptions&) { steps.push_back("imprime"); };
+        m->device = [&](const report::PagedDocument&, const report::PdfOptions&) { steps.push_back("imprime"); };
         EXPECT_THROW(imprimeT1(*m), fb::Error);
         if (quadro == 1)
             EXPECT_EQ(steps, (std::vector<std::string>{"aguarde", "fecha"}));
@@ -278,7 +278,7 @@ TEST_F(ReportModules, Quadro1RefreshesTheDigitsOnlyRevenueCodesOnEveryPrint)
 {
     fb::Attachment& att = PrintDatabase::instance().att();
     QuadroReport q1(statementDef(1), params());
-    q1.device = [](const report::Document&, const report::PdfOptions&) {};
+    q1.device = [](const report::PagedDocument&, const report::PdfOptions&) {};
     ASSERT_TRUE(imprimeT1(q1));
     const auto row = att.queryOne(QStringLiteral("SELECT CODRENUMERO FROM RECTAB WHERE CODRE = '1713.50.01.00.00'"));
     ASSERT_TRUE(row.has_value());

@@ -1,0 +1,48 @@
+#include "statements/forms/ChartPage.h"
+
+#include "grafico/GraficoMinimo.h"
+#include "grafico/SerieMinimo.h"
+#include "statements/StatementRequest.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace velmora::statements {
+
+void ChartPage::request(bool wanted, int periodKind, const QString& mesRef, int exercicio)
+{
+    const std::lock_guard lock(mutex_);
+    wanted_ = wanted && !mesRef.isEmpty();
+    kind_ = periodKind;
+    ate_ = int(referencePeriodItems(periodKind).indexOf(mesRef)) + 1;
+    exercicio_ = exercicio;
+    page_.reset();
+}
+
+void ChartPage::addTo(QuadroReport& module, report::PagedDocument& doc)
+{
+    std::unique_lock lock(mutex_);
+    if (!wanted_ || ate_ <= 0 || !module.def().chartPage || doc.pageCount() == 0)
+        return;
+    if (!page_) {
+        const auto periodos = grafico::periodosAte(kind_, ate_, exercicio_);
+        const QString titulo = grafico::tituloGrafico(module.pdfOptions().author, exercicio_);
+        lock.unlock();
+        const auto serie = grafico::serieMinimo(module.connection(), periodos, module.quadroParams().divisor,
+                                                module.quadroParams().entidade);
+        const QSizeF folha = doc.pageSizeMm(0);
+        report::Page page;
+        // Qt Charts draws with the widgets' machinery, which belongs to the screen's thread.
+        auto draw = [&] { page = grafico::paginaGrafico(serie, titulo, folha); };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            draw();
+        else
+            QMetaObject::invokeMethod(app, draw, Qt::BlockingQueuedConnection);
+        lock.lock();
+        page_ = std::move(page);
+    }
+    doc.append(*page_);
+}
+
+}  // namespace velmora::statements
