@@ -1,5 +1,6 @@
 #include "criticas/CriticasSaida.h"
 
+#include "platform/format/Csv.h"
 #include "platform/format/NumberFormat.h"
 
 #include <QJsonArray>
@@ -9,13 +10,6 @@
 namespace velmora::criticas {
 
 namespace {
-
-QString csvCampo(const QString& texto)
-{
-    if (!texto.contains(QLatin1Char(';')) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n')))
-        return texto;
-    return QLatin1Char('"') + QString(texto).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
 
 // Machine-readable amounts: a dot and two decimals.
 QString valorMaquina(const std::optional<double>& v)
@@ -66,8 +60,8 @@ QByteArray comoCsv(const std::vector<Achado>& achados)
 {
     QString texto = QStringLiteral("severidade;codigo;mensagem;valor;origem\n");
     for (const Achado& a : achados)
-        texto += QStringList{nomeSeveridade(a.severidade), a.codigo, csvCampo(a.mensagem), valorMaquina(a.valor),
-                             csvCampo(a.origem)}
+        texto += QStringList{nomeSeveridade(a.severidade), a.codigo, format::csvField(a.mensagem),
+                             valorMaquina(a.valor), format::csvField(a.origem)}
                      .join(QLatin1Char(';'))
                  + QLatin1Char('\n');
     return texto.toUtf8();

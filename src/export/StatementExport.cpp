@@ -1,5 +1,6 @@
 #include "export/StatementExport.h"
 
+#include "platform/format/Csv.h"
 #include "platform/format/NumberFormat.h"
 
 #include <QFile>
@@ -58,16 +59,6 @@ QString periodLine(const StatementOutput& s)
         .arg(s.divisor);
 }
 
-QString csvQuote(const QString& text)
-{
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 }  // namespace
 
 QString toText(const StatementOutput& s)
@@ -119,15 +110,15 @@ QByteArray toCsv(const StatementOutput& s)
     QString out;
     const QString eol = QStringLiteral("\r\n");
     for (const QString& t : s.titles)
-        out += csvQuote(t) + eol;
-    out += csvQuote(periodLine(s)) + eol;
+        out += format::csvField(t) + eol;
+    out += format::csvField(periodLine(s)) + eol;
     for (const ResultTable& rt : s.tables) {
         const ds::MemTable& table = *rt.table;
         const auto& fields = table.fields();
-        out += eol + csvQuote(rt.name) + eol;
+        out += eol + format::csvField(rt.name) + eol;
         QStringList header;
         for (const auto& f : fields)
-            header << csvQuote(f.name);
+            header << format::csvField(f.name);
         out += header.join(QLatin1Char(';')) + eol;
         for (int r = 0; r < table.recordCount(); ++r) {
             QStringList line;
@@ -137,7 +128,7 @@ QByteArray toCsv(const StatementOutput& s)
                 QString text = (f.type == FieldType::Double && !v.isNull())
                                    ? QString::number(v.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
                                    : cellText(f, v, false);
-                line << csvQuote(text);
+                line << format::csvField(text);
             }
             out += line.join(QLatin1Char(';')) + eol;
         }

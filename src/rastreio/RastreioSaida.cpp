@@ -1,5 +1,6 @@
 #include "rastreio/RastreioSaida.h"
 
+#include "platform/format/Csv.h"
 #include "platform/format/NumberFormat.h"
 
 #include <QJsonArray>
@@ -39,13 +40,6 @@ QString valorCsv(const std::optional<double>& v)
 {
     return v ? QString::number(format::roundDecimal(*v, 2), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
              : QString();
-}
-
-QString csvCampo(const QString& texto)
-{
-    if (!texto.contains(QLatin1Char(';')) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n')))
-        return texto;
-    return QLatin1Char('"') + QString(texto).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 QJsonValue jsonValor(const std::optional<double>& v)
@@ -178,12 +172,12 @@ QByteArray comoCsv(const Rastreio& r)
 {
     const QString fim = QStringLiteral("\r\n");
     QString t;
-    t += csvCampo(QStringLiteral("Rastreio de %1 (QUADRO %2), valores em %3")
-                      .arg(r.celula.texto())
-                      .arg(r.quadro)
-                      .arg(unidade(r)))
+    t += format::csvField(QStringLiteral("Rastreio de %1 (QUADRO %2), valores em %3")
+                              .arg(r.celula.texto())
+                              .arg(r.quadro)
+                              .arg(unidade(r)))
          + fim;
-    t += csvCampo(r.descricao) + fim;
+    t += format::csvField(r.descricao) + fim;
     t += QStringLiteral("valor_impresso;") + valorCsv(r.valorImpresso) + fim;
     if (r.porLancamentos) {
         t += fim
@@ -193,17 +187,17 @@ QByteArray comoCsv(const Rastreio& r)
         for (const Lancamento& l : r.lancamentos)
             t += QStringList{data(l),
                              numero(l),
-                             csvCampo(l.conta),
-                             csvCampo(l.receita),
-                             csvCampo(l.funcao),
-                             csvCampo(l.subfuncao),
-                             csvCampo(l.catec),
-                             csvCampo(l.fonte),
-                             csvCampo(l.vinculo),
+                             format::csvField(l.conta),
+                             format::csvField(l.receita),
+                             format::csvField(l.funcao),
+                             format::csvField(l.subfuncao),
+                             format::csvField(l.catec),
+                             format::csvField(l.fonte),
+                             format::csvField(l.vinculo),
                              valorCsv(l.debito),
                              valorCsv(l.credito),
                              entidade(l),
-                             csvCampo(l.etapa),
+                             format::csvField(l.etapa),
                              valorCsv(l.valor)}
                      .join(QLatin1Char(';'))
                  + fim;
@@ -212,10 +206,11 @@ QByteArray comoCsv(const Rastreio& r)
     if (!r.fontes.empty()) {
         t += fim + QStringLiteral("fonte;valor;descricao") + fim;
         for (const Fonte& f : r.fontes)
-            t += QStringList{f.celula.texto(), valorCsv(f.valor), csvCampo(f.descricao)}.join(QLatin1Char(';')) + fim;
+            t += QStringList{f.celula.texto(), valorCsv(f.valor), format::csvField(f.descricao)}.join(QLatin1Char(';'))
+                 + fim;
     }
     if (!r.formula.isEmpty())
-        t += QStringLiteral("calculo;") + csvCampo(r.formula) + fim;
+        t += QStringLiteral("calculo;") + format::csvField(r.formula) + fim;
     t += QStringLiteral("valor_calculado;") + valorCsv(r.valorCalculado) + fim;
     t += QStringLiteral("confere;") + (r.confere ? QStringLiteral("sim") : QStringLiteral("não")) + fim;
     return QByteArray("\xEF\xBB\xBF") + t.toUtf8();

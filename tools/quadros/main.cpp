@@ -441,6 +441,19 @@ void writeReport(const Options& o, const Request& r, const QByteArray& bytes, co
     progress.written(path);
 }
 
+// --criticas and --rastrear: one result in text, CSV or JSON, written as a report.
+// comoJson, comoCsv and comoTexto are found in the result's own namespace.
+template <typename Result>
+void writeResult(const Options& o, const Request& r, const Result& result, const QString& prefix, Progress& progress)
+{
+    if (r.formato == QLatin1String("json"))
+        writeReport(o, r, comoJson(result), r.formato, prefix, progress);
+    else if (r.formato == QLatin1String("csv"))
+        writeReport(o, r, comoCsv(result), r.formato, prefix, progress);
+    else
+        writeReport(o, r, comoTexto(result).toUtf8(), QStringLiteral("txt"), prefix, progress);
+}
+
 // --criticas: the findings instead of the statements; an error finding ends with its own status.
 int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
@@ -450,17 +463,7 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
     const std::vector<criticas::Achado> achados =
         criticas::executaCriticas(att, criticas::Pedido{r.inicio, r.fim, o.unidade, client.exercicio, client.entidade});
     progress.clear();
-    QByteArray bytes;
-    QString extension = r.formato;
-    if (r.formato == QLatin1String("json")) {
-        bytes = criticas::comoJson(achados);
-    } else if (r.formato == QLatin1String("csv")) {
-        bytes = criticas::comoCsv(achados);
-    } else {
-        bytes = criticas::comoTexto(achados).toUtf8();
-        extension = QStringLiteral("txt");
-    }
-    writeReport(o, r, bytes, extension, QStringLiteral("criticas-"), progress);
+    writeResult(o, r, achados, QStringLiteral("criticas-"), progress);
     return criticas::temErro(achados) ? CriticasComErro : Sucesso;
 }
 
@@ -476,17 +479,7 @@ int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const C
     progress.step(QStringLiteral("Rastreando %1...").arg(celula.texto()));
     const rastreio::Rastreio rastreio = rastreio::rastreia(att, r.quadros.front()->numero, params, celula);
     progress.clear();
-    QByteArray bytes;
-    QString extension = r.formato;
-    if (r.formato == QLatin1String("json")) {
-        bytes = rastreio::comoJson(rastreio);
-    } else if (r.formato == QLatin1String("csv")) {
-        bytes = rastreio::comoCsv(rastreio);
-    } else {
-        bytes = rastreio::comoTexto(rastreio).toUtf8();
-        extension = QStringLiteral("txt");
-    }
-    writeReport(o, r, bytes, extension, QStringLiteral("rastreio-"), progress);
+    writeResult(o, r, rastreio, QStringLiteral("rastreio-"), progress);
     return Sucesso;
 }
 
