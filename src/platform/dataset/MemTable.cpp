@@ -1,23 +1,41 @@
 #include "MemTable.h"
 
 #include "FieldValue.h"
+#include "RecordStore.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
 
 namespace velmora::ds {
 
 namespace {
 
+// A row's header; its record (RecordStore) follows it in the same allocation, so that a
+// row costs one small block however many fields it has.
 struct RowRec {
-    quint64 id = 0;  // insertion order; unique within the storage
-    QVariantList values;
-    RowState state = RowState::Unchanged;  // Unchanged, Inserted or Modified
-    QVariantList original;                 // values at the last merge, for Modified rows
-    quint64 changeSeq = 0;                 // order of the change in the log
-};
+    static constexpr quint64 kSeqMask = (quint64(1) << 56) - 1;
 
-using RowPtr = std::shared_ptr<RowRec>;
+    quint64 id = 0;   // insertion order; unique within the storage
+    quint64 tag = 0;  // order of the change in the log (low 56 bits) and RowState (high 8)
+
+    RowState state() const { return static_cast<RowState>(tag >> 56); }
+    void setState(RowState s) { tag = (tag & kSeqMask) | (static_cast<quint64>(s) << 56); }
+    quint64 changeSeq() const { return tag & kSeqMask; }
+    void setChangeSeq(quint64 seq) { tag = (tag & ~kSeqMask) | (seq & kSeqMask); }
+    unsigned char* record() { return reinterpret_cast<unsigned char*>(this + 1); }
+    const unsigned char* record() const { return reinterpret_cast<const unsigned char*>(this + 1); }
+};
+static_assert(std::is_trivially_copyable_v<RowRec>);
+
+struct RowFree {
+    void operator()(RowRec* row) const noexcept { ::operator delete(row); }
+};
+using RowPtr = std::unique_ptr<RowRec, RowFree>;
+using Record = std::unique_ptr<unsigned char[]>;
 
 struct DeletedRec {
     RowPtr row;  // holds the values the row had at the last merge
@@ -26,11 +44,17 @@ struct DeletedRec {
 
 }  // namespace
 
-// Rows and change log shared by a table and its clones.
+// Rows and change log shared by a table and its clones. Records hold pooled values
+// (RecordStore): a record's bytes are copied with retain() and dropped after release(),
+// except where the whole store is replaced or cleared with them.
 struct MemTable::Storage {
     std::vector<FieldDef> fields;
+    detail::RecordStore records;
     std::vector<RowPtr> rows;  // ascending id
     std::vector<DeletedRec> deleted;
+    // The values at the last merge of each Modified row, by row id: kept only for rows
+    // really modified.
+    std::unordered_map<quint64, Record> originals;
     bool logChanges = true;
     quint64 nextId = 1;
     quint64 nextSeq = 1;
@@ -68,26 +92,90 @@ struct MemTable::Storage {
     }
 
     QVariantList nullRecord() const { return QVariantList(static_cast<qsizetype>(fields.size())); }
+
+    // Rows, log and pooled values dropped together: nothing to release one by one.
+    void dropRows()
+    {
+        rows.clear();
+        deleted.clear();
+        originals.clear();
+        records.clearValues();
+    }
+
+    void fieldsChanged()
+    {
+        dropRows();
+        records.setFields(fields);
+    }
+
+    RowPtr newRow(quint64 id) const
+    {
+        const size_t bytes = records.recordBytes();
+        auto* row = new (::operator new(sizeof(RowRec) + bytes)) RowRec{};
+        row->id = id;
+        std::memset(row->record(), 0, bytes);
+        return RowPtr(row);
+    }
+
+    // A byte copy of a row; the caller accounts for its pooled values.
+    RowPtr copyRow(const RowRec& row) const
+    {
+        const size_t bytes = sizeof(RowRec) + records.recordBytes();
+        void* raw = ::operator new(bytes);
+        std::memcpy(raw, &row, bytes);
+        return RowPtr(static_cast<RowRec*>(raw));
+    }
+
+    Record copyRecord(const unsigned char* rec) const
+    {
+        Record copy(new unsigned char[records.recordBytes()]);
+        std::memcpy(copy.get(), rec, records.recordBytes());
+        return copy;
+    }
+
+    // A record built from values already in the fields' types.
+    void fill(unsigned char* rec, const QVariantList& values)
+    {
+        const qsizetype n = std::min(values.size(), static_cast<qsizetype>(fields.size()));
+        for (qsizetype i = 0; i < n; ++i) {
+            if (values.at(i).isValid())
+                records.set(rec, static_cast<int>(i), values.at(i));
+        }
+    }
+
+    // A Modified row takes back its values of the last merge.
+    void restoreOriginal(RowRec& row)
+    {
+        auto it = originals.find(row.id);
+        records.release(row.record());
+        std::memcpy(row.record(), it->second.get(), records.recordBytes());
+        originals.erase(it);
+    }
+
+    QVariantList originalValues(const RowRec& row) const { return records.values(originals.at(row.id).get()); }
 };
 
 namespace {
 
 class RowView final : public RecordView {
 public:
-    RowView(const MemTable::Storage& storage, const QVariantList& values) : storage_(storage), values_(values) {}
+    RowView(const MemTable::Storage& storage, const unsigned char* record) : storage_(storage), record_(record) {}
 
-    QVariant value(const QString& field) const override { return values_.at(storage_.requireField(field)); }
+    QVariant value(const QString& field) const override
+    {
+        return storage_.records.value(record_, storage_.requireField(field));
+    }
 
     QVariant value(int fieldIndex) const override
     {
-        if (fieldIndex < 0 || fieldIndex >= values_.size())
+        if (fieldIndex < 0 || fieldIndex >= static_cast<int>(storage_.fields.size()))
             throw DataSetError(QStringLiteral("Índice de campo %1 fora da tabela.").arg(fieldIndex));
-        return values_.at(fieldIndex);
+        return storage_.records.value(record_, fieldIndex);
     }
 
 private:
     const MemTable::Storage& storage_;
-    const QVariantList& values_;
+    const unsigned char* record_;
 };
 
 QStringList splitFieldList(const QString& list)
@@ -141,7 +229,7 @@ struct MemTable::Impl {
     {
         if (!filter)
             return true;
-        return filter(RowView(*st, row.values));
+        return filter(RowView(*st, row.record()));
     }
 
     // Strict weak order of the view: index fields, then insertion order.
@@ -149,8 +237,7 @@ struct MemTable::Impl {
     {
         return [fieldsIdx = indexFields(), this](const RowRec* a, const RowRec* b) {
             for (int f : fieldsIdx) {
-                const int c =
-                    compareFieldValues(st->fields[static_cast<size_t>(f)].type, a->values.at(f), b->values.at(f));
+                const int c = st->records.compare(a->record(), b->record(), f);
                 if (c != 0)
                     return c < 0;
             }
@@ -295,6 +382,7 @@ void MemTable::addField(const FieldDef& def)
     if (def.type == FieldType::String && def.size < 0)
         throw DataSetError(QStringLiteral("Tamanho inválido para o campo %1.").arg(def.name));
     st.fields.push_back(def);
+    st.fieldsChanged();
     ++st.version;
 }
 
@@ -302,8 +390,7 @@ void MemTable::clearFields()
 {
     Storage& st = *impl_->st;
     st.fields.clear();
-    st.rows.clear();
-    st.deleted.clear();
+    st.fieldsChanged();
     ++st.version;
     impl_->active = false;
     impl_->editState = State::Browse;
@@ -348,8 +435,7 @@ void MemTable::createDataSet()
     Storage& st = *impl_->st;
     if (st.fields.empty())
         throw DataSetError(QStringLiteral("A tabela não tem campos definidos."));
-    st.rows.clear();
-    st.deleted.clear();
+    st.dropRows();
     ++st.version;
     impl_->active = true;
     impl_->editState = State::Browse;
@@ -392,8 +478,7 @@ void MemTable::emptyDataSet()
     impl_->requireActive();
     cancel();
     Storage& st = *impl_->st;
-    st.rows.clear();
-    st.deleted.clear();
+    st.dropRows();
     ++st.version;
     impl_->resetCursor();
 }
@@ -519,7 +604,7 @@ QVariant MemTable::value(int fieldIndex) const
     if (impl_->editState == State::Insert || impl_->editState == State::Edit)
         return impl_->buffer.at(fieldIndex);
     const RowRec* row = impl_->current();
-    return row ? row->values.at(fieldIndex) : QVariant();
+    return row ? impl_->st->records.value(row->record(), fieldIndex) : QVariant();
 }
 
 void MemTable::setValue(const QString& field, const QVariant& value)
@@ -610,7 +695,7 @@ void MemTable::edit()
         append();
         return;
     }
-    impl_->buffer = row->values;
+    impl_->buffer = impl_->st->records.values(row->record());
     impl_->editId = row->id;
     impl_->editState = State::Edit;
 }
@@ -630,12 +715,11 @@ void MemTable::post()
     }
     const quint64 versionBefore = st.version;
     if (d.editState == State::Insert) {
-        auto row = std::make_shared<RowRec>();
-        row->id = st.nextId++;
-        row->values = d.buffer;
+        RowPtr row = st.newRow(st.nextId++);
+        st.fill(row->record(), d.buffer);
         if (st.logChanges) {
-            row->state = RowState::Inserted;
-            row->changeSeq = st.nextSeq++;
+            row->setState(RowState::Inserted);
+            row->setChangeSeq(st.nextSeq++);
         }
         RowRec* raw = row.get();
         st.rows.push_back(std::move(row));
@@ -652,20 +736,23 @@ void MemTable::post()
     RowRec* row = st.rows[static_cast<size_t>(at)].get();
     bool changed = false;
     for (size_t i = 0; i < st.fields.size() && !changed; ++i) {
-        const auto q = static_cast<qsizetype>(i);
-        changed = !sameFieldValue(st.fields[i].type, row->values.at(q), d.buffer.at(q));
+        const int f = static_cast<int>(i);
+        changed = !sameFieldValue(st.fields[i].type, st.records.value(row->record(), f), d.buffer.at(f));
     }
     d.editState = State::Browse;
     if (!changed) {
         d.buffer.clear();
         return;
     }
-    if (st.logChanges && row->state == RowState::Unchanged) {
-        row->original = row->values;
-        row->state = RowState::Modified;
-        row->changeSeq = st.nextSeq++;
+    if (st.logChanges && row->state() == RowState::Unchanged) {
+        st.records.retain(row->record());
+        st.originals[row->id] = st.copyRecord(row->record());
+        row->setState(RowState::Modified);
+        row->setChangeSeq(st.nextSeq++);
     }
-    row->values = d.buffer;
+    // Every value is the buffer's, as it was set, even where it compared equal.
+    for (size_t i = 0; i < st.fields.size(); ++i)
+        st.records.set(row->record(), static_cast<int>(i), d.buffer.at(static_cast<qsizetype>(i)));
     d.buffer.clear();
     d.placeRow(row, versionBefore);
 }
@@ -691,14 +778,15 @@ void MemTable::remove()
         throw DataSetError(QStringLiteral("Não há registro para excluir."));
     Storage& st = *d.st;
     const int at = st.rowPos(row->id);
-    RowPtr holder = st.rows[static_cast<size_t>(at)];
-    const bool logged = (st.logChanges && row->state != RowState::Inserted) || row->state == RowState::Modified;
+    RowPtr holder = std::move(st.rows[static_cast<size_t>(at)]);
+    const bool logged = (st.logChanges && row->state() != RowState::Inserted) || row->state() == RowState::Modified;
     if (logged) {
-        if (row->state == RowState::Modified)
-            row->values = row->original;
-        row->original.clear();
-        row->state = RowState::Deleted;
-        st.deleted.push_back({holder, st.nextSeq++});
+        if (row->state() == RowState::Modified)
+            st.restoreOriginal(*row);
+        row->setState(RowState::Deleted);
+        st.deleted.push_back({std::move(holder), st.nextSeq++});
+    } else {
+        st.records.release(row->record());
     }
     const bool viewWasCurrent = d.viewVersion == st.version;
     st.rows.erase(st.rows.begin() + at);
@@ -759,24 +847,22 @@ bool MemTable::locate(const QStringList& fields, const QVariantList& values)
     if (!impl_->active)
         return false;
     Storage& st = *impl_->st;
-    std::vector<int> idx;
-    QVariantList wanted;
+    std::vector<detail::RecordStore::Probe> wanted;
+    bool possible = true;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const int f = st.requireField(fields.at(i));
-        idx.push_back(f);
         // Search text is not cut at the field size: a longer text matches nothing.
         FieldDef def = st.fields[static_cast<size_t>(f)];
         def.size = 0;
-        wanted << toFieldValue(def, values.at(i));
+        wanted.push_back(st.records.probe(f, toFieldValue(def, values.at(i))));
+        possible = possible && !wanted.back().absent;
     }
     impl_->ensureView();
-    for (size_t r = 0; r < impl_->view.size(); ++r) {
+    for (size_t r = 0; possible && r < impl_->view.size(); ++r) {
         const RowRec* row = impl_->view[r];
         bool match = true;
-        for (size_t k = 0; k < idx.size() && match; ++k) {
-            match = sameFieldValue(st.fields[static_cast<size_t>(idx[k])].type, row->values.at(idx[k]),
-                                   wanted.at(static_cast<qsizetype>(k)));
-        }
+        for (size_t k = 0; k < wanted.size() && match; ++k)
+            match = st.records.matches(row->record(), wanted[k]);
         if (match) {
             impl_->setPos(static_cast<int>(r));
             impl_->eof = impl_->bof = false;
@@ -833,7 +919,7 @@ double MemTable::sum(const QString& field) const
     impl_->ensureView();
     double total = 0.0;
     for (const RowRec* row : impl_->view) {
-        const QVariant& v = row->values.at(f);
+        const QVariant v = impl_->st->records.value(row->record(), f);
         if (v.isValid() && !v.isNull())
             total += v.toDouble();
     }
@@ -875,13 +961,14 @@ std::vector<Change> MemTable::changes() const
     const Storage& st = *impl_->st;
     std::vector<std::pair<quint64, Change>> log;
     for (const RowPtr& r : st.rows) {
-        if (r->state == RowState::Inserted)
-            log.push_back({r->changeSeq, Change{RowState::Inserted, {}, r->values}});
-        else if (r->state == RowState::Modified)
-            log.push_back({r->changeSeq, Change{RowState::Modified, r->original, r->values}});
+        if (r->state() == RowState::Inserted)
+            log.push_back({r->changeSeq(), Change{RowState::Inserted, {}, st.records.values(r->record())}});
+        else if (r->state() == RowState::Modified)
+            log.push_back(
+                {r->changeSeq(), Change{RowState::Modified, st.originalValues(*r), st.records.values(r->record())}});
     }
     for (const DeletedRec& del : st.deleted)
-        log.push_back({del.changeSeq, Change{RowState::Deleted, del.row->values, {}}});
+        log.push_back({del.changeSeq, Change{RowState::Deleted, st.records.values(del.row->record()), {}}});
     std::stable_sort(log.begin(), log.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Change> result;
     result.reserve(log.size());
@@ -895,7 +982,7 @@ int MemTable::changeCount() const
     const Storage& st = *impl_->st;
     int n = static_cast<int>(st.deleted.size());
     for (const RowPtr& r : st.rows)
-        n += r->state != RowState::Unchanged ? 1 : 0;
+        n += r->state() != RowState::Unchanged ? 1 : 0;
     return n;
 }
 
@@ -903,10 +990,14 @@ void MemTable::mergeChangeLog()
 {
     Storage& st = *impl_->st;
     for (const RowPtr& r : st.rows) {
-        r->state = RowState::Unchanged;
-        r->original.clear();
-        r->changeSeq = 0;
+        r->setState(RowState::Unchanged);
+        r->setChangeSeq(0);
     }
+    for (const auto& [id, original] : st.originals)
+        st.records.release(original.get());
+    st.originals.clear();
+    for (const DeletedRec& del : st.deleted)
+        st.records.release(del.row->record());
     st.deleted.clear();
     ++st.version;
 }
@@ -918,20 +1009,20 @@ void MemTable::cancelUpdates()
     std::vector<RowPtr> kept;
     kept.reserve(st.rows.size() + st.deleted.size());
     for (RowPtr& r : st.rows) {
-        if (r->state == RowState::Inserted)
+        if (r->state() == RowState::Inserted) {
+            st.records.release(r->record());
             continue;
-        if (r->state == RowState::Modified) {
-            r->values = r->original;
-            r->original.clear();
         }
-        r->state = RowState::Unchanged;
-        r->changeSeq = 0;
+        if (r->state() == RowState::Modified)
+            st.restoreOriginal(*r);
+        r->setState(RowState::Unchanged);
+        r->setChangeSeq(0);
         kept.push_back(std::move(r));
     }
     st.rows = std::move(kept);
     for (DeletedRec& del : st.deleted) {
-        del.row->state = RowState::Unchanged;
-        del.row->changeSeq = 0;
+        del.row->setState(RowState::Unchanged);
+        del.row->setChangeSeq(0);
         st.insertById(std::move(del.row));
     }
     st.deleted.clear();
@@ -943,7 +1034,7 @@ RowState MemTable::rowState() const
     if (impl_->editState == State::Insert && impl_->active)
         return RowState::Inserted;
     const RowRec* row = impl_->active ? impl_->current() : nullptr;
-    return row ? row->state : RowState::Unchanged;
+    return row ? row->state() : RowState::Unchanged;
 }
 
 // --- loading ---
@@ -955,14 +1046,18 @@ void MemTable::copyFrom(const MemTable& other)
     cancel();
     const Storage& src = *other.impl_->st;
     Storage& dst = *impl_->st;
+    // The pools come along with their counts, so byte copies of every record hold
+    // exactly what the originals hold.
+    dst.dropRows();
     dst.fields = src.fields;
-    dst.rows.clear();
-    dst.deleted.clear();
+    dst.records = src.records;
     dst.rows.reserve(src.rows.size());
     for (const RowPtr& r : src.rows)
-        dst.rows.push_back(std::make_shared<RowRec>(*r));
+        dst.rows.push_back(dst.copyRow(*r));
     for (const DeletedRec& del : src.deleted)
-        dst.deleted.push_back({std::make_shared<RowRec>(*del.row), del.changeSeq});
+        dst.deleted.push_back({dst.copyRow(*del.row), del.changeSeq});
+    for (const auto& [id, original] : src.originals)
+        dst.originals.emplace(id, dst.copyRecord(original.get()));
     dst.logChanges = src.logChanges;
     dst.nextId = src.nextId;
     dst.nextSeq = src.nextSeq;
@@ -983,13 +1078,13 @@ std::vector<Change> MemTable::allRecords() const
     std::vector<Change> result;
     result.reserve(st.rows.size() + st.deleted.size());
     for (const RowPtr& r : st.rows) {
-        if (r->state == RowState::Modified)
-            result.push_back(Change{RowState::Modified, r->original, r->values});
+        if (r->state() == RowState::Modified)
+            result.push_back(Change{RowState::Modified, st.originalValues(*r), st.records.values(r->record())});
         else
-            result.push_back(Change{r->state, {}, r->values});
+            result.push_back(Change{r->state(), {}, st.records.values(r->record())});
     }
     for (const DeletedRec& del : st.deleted)
-        result.push_back(Change{RowState::Deleted, del.row->values, {}});
+        result.push_back(Change{RowState::Deleted, st.records.values(del.row->record()), {}});
     return result;
 }
 
@@ -1006,39 +1101,50 @@ void MemTable::loadRecords(const std::vector<Change>& records)
             out[i] = toFieldValue(st.fields[static_cast<size_t>(i)], values.at(i));
         return out;
     };
-    // Convert everything first so that a bad value leaves the table untouched.
+    // Rows are built aside so that a bad value leaves the table untouched; what they
+    // already hold in the pools goes back if one fails.
     std::vector<RowPtr> added;
     std::vector<DeletedRec> deleted;
+    std::vector<std::pair<quint64, Record>> originals;
     quint64 nextId = st.nextId;
     quint64 nextSeq = st.nextSeq;
-    for (const Change& rec : records) {
-        auto row = std::make_shared<RowRec>();
-        row->id = nextId++;
-        row->state = rec.state;
-        switch (rec.state) {
-        case RowState::Unchanged:
-            row->values = convert(rec.newValues);
-            break;
-        case RowState::Inserted:
-            row->values = convert(rec.newValues);
-            row->changeSeq = nextSeq++;
-            break;
-        case RowState::Modified:
-            row->original = convert(rec.oldValues);
-            row->values = convert(rec.newValues);
-            row->changeSeq = nextSeq++;
-            break;
-        case RowState::Deleted:
-            row->values = convert(rec.oldValues);
-            deleted.push_back({row, nextSeq++});
-            continue;
+    try {
+        for (const Change& rec : records) {
+            RowPtr row = st.newRow(nextId++);
+            const bool isDeleted = rec.state == RowState::Deleted;
+            const QVariantList values = convert(isDeleted ? rec.oldValues : rec.newValues);
+            Record original;
+            if (rec.state == RowState::Modified) {
+                const QVariantList old = convert(rec.oldValues);
+                original = st.copyRecord(row->record());
+                st.fill(original.get(), old);
+                originals.emplace_back(row->id, std::move(original));
+            }
+            st.fill(row->record(), values);
+            row->setState(rec.state);
+            if (isDeleted) {
+                deleted.push_back({std::move(row), nextSeq++});
+                continue;
+            }
+            if (rec.state != RowState::Unchanged)
+                row->setChangeSeq(nextSeq++);
+            added.push_back(std::move(row));
         }
-        added.push_back(std::move(row));
+    } catch (...) {
+        for (const RowPtr& r : added)
+            st.records.release(r->record());
+        for (const DeletedRec& del : deleted)
+            st.records.release(del.row->record());
+        for (const auto& [id, original] : originals)
+            st.records.release(original.get());
+        throw;
     }
     for (RowPtr& r : added)
         st.rows.push_back(std::move(r));
     for (DeletedRec& del : deleted)
         st.deleted.push_back(std::move(del));
+    for (auto& [id, original] : originals)
+        st.originals.emplace(id, std::move(original));
     st.nextId = nextId;
     st.nextSeq = nextSeq;
     ++st.version;
@@ -1054,7 +1160,7 @@ QVariant MemTable::valueAt(int zeroBasedIndex, const QString& field) const
     if (zeroBasedIndex < 0 || zeroBasedIndex >= count)
         throw DataSetError(
             QStringLiteral("Registro %1 fora da tabela (%2 registros).").arg(zeroBasedIndex + 1).arg(count));
-    return impl_->view[static_cast<size_t>(zeroBasedIndex)]->values.at(f);
+    return impl_->st->records.value(impl_->view[static_cast<size_t>(zeroBasedIndex)]->record(), f);
 }
 
 QString fieldTypeName(FieldType type)
