@@ -305,8 +305,9 @@ struct MemTable::Impl {
     }
 
     // Puts a posted row in its place in this cursor's view without a full rebuild
-    // (tables are filled one row at a time) and makes it current when visible.
-    void placeRow(RowRec* row, quint64 versionBefore)
+    // (tables are filled one row at a time) and makes it current when visible. A new
+    // row is in no view yet, which spares a search through the whole view per append.
+    void placeRow(RowRec* row, quint64 versionBefore, bool isNew)
     {
         const bool viewWasCurrent = viewVersion == versionBefore && viewVersion != 0;
         ++st->version;
@@ -314,7 +315,7 @@ struct MemTable::Impl {
             currentId = row->id;
             ensureView();
         } else {
-            auto old = std::find(view.begin(), view.end(), row);
+            auto old = isNew ? view.end() : std::find(view.begin(), view.end(), row);
             int oldIndex = -1;
             if (old != view.end()) {
                 oldIndex = static_cast<int>(old - view.begin());
@@ -725,7 +726,7 @@ void MemTable::post()
         st.rows.push_back(std::move(row));
         d.editState = State::Browse;
         d.buffer.clear();
-        d.placeRow(raw, versionBefore);
+        d.placeRow(raw, versionBefore, true);
         return;
     }
     const int at = st.rowPos(d.editId);
@@ -754,7 +755,7 @@ void MemTable::post()
     for (size_t i = 0; i < st.fields.size(); ++i)
         st.records.set(row->record(), static_cast<int>(i), d.buffer.at(static_cast<qsizetype>(i)));
     d.buffer.clear();
-    d.placeRow(row, versionBefore);
+    d.placeRow(row, versionBefore, false);
 }
 
 void MemTable::cancel()
