@@ -257,8 +257,9 @@ int main(int argc, char** argv)
     rate(document, "quadro 3, whole document:");
     const auto streamed = measure(rows, true);
     rate(streamed, "quadro 3, paged:");
-    // Flat memory: 20 000 rows against 1 000, paged; the rows table itself is the
-    // caller's and grows with the rows, so printing's own share is shown apart.
+    // Flat memory: 20 000 rows against 1 000, paged. The rows table is the caller's and grows
+    // with the rows (compact records, each text held once per table), so printing's own
+    // share and the table's bytes a row are shown apart.
     const auto small = measure(1000, true);
     line(small, "quadro 3 PDF, paged:");
     const auto large = measure(20000, true);
@@ -273,6 +274,9 @@ int main(int argc, char** argv)
                     "%.1f MB)\n",
                     "  printing's own memory:", double(largeOwn) / double(std::max(1L, smallOwn)), mb(largeOwn),
                     mb(smallOwn), mb(large->baseKb), mb(small->baseKb));
+        std::printf("%-34s %.0f bytes a row (growth of the filled tables from %d to %d rows)\n", "  the rows table:",
+                    double(large->baseKb - small->baseKb) * 1024.0 / double(large->rows - small->rows), small->rows,
+                    large->rows);
     }
     const auto smallDoc = measure(1000, false);
     line(smallDoc, "quadro 3 PDF, whole document:");
