@@ -53,7 +53,8 @@ void trim(QDateTime&)
 {}
 
 // Same content without comparing it: a value read from a record and set back unchanged.
-bool sameData(const QString& a, const QString& b)
+template <typename T>
+bool sameData(const T& a, const T& b)
 {
     return a.constData() == b.constData() && a.size() == b.size();
 }
@@ -330,9 +331,13 @@ void RecordStore::set(unsigned char* rec, int field, const QVariant& value)
         index = texts_.add(text);
         break;
     }
-    case Kind::Bytes:
-        index = bytesPool_.add(value.toByteArray());
+    case Kind::Bytes: {
+        const QByteArray bytes = value.toByteArray();
+        if (had && sameData(bytesPool_.at(load<quint32>(at)), bytes))
+            return;
+        index = bytesPool_.add(bytes);
         break;
+    }
     case Kind::Moment:
         index = moments_.add(value.toDateTime());
         break;
