@@ -1,5 +1,6 @@
 #include "statements/BuilderSupport.h"
 
+#include "platform/dataset/FieldValue.h"
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/format/NumberFormat.h"
@@ -7,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -137,9 +139,92 @@ void finishTable(ds::MemTable& table, const QString& indexFieldNames)
     table.open();
 }
 
+namespace {
+
+// Where each key's row is, so that merging a stage of N rows reads the table once instead
+// of searching it N times. Keys are compared in their stored form, as locate compares them
+// (a text is not cut at the field size, so a longer one matches nothing). Only over a table
+// in insertion order, where appending keeps the record numbers; otherwise locate is used.
+class KeyPositions {
+public:
+    KeyPositions(ds::MemTable& table, const QStringList& keyFields) : table_(table)
+    {
+        active_ = table.indexFieldNames().isEmpty() && !table.isFiltered();
+        for (const QString& f : keyFields) {
+            ds::FieldDef def = table.fieldDef(f);
+            active_ = active_ && (def.type == ds::FieldType::String || def.type == ds::FieldType::Int32);
+            def.size = 0;
+            fields_.push_back(def);
+            names_ << f;
+        }
+        if (!active_)
+            return;
+        const int count = table.recordCount();
+        for (int r = 0; r < count; ++r) {
+            QString text;
+            for (const QString& f : names_)
+                addPart(text, table.valueAt(r, f));
+            keep(text, r + 1);
+        }
+    }
+
+    // Moves to the row of `key`; false when there is none.
+    bool locate(const QVariantList& key)
+    {
+        if (!active_)
+            return table_.locate(names_, key);
+        const auto it = positions_.constFind(textOf(key));
+        if (it == positions_.cend())
+            return false;
+        table_.setRecNo(*it);
+        return true;
+    }
+
+    // The row just appended and posted holds `key`.
+    void appended(const QVariantList& key)
+    {
+        if (active_)
+            keep(textOf(key), table_.recordCount());
+    }
+
+private:
+    // locate finds the first row of a key.
+    void keep(const QString& text, int recNo)
+    {
+        if (!positions_.contains(text))
+            positions_.insert(text, recNo);
+    }
+
+    static void addPart(QString& text, const QVariant& stored)
+    {
+        if (stored.isNull())
+            text += QLatin1Char('\x01');
+        else
+            text += QLatin1Char('\x02') + stored.toString();
+        text += QChar(0x1f);
+    }
+
+    QString textOf(const QVariantList& key) const
+    {
+        QString text;
+        for (size_t i = 0; i < fields_.size(); ++i)
+            addPart(text, ds::toFieldValue(fields_[i], key.at(static_cast<qsizetype>(i))));
+        return text;
+    }
+
+    ds::MemTable& table_;
+    std::vector<ds::FieldDef> fields_;
+    QStringList names_;
+    bool active_ = false;
+    QHash<QString, int> positions_;
+};
+
+}  // namespace
+
 void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb::Row>& rows, const QString& column,
                 const QString& targetField, StageMode mode, int divisor)
 {
+    KeyPositions positions(table, rule.keyFields);
     // Rows of one query that the key shows alike (a NULL and an empty group are both
     // printed blank) make one row: their amounts add up instead of the last one winning.
     QSet<QString> seen;
@@ -154,7 +239,7 @@ void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb
             keyText += part.toString() + QChar(0x1f);
         const bool again = seen.contains(keyText);
         seen.insert(keyText);
-        const bool found = (mode != StageMode::Append || again) && table.locate(rule.keyFields, key);
+        const bool found = (mode != StageMode::Append || again) && positions.locate(key);
         if (found) {
             table.edit();
             if (mode == StageMode::Deduct)
@@ -172,6 +257,7 @@ void mergeStage(ds::MemTable& table, const MergeRule& rule, const std::vector<fb
             table.setValue(f, 0.0);
         table.setValue(targetField, mode == StageMode::Deduct ? roundAmount(-amount) : amount);
         table.post();
+        positions.appended(key);
     }
 }
 

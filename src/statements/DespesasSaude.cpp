@@ -473,8 +473,12 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
         if (!semEntidade && !st.isNullAt(7))
             if (auto it = dotacoes.find({entidade, st.integerAt(7)}); it != dotacoes.end())
                 linhas = &it->second;
-        const Textos* empenho = &semLinha.front();  // PKEMP is the key of DESPES: one at most
-        if (!semEntidade && !st.isNullAt(8))
+        // PKEMP is the key of DESPES: one at most. The commitment only fills in a function,
+        // subfunction or classification the entry lacks (its modality only goes with the
+        // latter), so most entries need no look-up.
+        const Textos* empenho = &semLinha.front();
+        const bool completa = !st.isNullAt(1) && !st.isNullAt(2) && !st.isNullAt(3);
+        if (!completa && !semEntidade && !st.isNullAt(8))
             if (auto it = empenhos.find({entidade, st.integerAt(8)}); it != empenhos.end())
                 empenho = &it->second.front();
 

@@ -206,6 +206,24 @@ QString stageMask(const QStringList& conditions)
     return QLatin1Char('(') + parts.join(QStringLiteral(" + ")) + QLatin1Char(')');
 }
 
+QString groupedScanSql(const std::vector<ScanColumn>& columns, const QStringList& conditions, const QString& where)
+{
+    // The conditions name the columns as P.<name>: the grouped rows are P as well.
+    QStringList inner;
+    QStringList outer;
+    QStringList positions;
+    for (const ScanColumn& c : columns) {
+        inner << c.expression + QStringLiteral(" AS ") + c.name;
+        outer << QStringLiteral("P.") + c.name;
+        positions << QString::number(positions.size() + 1);
+    }
+    positions << QString::number(positions.size() + 1);
+    return QStringLiteral("SELECT ") + outer.join(QStringLiteral(", ")) + QStringLiteral(", ") + stageMask(conditions)
+           + QStringLiteral(" AS STAGES, P.DEBIT, P.CREDI FROM (SELECT ") + inner.join(QStringLiteral(", "))
+           + QStringLiteral(", P.BALCO AS BALCO, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
+           + where + QStringLiteral("GROUP BY ") + positions.join(QStringLiteral(", ")) + QStringLiteral(") P");
+}
+
 NameTable NameTable::fetch(fb::Transaction& tr, const QString& sql, int keyColumns)
 {
     NameTable table;

@@ -99,6 +99,18 @@ std::vector<ScanGroup> readScan(fb::Transaction& tr, const QString& sql, const f
 // "(CASE WHEN c1 THEN 1 ELSE 0 END + CASE WHEN c2 THEN 2 ELSE 0 END + ...)".
 QString stageMask(const QStringList& conditions);
 
+// A group column of a scan: an expression over the journal P, and its name.
+struct ScanColumn {
+    QString expression;
+    QString name;
+};
+
+// The scan query for readScan: the journal rows that `where` keeps, grouped by
+// `columns` and the account, then the stage mask of `conditions` worked out once per
+// group (as P.BALCO and P.<name>): the stage conditions, evaluated on every row, cost
+// the engine more than the grouping itself.
+QString groupedScanSql(const std::vector<ScanColumn>& columns, const QStringList& conditions, const QString& where);
+
 // A name table read once (FONGRUPO, VINCODIGO, TABCATEC, TABSUBFUNCAO): key texts
 // (without trailing blanks, joined by '\x1f') -> name.
 class NameTable {

@@ -133,16 +133,15 @@ QString scanSql(const Entidade& entidade)
     QStringList codes;
     for (const QString& c : coarse)
         codes << QStringLiteral("P.CODRE STARTING WITH '") + c + QLatin1Char('\'');
-    return QStringLiteral("SELECT P.CODRE || '' AS CODRE, ")
-           + scan::stageMask({forecastAccounts(), updatedForecastAccounts(), collectedAccounts(), deductionAccounts()})
-           + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
-           + support::whereClause(
-               withEntity({support::endDateCondition(), support::ieCondition(),
-                           QStringLiteral("P.BALCO STARTING WITH '521' OR P.BALCO STARTING WITH '6212' OR "
-                                          "P.BALCO STARTING WITH '6213'"),
-                           codes.join(QStringLiteral(" OR "))},
-                          entidade))
-           + QStringLiteral("GROUP BY 1, 2");
+    return scan::groupedScanSql(
+        {{QStringLiteral("P.CODRE || ''"), QStringLiteral("CODRE")}},
+        {forecastAccounts(), updatedForecastAccounts(), collectedAccounts(), deductionAccounts()},
+        support::whereClause(
+            withEntity({support::endDateCondition(), support::ieCondition(),
+                        QStringLiteral("P.BALCO STARTING WITH '521' OR P.BALCO STARTING WITH '6212' OR "
+                                       "P.BALCO STARTING WITH '6213'"),
+                        codes.join(QStringLiteral(" OR "))},
+                       entidade)));
 }
 
 const std::vector<Subtotal>& subtotals()

@@ -97,13 +97,15 @@ QString scanSql(const Entidade& entidade)
     for (const int seq : {kLinkedRevenues, kFinancialEarnings})
         for (const QStringList& conditions : groupConditions(seq))
             bits << QLatin1Char('(') + conditions.join(QStringLiteral(") AND (")) + QLatin1Char(')');
-    return QStringLiteral("SELECT P.FONGRUPO, P.VINGRUPO, P.VINCODIGO, P.CODRE, ") + scan::stageMask(bits)
-           + QStringLiteral(" AS STAGES, SUM(P.DEBIT) AS DEBIT, SUM(P.CREDI) AS CREDI FROM CONDIA_TCE P ")
-           + support::whereClause(
-               withEntity({support::endDateCondition(), support::ieCondition(), kLinkedGroup,
-                           QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'")},
-                          entidade))
-           + QStringLiteral("GROUP BY 1, 2, 3, 4, 5");
+    std::vector<scan::ScanColumn> columns;
+    for (const char* name : {"FONGRUPO", "VINGRUPO", "VINCODIGO", "CODRE"})
+        columns.push_back({QStringLiteral("P.") + QLatin1String(name), QLatin1String(name)});
+    return scan::groupedScanSql(
+        columns, bits,
+        support::whereClause(
+            withEntity({support::endDateCondition(), support::ieCondition(), kLinkedGroup,
+                        QStringLiteral("P.BALCO LIKE '521%' OR P.BALCO LIKE '6212%' OR P.BALCO LIKE '6213%'")},
+                       entidade)));
 }
 
 namespace {

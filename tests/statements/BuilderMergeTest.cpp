@@ -117,6 +117,38 @@ TEST(BuilderMerge, RowsOfOneQueryOnOneKeyAddUp)
     }
 }
 
+// The merge finds a key's row by a hash of its stored form on a table in insertion order,
+// and by locate on a sorted one: both see an empty code as the NULL it is stored as, and
+// a code longer than the field (stored cut) as matching nothing.
+TEST(BuilderMerge, SortedAndUnsortedTablesMergeAlike)
+{
+    using support::StageMode;
+    for (const QString& order : {QString(), QStringLiteral("QUADRO;RECEITA")}) {
+        ds::MemTable t;
+        support::prepareTable(t, q1::fieldDefs());
+        t.setIndexFieldNames(order);
+        const auto rule = q1Spec();
+        // Forecast: Z 5.00, "" 1.00, the 15-character code 2.00 (RECEITA holds 13);
+        // updated forecast: "" 3.00, the long code 4.00, Z 6.00.
+        support::mergeStage(t, rule,
+                            rows("PREVISAO", {{"Z", money(500)}, {"", money(100)}, {"123456789012345", money(200)}}),
+                            "PREVISAO", "PREV_INICIAL", StageMode::Append, 1);
+        support::mergeStage(t, rule,
+                            rows("ATUALIZAD0", {{"", money(300)}, {"123456789012345", money(400)}, {"Z", money(600)}}),
+                            "ATUALIZAD0", "PREV_ATUAL", StageMode::Set, 1);
+        SCOPED_TRACE(order.toStdString());
+        EXPECT_EQ(t.recordCount(), 4);  // Z, the empty code, the long code twice
+        const auto z = amountsOf(t, QStringLiteral("Z"));
+        EXPECT_DOUBLE_EQ(z.inicial, 5.00);
+        EXPECT_DOUBLE_EQ(z.atual, 6.00);
+        const auto empty = amountsOf(t, QString());
+        EXPECT_DOUBLE_EQ(empty.inicial, 1.00);
+        EXPECT_DOUBLE_EQ(empty.atual, 3.00);
+        EXPECT_DOUBLE_EQ(t.sum(QStringLiteral("PREV_ATUAL")), 13.00);   // 3.00 + 4.00 + 6.00
+        EXPECT_DOUBLE_EQ(t.sum(QStringLiteral("PREV_INICIAL")), 8.00);  // 5.00 + 1.00 + 2.00
+    }
+}
+
 TEST(BuilderMerge, DivisorThenRoundingAndNullAsZero)
 {
     ds::MemTable t;

@@ -2,6 +2,7 @@
 // Runs one of the built programs as a user would, for the command-line tests.
 
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,9 @@ struct ProgramRun {
     QString err;
 };
 
-// The process environment with `env` laid over it; waits up to ten minutes.
+// Runs with exactly `env`; waits up to ten minutes.
+ProgramRun runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env);
+// The process environment with `env` laid over it.
 ProgramRun runProgram(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {});
 
 }  // namespace velmora::testing

@@ -4,7 +4,7 @@
 // and no file, the published blob keeps its signature, and the password shows nowhere
 // (output, pk12util's arguments and environment).
 
-#include "CliRun.h"
+#include "RunProgram.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 
@@ -20,7 +20,7 @@ using namespace velmora;
 
 namespace {
 
-using velmora::testing::CliRun;
+using CliRun = velmora::testing::ProgramRun;
 
 const QString kSenha = QStringLiteral("Senha-Secreta-42");
 
@@ -55,7 +55,7 @@ CliRun runCli(const QStringList& args, const QString& senha = kSenha)
     env.insert(QStringLiteral("PATH"),
                at(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.remove(QStringLiteral("VELMORA_CHAVE_SENHA"));
-    return velmora::testing::runQuadros(args, env);
+    return velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN), args, env);
 }
 
 fb::Attachment demo()

@@ -1,7 +1,7 @@
 // velmora-quadros run as a user runs it: on the demo database in every format, and
 // on each error path with its message and exit status.
 
-#include "CliRun.h"
+#include "RunProgram.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/SuiteDatabase.h"
@@ -33,7 +33,7 @@ using namespace velmora;
 
 namespace {
 
-using velmora::testing::CliRun;
+using CliRun = velmora::testing::ProgramRun;
 
 QString demoDir()
 {
@@ -47,7 +47,7 @@ CliRun runCli(const QStringList& args, const QString& home = {})
     // A settings folder with no settings file unless the test gives one.
     env.insert(QStringLiteral("VELMORA_HOME"),
                home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
-    return velmora::testing::runQuadros(args, env);
+    return velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN), args, env);
 }
 
 QString freshDir(const QString& name)

@@ -2,7 +2,7 @@
 // demo database: the signature file in and out, the printed blocks, the publication
 // with its refusals and their exit statuses.
 
-#include "CliRun.h"
+#include "RunProgram.h"
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
 
@@ -17,7 +17,7 @@ using namespace velmora;
 
 namespace {
 
-using velmora::testing::CliRun;
+using CliRun = velmora::testing::ProgramRun;
 
 QString workDir()
 {
@@ -36,7 +36,7 @@ CliRun runCli(const QStringList& args)
     env.insert(QStringLiteral("VELMORA_HOME"), workDir() + QStringLiteral("/home-empty"));
     env.insert(QStringLiteral("TMPDIR"), workDir() + QStringLiteral("/tmp"));
     env.remove(QStringLiteral("VELMORA_CHAVE_SENHA"));
-    return velmora::testing::runQuadros(args, env);
+    return velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN), args, env);
 }
 
 QString writeFile(const QString& name, const QByteArray& bytes)
