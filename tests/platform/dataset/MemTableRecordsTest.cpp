@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimeZone>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
