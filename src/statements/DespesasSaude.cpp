@@ -9,8 +9,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace velmora::statements {
@@ -440,8 +442,9 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
     };
     const auto dotacoes = lookup(QStringLiteral("DESDIS"), QStringLiteral("D"), QStringLiteral("FICHA"),
                                  {"FUNCAO", "SUBFUNCAO", "CATEC", "MODALIDADE"});
-    const auto empenhos = lookup(QStringLiteral("DESPES"), QStringLiteral("E"), QStringLiteral("PKEMP"),
-                                 {"CATEC", "CATEC_ANT", "CFPRO_ANT", "MODALIDADE"});
+    // Read at the first entry that needs them: a journal whose entries carry their own
+    // dimensions never reads the commitments.
+    std::optional<std::remove_const_t<decltype(dotacoes)>> empenhos;
 
     int executadas = 0;  // the stage bits of committed, liquidated and paid
     for (size_t g = 0; g < 2; ++g)
@@ -478,9 +481,13 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
         // latter), so most entries need no look-up.
         const Textos* empenho = &semLinha.front();
         const bool completa = !st.isNullAt(1) && !st.isNullAt(2) && !st.isNullAt(3);
-        if (!completa && !semEntidade && !st.isNullAt(8))
-            if (auto it = empenhos.find({entidade, st.integerAt(8)}); it != empenhos.end())
+        if (!completa && !semEntidade && !st.isNullAt(8)) {
+            if (!empenhos)
+                empenhos = lookup(QStringLiteral("DESPES"), QStringLiteral("E"), QStringLiteral("PKEMP"),
+                                  {"CATEC", "CATEC_ANT", "CFPRO_ANT", "MODALIDADE"});
+            if (auto it = empenhos->find({entidade, st.integerAt(8)}); it != empenhos->end())
                 empenho = &it->second.front();
+        }
 
         const Texto cdCatec = lido(st, 3);
         const Textos& e = *empenho;

@@ -206,8 +206,9 @@ TEST_F(Quadro5Db, BaseMinimumAndApplicationFromTheJournal)
         const auto antes = fb::executedStatementCount();
         runBuilder(&buildAplicacaoMinima, att, params, a, b, c);
         // Quadro 1 once (one scan of the journal and the names), Quadro 3 once (one scan,
-        // the appropriation lines, the commitments and four name tables).
-        EXPECT_EQ(fb::executedStatementCount() - antes, 9u);
+        // the appropriation lines and four name tables; the commitments are not read, as
+        // every entry here carries its function, subfunction and classification).
+        EXPECT_EQ(fb::executedStatementCount() - antes, 8u);
 
         const char* titulosA[] = {"Próprias", "Transferências da União", "Transferências do Estado"};
         ASSERT_EQ(a.recordCount(), 3);
