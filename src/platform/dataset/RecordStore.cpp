@@ -30,13 +30,6 @@ int threeWay(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-template <typename T>
-quint32 hashOf(const T& value)
-{
-    const size_t h = qHash(value);
-    return static_cast<quint32>(h ^ (h >> 32));
-}
-
 // A pooled text or byte array outlives the value it came from: spare capacity would be
 // kept for as long as any row holds it.
 void trim(QString& s)
@@ -66,34 +59,24 @@ bool sameData(const T& a, const T& b)
 template <typename T>
 quint32 ValuePool<T>::add(const T& value)
 {
-    quint32 hash = 0;
-    size_t slot = 0;
     if (shared_) {
-        if ((indexed_ + 1) * 2 > slots_.size())
-            rehash(std::max<size_t>(16, slots_.size() * 2));
-        hash = hashOf(value);
-        for (slot = home(hash); slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
-            Entry& e = entries_[slots_[slot] - 1];
-            if (e.hash == hash && e.value == value) {
-                ++e.refs;
-                return slots_[slot] - 1;
-            }
+        if (const auto it = index_.constFind(value); it != index_.cend()) {
+            ++entries_[*it].refs;
+            return *it;
         }
     }
     quint32 index = 0;
     if (!free_.empty()) {
         index = free_.back();
         free_.pop_back();
-        entries_[index] = Entry{value, 1, hash};
+        entries_[index] = Entry{value, 1};
     } else {
         index = static_cast<quint32>(entries_.size());
-        entries_.push_back(Entry{value, 1, hash});
+        entries_.push_back(Entry{value, 1});
     }
     trim(entries_[index].value);
-    if (shared_) {
-        slots_[slot] = index + 1;
-        ++indexed_;
-    }
+    if (shared_)
+        index_.insert(entries_[index].value, index);
     return index;
 }
 
@@ -104,7 +87,7 @@ void ValuePool<T>::release(quint32 index)
     if (--e.refs != 0)
         return;
     if (shared_)
-        unindex(index);
+        index_.remove(e.value);
     e.value = T();
     free_.push_back(index);
 }
@@ -112,14 +95,8 @@ void ValuePool<T>::release(quint32 index)
 template <typename T>
 std::optional<quint32> ValuePool<T>::find(const T& value) const
 {
-    if (slots_.empty())
-        return std::nullopt;
-    const quint32 hash = hashOf(value);
-    for (size_t slot = home(hash); slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
-        const Entry& e = entries_[slots_[slot] - 1];
-        if (e.hash == hash && e.value == value)
-            return slots_[slot] - 1;
-    }
+    if (const auto it = index_.constFind(value); it != index_.cend())
+        return *it;
     return std::nullopt;
 }
 
@@ -130,45 +107,8 @@ void ValuePool<T>::clear()
     entries_.shrink_to_fit();
     free_.clear();
     free_.shrink_to_fit();
-    slots_.clear();
-    slots_.shrink_to_fit();
-    indexed_ = 0;
-}
-
-template <typename T>
-void ValuePool<T>::rehash(size_t slotCount)
-{
-    slots_.assign(slotCount, 0);
-    const size_t mask = slotCount - 1;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].refs == 0)
-            continue;
-        size_t slot = home(entries_[i].hash);
-        while (slots_[slot] != 0)
-            slot = (slot + 1) & mask;
-        slots_[slot] = static_cast<quint32>(i + 1);
-    }
-}
-
-template <typename T>
-void ValuePool<T>::unindex(quint32 index)
-{
-    const size_t mask = slots_.size() - 1;
-    size_t hole = home(entries_[index].hash);
-    while (slots_[hole] != index + 1)
-        hole = (hole + 1) & mask;
-    // Backward shift: pull later entries of the run into the hole when their home
-    // slot does not lie between the hole and where they are.
-    for (size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-        const size_t want = home(entries_[slots_[next] - 1].hash);
-        const bool stays = hole <= next ? (hole < want && want <= next) : (hole < want || want <= next);
-        if (stays)
-            continue;
-        slots_[hole] = slots_[next];
-        hole = next;
-    }
-    slots_[hole] = 0;
-    --indexed_;
+    index_.clear();
+    index_.squeeze();
 }
 
 template class ValuePool<QString>;

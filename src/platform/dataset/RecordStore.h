@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -36,19 +37,12 @@ private:
     struct Entry {
         T value;
         quint32 refs = 0;  // 0: free
-        quint32 hash = 0;
     };
-    size_t home(quint32 hash) const { return hash & (slots_.size() - 1); }
-    void rehash(size_t slotCount);
-    void unindex(quint32 index);
 
     bool shared_;
     std::vector<Entry> entries_;
     std::vector<quint32> free_;
-    // Linear probing over the entries (index + 1; 0 is an empty slot), at most half full:
-    // four bytes a value where a hash table of strings would take some forty.
-    std::vector<quint32> slots_;
-    size_t indexed_ = 0;
+    QHash<T, quint32> index_;  // shared pools: each value's entry (the key shares its data)
 };
 
 class RecordStore {
