@@ -32,23 +32,6 @@ Error invalida(const QString& mensagem)
     return Error(ErrorCategory::InvalidInput, mensagem);
 }
 
-std::vector<ds::FieldDef> camposDaTabela(const QString& tabela)
-{
-    if (tabela == QLatin1String("QUADRO1"))
-        return q1::fieldDefs();
-    if (tabela == QLatin1String("QUADRO2"))
-        return q2::fieldDefs();
-    if (tabela == QLatin1String("QUADRO3"))
-        return q3::fieldDefs();
-    if (tabela == QLatin1String("QUADRO5A"))
-        return q5::fieldDefsA();
-    if (tabela == QLatin1String("QUADRO5B"))
-        return q5::fieldDefsB();
-    if (tabela == QLatin1String("QUADRO5C"))
-        return q5::fieldDefsC();
-    return {};
-}
-
 bool mesmoValor(double a, double b)
 {
     return std::fabs(a - b) < 0.005;
@@ -550,7 +533,7 @@ void confereCelula(int quadro, const Celula& celula)
                            .arg(quadro)
                            .arg(celula.tabela, def.tableNames.join(QStringLiteral(", "))));
     QStringList valores;
-    for (const ds::FieldDef& f : camposDaTabela(celula.tabela))
+    for (const ds::FieldDef& f : resultFields(celula.tabela))
         if (f.type == ds::FieldType::Double)
             valores << f.name;
     if (!valores.contains(celula.campo))

@@ -109,6 +109,23 @@ const std::vector<StatementDef>& statementRegistry()
     return registry;
 }
 
+std::vector<ds::FieldDef> resultFields(const QString& tableName)
+{
+    if (tableName == QLatin1String("QUADRO1"))
+        return q1::fieldDefs();
+    if (tableName == QLatin1String("QUADRO2"))
+        return q2::fieldDefs();
+    if (tableName == QLatin1String("QUADRO3"))
+        return q3::fieldDefs();
+    if (tableName == QLatin1String("QUADRO5A"))
+        return q5::fieldDefsA();
+    if (tableName == QLatin1String("QUADRO5B"))
+        return q5::fieldDefsB();
+    if (tableName == QLatin1String("QUADRO5C"))
+        return q5::fieldDefsC();
+    return {};
+}
+
 const StatementDef* findStatement(int numero)
 {
     for (const StatementDef& def : statementRegistry())

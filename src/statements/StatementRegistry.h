@@ -43,6 +43,9 @@ struct StatementDef {
 // Quadros 1, 2, 3 and 5, in menu order.
 const std::vector<StatementDef>& statementRegistry();
 
+// The fields of a result table (one of some statement's tableNames); empty for any other name.
+std::vector<ds::FieldDef> resultFields(const QString& tableName);
+
 // nullptr for a number that is not a statement.
 const StatementDef* findStatement(int numero);
 // Throws Error (InvalidInput) for a number that is not a statement.
