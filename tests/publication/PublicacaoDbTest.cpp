@@ -94,8 +94,11 @@ protected:
 
     void TearDown() override
     {
-        qputenv("TMPDIR", oldTmp_);
-        QDir(tmp_).removeRecursively();
+        // A skipped or failed SetUp leaves no folder: QDir("") would be the working folder.
+        if (!tmp_.isEmpty()) {
+            qputenv("TMPDIR", oldTmp_);
+            QDir(tmp_).removeRecursively();
+        }
         if (att_.isConnected()) {
 #ifdef VELMORA_SERVER_TEST
             att_.dropDatabase();

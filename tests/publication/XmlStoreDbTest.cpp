@@ -40,7 +40,11 @@ protected:
                   + QUuid::createUuid().toString(QUuid::Id128).left(8) + QLatin1Char('/');
         QDir().mkpath(folder_);
     }
-    void TearDown() override { QDir(folder_).removeRecursively(); }
+    void TearDown() override
+    {
+        if (!folder_.isEmpty())  // QDir("") would be the working folder
+            QDir(folder_).removeRecursively();
+    }
     static fb::Attachment& att() { return db_->att(); }
     int rows()
     {
