@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers of outside input (packet, INI, session,
-# command line) with clang 14 into build-fuzz/ and runs each over its seed corpus and
+# command line, layout file) with clang 14 into build-fuzz/ and runs each over its seed corpus and
 # the reproducers of faults once found (fuzz/corpus/<target>/, fuzz/reproducers/<target>/).
 #
 #   scripts/fuzz.sh                 a short fixed number of runs per target (what CI runs)
 #   scripts/fuzz.sh --runs N        N runs per target
 #   scripts/fuzz.sh --longo         a longer search: 15 minutes per target
 #   scripts/fuzz.sh --segundos S    S seconds per target
-#   ... [target ...]                only these (datapacket, inifile, sessao, arguments)
+#   ... [target ...]                only these (datapacket, inifile, sessao, arguments, layout)
 #
 # Inputs that reach new code are kept in build-fuzz/corpus/<target>/, so a later run
 # starts from there. A crash, a sanitizer report or a broken promise fails the run and
@@ -29,7 +29,9 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
+asked=${#targets[@]}
 [ ${#targets[@]} -gt 0 ] || targets=(datapacket inifile sessao arguments)
+[ "$asked" -gt 0 ] || targets+=(layout)
 
 ./scripts/setup.sh
 build=${VELMORA_FUZZ_BUILD_DIR:-build-fuzz}
@@ -69,6 +71,7 @@ for t in "${targets[@]}"; do
   # Packets run large; the other files and command lines are short.
   max_len=8192
   [ "$t" != datapacket ] || max_len=65536
+  [ "$t" != layout ] || max_len=65536
   if ! "$bin" "${limit[@]}" -rss_limit_mb=2048 -timeout=20 -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix="$build/crashes/$t-" "$build/corpus/$t" "fuzz/corpus/$t" "fuzz/reproducers/$t"; then
     echo "fuzz $t: FAILED; input in $build/crashes/" >&2

@@ -1,6 +1,5 @@
 #include "relatorios/Gerenciador.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace velmora::relatorios {
@@ -34,6 +33,12 @@ QString recusaExcluir()
 QString recusaRenomear()
 {
     return QStringLiteral("Esse Relatório não Pode Sofre Alteração\r\n") + kCopiar;
+}
+QString recusaAlheio(const QString& nome)
+{
+    return QStringLiteral("O layout \"%1\" foi feito por outro programa: aqui ele não é mostrado nem alterado, "
+                          "só excluído.")
+        .arg(nome.trimmed());
 }
 }  // namespace textos
 
@@ -71,7 +76,11 @@ const LayoutRow* Gerenciador::atual() const
 
 report::Template Gerenciador::layoutAtual() const
 {
-    return atual() ? readLayout(atual()->layout) : original_;
+    if (!atual())
+        return original_;
+    if (atual()->alheio)
+        throw Error(ErrorCategory::InvalidInput, textos::recusaAlheio(atual()->nome));
+    return readLayout(atual()->layout);
 }
 
 bool Gerenciador::grava(const std::function<void()>& escrita)
@@ -108,6 +117,14 @@ bool Gerenciador::recusaFornecido(const QString& texto)
     return true;
 }
 
+bool Gerenciador::recusaAlheio()
+{
+    if (!atual() || !atual()->alheio)
+        return false;
+    dialogos_->mensagem(textos::recusaAlheio(atual()->nome), kAtencao, Icone::Informacao);
+    return true;
+}
+
 std::optional<QString> Gerenciador::pedeNome()
 {
     for (;;) {
@@ -139,7 +156,7 @@ void Gerenciador::alterar()
 {
     if (!temSelecao())
         return;
-    if (recusaFornecido(textos::recusaAlterar()))
+    if (recusaFornecido(textos::recusaAlterar()) || recusaAlheio())
         return;
     const LayoutRow linha = *atual();
     std::optional<report::Template> editado;
@@ -181,7 +198,7 @@ void Gerenciador::renomear()
 {
     if (!temSelecao())
         return;
-    if (recusaFornecido(textos::recusaRenomear()))
+    if (recusaFornecido(textos::recusaRenomear()) || recusaAlheio())
         return;
     const LayoutRow linha = *atual();
     const auto nome = dialogos_->pedeTexto(QStringLiteral("Novo nome do Relatório"), kGerador, linha.nome);
@@ -197,7 +214,7 @@ void Gerenciador::renomear()
 
 void Gerenciador::copiar()
 {
-    if (!temSelecao())
+    if (!temSelecao() || recusaAlheio())
         return;
     const QByteArray bytes = atual()->layout;
     const auto nome = pedeNome();
@@ -207,7 +224,7 @@ void Gerenciador::copiar()
 
 void Gerenciador::salvarEmArquivo()
 {
-    if (!temSelecao())
+    if (!temSelecao() || recusaAlheio())
         return;
     const LayoutRow linha = *atual();
     const auto caminho = dialogos_->arquivoParaSalvar(nomeArquivoProposto(linha.nome));
@@ -235,14 +252,9 @@ void Gerenciador::carregarDeArquivo()
         dialogos_->mensagem(kNomeInvalido, kValidacao, Icone::Aviso);
         return;
     }
-    QFile file(*caminho);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dialogos_->mensagem(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(*caminho, file.errorString()),
-                            kAtencao, Icone::Aviso);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
     try {
+        bytes = lerArquivoLayout(*caminho);
         const report::Template layout = readLayout(bytes);
         if (check_)
             check_(layout);
@@ -256,7 +268,7 @@ void Gerenciador::carregarDeArquivo()
 
 void Gerenciador::padrao()
 {
-    if (!temSelecao())
+    if (!temSelecao() || recusaAlheio())
         return;
     const std::int64_t pk = atual()->pk;
     grava([&] { store_->setPadrao(pk); });

@@ -44,6 +44,8 @@ inline const QString kBanner = QStringLiteral("Selecione o Relatório Abaixo");
 QString recusaAlterar();
 QString recusaExcluir();
 QString recusaRenomear();
+// A row another program made: only listed, and deleted when the user asks.
+QString recusaAlheio(const QString& nome);
 }  // namespace textos
 
 class Gerenciador {
@@ -61,7 +63,8 @@ public:
     int selecionado() const { return selecionado_; }
     void seleciona(int indice);
     const LayoutRow* atual() const;
-    // The layout shown in the preview: the selected one, else the built-in one.
+    // The layout shown in the preview: the selected one, else the built-in one. Throws
+    // Error (InvalidInput) for another program's row, which is never loaded.
     report::Template layoutAtual() const;
 
     // Whether "Ok" has something to confirm (after "Incluir").
@@ -83,6 +86,7 @@ private:
     bool grava(const std::function<void()>& escrita);
     bool temSelecao();  // tells "Selecione um Relatório" when nothing is selected
     bool recusaFornecido(const QString& texto);
+    bool recusaAlheio();
     void selecionaNome(const QString& nome);
 
     LayoutStore* store_;

@@ -6,6 +6,12 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::relatorios {
 
@@ -17,6 +23,47 @@ report::Template readLayout(const QByteArray& bytes)
         throw report::ReportError(QStringLiteral("Layout de relatório inválido: %1").arg(e.message()),
                                   ErrorCategory::InvalidInput);
     }
+}
+
+QByteArray lerArquivoLayout(const QString& caminho)
+{
+    const auto falha = [&](const QString& motivo) {
+        return Error(ErrorCategory::InvalidInput,
+                     QStringLiteral("Não foi possível ler o layout %1: %2").arg(caminho, motivo));
+    };
+    // Opened without waiting: a pipe with no writer would hold the open forever.
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int why = errno;
+        throw falha(why == ENOENT                   ? QStringLiteral("o arquivo não existe.")
+                    : why == EACCES || why == EPERM ? QStringLiteral("não há permissão para lê-lo.")
+                    : why == EISDIR                 ? QStringLiteral("é uma pasta, não um arquivo.")
+                                                    : QString::fromLocal8Bit(std::strerror(why)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw falha(file.errorString());
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw falha(QStringLiteral("não é um arquivo comum; informe um arquivo de layout (%1).").arg(kExtensao));
+    const auto limite = QStringLiteral("tem mais de %1 MiB, o limite de um layout.").arg(kTamanhoMaximoArquivo >> 20);
+    if (info.st_size > kTamanhoMaximoArquivo)
+        throw falha(limite);
+    // Read in pieces up to the limit: a file that grows while it is read is refused too.
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+        if (bytes.size() > kTamanhoMaximoArquivo)
+            throw falha(limite);
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw falha(file.errorString());
+    return bytes;
 }
 
 QString dataHora(const QDateTime& moment)
@@ -103,6 +150,7 @@ std::vector<LayoutRow> LayoutStore::select(const QString& extra)
             r.layout = bin->bytes;
         r.padrao = row.toString(QStringLiteral("PADRAO")).trimmed().toUpper() == QLatin1String("S");
         r.fornecido = !row.isNull(QStringLiteral("CHAVE_TAVRENA"));
+        r.alheio = !report::Template::isTemplate(r.layout);
         out.push_back(std::move(r));
     }
     return out;
@@ -115,7 +163,33 @@ std::vector<LayoutRow> LayoutStore::rows()
 
 std::vector<LayoutRow> LayoutStore::defaults()
 {
-    return select(QStringLiteral(" AND PADRAO = 'S'"));
+    std::vector<LayoutRow> out = select(QStringLiteral(" AND PADRAO = 'S'"));
+    std::erase_if(out, [](const LayoutRow& r) { return r.alheio; });
+    return out;
+}
+
+void LayoutStore::clearOurMarks(fb::Transaction& tr)
+{
+    const bool pk = columns().pk;
+    const auto marked = tr.query(QStringLiteral("SELECT %1 NOME, LAYOUT FROM RB_RELATORIOS")
+                                         .arg(pk ? QStringLiteral("PK_RB_RELATORIOS AS PK,") : QString())
+                                     + where() + QStringLiteral(" AND PADRAO = 'S'"),
+                                 params());
+    for (const auto& row : marked) {
+        const auto* bin = std::get_if<fb::Binary>(&row[QStringLiteral("LAYOUT")]);
+        if (!report::Template::isTemplate(bin ? bin->bytes : QByteArray()))
+            continue;  // another program's mark is its own business
+        if (pk) {
+            tr.execute(QStringLiteral("UPDATE RB_RELATORIOS SET PADRAO = 'N' WHERE PK_RB_RELATORIOS = ?"),
+                       {fb::toInt64(row[QStringLiteral("PK")])});
+        } else {
+            fb::Params p = params();
+            p.set(QStringLiteral("NOME"), row.toString(QStringLiteral("NOME")));
+            tr.execute(QStringLiteral("UPDATE RB_RELATORIOS SET PADRAO = 'N'") + where()
+                           + QStringLiteral(" AND NOME = :NOME"),
+                       p);
+        }
+    }
 }
 
 std::int64_t LayoutStore::insertIn(fb::Transaction& tr, const QString& nome, const QByteArray& layout, bool padrao,
@@ -174,7 +248,7 @@ std::int64_t LayoutStore::insert(const QString& nome, const QByteArray& layout, 
 std::int64_t LayoutStore::insertAsDefault(const QString& nome, const QByteArray& layout)
 {
     fb::Transaction tr(*att_);
-    tr.execute(QStringLiteral("UPDATE RB_RELATORIOS SET PADRAO = 'N'") + where(), params());
+    clearOurMarks(tr);
     const std::int64_t pk = insertIn(tr, nome, layout, true, false);
     tr.commit();
     return pk;
@@ -219,7 +293,7 @@ bool LayoutStore::removeByName(const QString& nome)
 void LayoutStore::clearPadrao()
 {
     fb::Transaction tr(*att_);
-    tr.execute(QStringLiteral("UPDATE RB_RELATORIOS SET PADRAO = 'N'") + where(), params());
+    clearOurMarks(tr);
     tr.commit();
 }
 
@@ -230,18 +304,41 @@ std::size_t newestLayout(const std::vector<LayoutRow>& rows)
     return std::size_t(it - rows.begin());
 }
 
-std::optional<LayoutRow> carregarLayoutPadrao(LayoutStore& store, const LayoutChooser& choose)
+LayoutPadrao carregarLayoutPadrao(LayoutStore& store, const LayoutChooser& choose)
 {
-    std::vector<LayoutRow> rows = store.defaults();
+    LayoutPadrao out;
+    std::vector<LayoutRow> rows;
+    for (LayoutRow& r : store.rows()) {
+        if (!r.padrao)
+            continue;
+        if (r.alheio)
+            out.alheios << r.nome;
+        else
+            rows.push_back(std::move(r));
+    }
     if (rows.empty())
-        return std::nullopt;
+        return out;
     std::size_t index = 0;
     if (rows.size() > 1)
         index = choose ? choose(rows) : newestLayout(rows);
     if (index >= rows.size())
         index = 0;
     readLayout(rows[index].layout);  // a broken blob is told now, not printed
-    return std::move(rows[index]);
+    out.linha = std::move(rows[index]);
+    return out;
+}
+
+QString avisoLayoutsAlheios(const QStringList& nomes)
+{
+    if (nomes.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString& nome : nomes)
+        quoted << QLatin1Char('"') + nome.trimmed() + QLatin1Char('"');
+    if (nomes.size() == 1)
+        return QStringLiteral("O layout guardado %1 foi feito por outro programa e não foi usado.").arg(quoted.first());
+    return QStringLiteral("Os layouts guardados %1 foram feitos por outro programa e não foram usados.")
+        .arg(quoted.join(QStringLiteral(", ")));
 }
 
 int importarArquivoLayout(LayoutStore& store, const QStringList& pastas, const QString& arquivo,
@@ -252,12 +349,7 @@ int importarArquivoLayout(LayoutStore& store, const QStringList& pastas, const Q
         const QString path = QDir(pasta).filePath(arquivo);
         if (pasta.isEmpty() || !QFileInfo::exists(path))
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(ErrorCategory::Output,
-                        QStringLiteral("Não foi possível ler o layout %1: %2").arg(path, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        file.close();
+        const QByteArray bytes = lerArquivoLayout(path);
         const report::Template layout = readLayout(bytes);
         if (check)
             check(layout);

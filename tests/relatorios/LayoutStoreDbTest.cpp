@@ -1,6 +1,7 @@
 // The stored layouts of one report: which default prints, the manager's actions with
-// their questions and refusals, the import of a dropped file, and a failed write that
-// leaves the table as it was. No journal rows: these tests store layouts, not amounts.
+// their questions and refusals, the import of a dropped file, another program's rows
+// beside ours, and a failed write that leaves the table as it was. No journal rows:
+// these tests store layouts, not amounts.
 #include "TempDatabase.h"
 
 #include "relatorios/Gerenciador.h"
@@ -28,6 +29,9 @@ report::Template layoutNamed(const QString& text)
     t.pageHeader.add(report::Element::makeText(QStringLiteral("lbl"), {0, 0, 50, 0}, text));
     return t;
 }
+
+// A template of the suite's own report designer: any bytes without our format's tag.
+const QByteArray kAlheio("TPF0\x0bTppReport\x0bppRelatorio\x00\x01", 28);
 
 QString textOf(const QByteArray& bytes)
 {
@@ -125,21 +129,27 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-// Which stored layout prints: none, one, several (the chooser decides), after "Original".
+// Which stored layout prints: none, one, several (the chooser decides, among ours only),
+// after "Original"; another program's default is never one of them, and is named.
 TEST_F(LayoutStoreDb, DefaultLayoutToPrintWith)
 {
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, bool>> rows;  // name, default
+        std::vector<const char*> alheios;                // another program's rows, marked default
         bool original;                                   // "Original" answered Yes first
         int chooserCalls;
         const char* printed;  // nullptr: the built-in layout
     };
     const Case cases[] = {
-        {"none stored", {}, false, 0, nullptr},
-        {"one default, one other", {{"A", true}, {"B", false}}, false, 0, "A"},
-        {"two defaults: the chooser's pick", {{"A", true}, {"B", true}}, false, 1, "B"},
-        {"after Original no default", {{"A", true}, {"B", true}}, true, 0, nullptr},
+        {"none stored", {}, {}, false, 0, nullptr},
+        {"one default, one other", {{"A", true}, {"B", false}}, {}, false, 0, "A"},
+        {"two defaults: the chooser's pick", {{"A", true}, {"B", true}}, {}, false, 1, "B"},
+        {"after Original no default", {{"A", true}, {"B", true}}, {}, true, 0, nullptr},
+        {"another program's default alone: the built-in layout", {}, {"RB"}, false, 0, nullptr},
+        {"another program's default beside ours: ours", {{"A", true}}, {"RB", "RB 2"}, false, 0, "A"},
+        {"the chooser sees ours only", {{"A", true}, {"B", true}}, {"RB"}, false, 1, "B"},
+        {"after Original another program's mark stays", {{"A", true}}, {"RB"}, true, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +157,11 @@ TEST_F(LayoutStoreDb, DefaultLayoutToPrintWith)
         LayoutStore s = store();
         for (const auto& [nome, padrao] : c.rows)
             s.insert(QString::fromLatin1(nome), layoutNamed(QString::fromLatin1(nome)).save(), padrao);
+        QStringList alheios;
+        for (const char* nome : c.alheios) {
+            s.insert(QString::fromLatin1(nome), kAlheio, true);
+            alheios << QString::fromLatin1(nome);
+        }
         if (c.original) {
             Script script;
             script.respostas = {true};
@@ -157,15 +172,85 @@ TEST_F(LayoutStoreDb, DefaultLayoutToPrintWith)
                                                  "Fechar a Tela Anterior...")});
         }
         int calls = 0;
-        const auto row = carregarLayoutPadrao(s, [&](const std::vector<LayoutRow>& rows) {
+        const LayoutPadrao padrao = carregarLayoutPadrao(s, [&](const std::vector<LayoutRow>& rows) {
             ++calls;
+            for (const LayoutRow& r : rows)
+                EXPECT_FALSE(r.alheio) << r.nome.toStdString();
             return std::size_t(rows.size() - 1);  // the last by name
         });
         EXPECT_EQ(calls, c.chooserCalls);
-        ASSERT_EQ(row.has_value(), c.printed != nullptr);
-        if (row)
-            EXPECT_EQ(textOf(row->layout), QString::fromLatin1(c.printed));
+        ASSERT_EQ(padrao.linha.has_value(), c.printed != nullptr);
+        if (padrao.linha)
+            EXPECT_EQ(textOf(padrao.linha->layout), QString::fromLatin1(c.printed));
+        EXPECT_EQ(padrao.alheios, alheios);
     }
+    EXPECT_EQ(avisoLayoutsAlheios({QStringLiteral("RB")}),
+              QStringLiteral("O layout guardado \"RB\" foi feito por outro programa e não foi usado."));
+    EXPECT_EQ(avisoLayoutsAlheios({QStringLiteral("A"), QStringLiteral("B")}),
+              QStringLiteral("Os layouts guardados \"A\", \"B\" foram feitos por outro programa e não foram usados."));
+    EXPECT_TRUE(avisoLayoutsAlheios({}).isEmpty());
+}
+
+// Another program's row is listed and marked; the manager never loads, changes or copies
+// it, the import and "Original" leave its mark and bytes alone; only "Excluir" removes it.
+TEST_F(LayoutStoreDb, AnotherProgramsLayoutIsListedAndOnlyDeleted)
+{
+    LayoutStore s = store();
+    s.insert(QStringLiteral("Nosso"), layoutNamed(QStringLiteral("nosso")).save(), true);
+    s.insert(QStringLiteral("Do designer"), kAlheio, true);
+    const auto stored = [&] {
+        return db_->att().queryOne(
+            QStringLiteral("SELECT NOME, PADRAO, LAYOUT FROM RB_RELATORIOS WHERE NOME = 'Do designer'"));
+    };
+    const auto unchanged = [&] {
+        const auto row = stored();
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->toString(QStringLiteral("PADRAO")), QStringLiteral("S"));
+        EXPECT_EQ(std::get<fb::Binary>((*row)[QStringLiteral("LAYOUT")]).bytes, kAlheio);
+    };
+
+    Script script;
+    Gerenciador g(s, layoutNamed(QStringLiteral("orig")), script);
+    ASSERT_EQ(g.linhas().size(), 2u);
+    g.seleciona(0);  // "Do designer" comes first by name
+    ASSERT_TRUE(g.atual()->alheio);
+    EXPECT_FALSE(g.linhas()[1].alheio);
+    try {
+        g.layoutAtual();
+        ADD_FAILURE() << "another program's layout was loaded";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), textos::recusaAlheio(QStringLiteral("Do designer")));
+    }
+
+    script.desenho = layoutNamed(QStringLiteral("mudou"));
+    script.respostas = {true};
+    script.textos = {QStringLiteral("outro nome"), QStringLiteral("copia")};
+    script.salvar = folder(QStringLiteral("layouts-alheio")) + QStringLiteral("/x.vrl");
+    g.alterar();
+    g.renomear();
+    g.copiar();
+    g.salvarEmArquivo();
+    g.padrao();
+    const QString recusa = QStringLiteral("Atenção|") + textos::recusaAlheio(QStringLiteral("Do designer"));
+    EXPECT_EQ(script.mensagens, QStringList(5, recusa));
+    EXPECT_TRUE(script.perguntas.isEmpty()) << script.perguntas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(*script.salvar));
+    EXPECT_EQ(g.linhas().size(), 2u);
+    unchanged();
+
+    s.insertAsDefault(QStringLiteral("Importado"), layoutNamed(QStringLiteral("imp")).save());
+    unchanged();
+    s.clearPadrao();
+    unchanged();
+    EXPECT_TRUE(s.defaults().empty());
+
+    g.recarrega();
+    g.seleciona(0);
+    script.respostas = {true};
+    g.excluir();
+    EXPECT_FALSE(stored().has_value());
+    EXPECT_EQ(g.linhas().size(), 2u);  // "Importado" and "Nosso"
+    EXPECT_TRUE(script.erros.isEmpty()) << script.erros.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(LayoutStoreDb, NewRowsGetTheirCodeKeyAndEntity)

@@ -3,9 +3,9 @@
 #include "OutputFile.h"
 
 #include "relatorios/LayoutStore.h"
+#include "statements/print/LayoutCheck.h"
 #include "statements/print/Layouts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace velmora::quadros {
@@ -20,22 +20,21 @@ relatorios::LayoutStore storeOf(fb::Attachment& att, const statements::Statement
 
 }  // namespace
 
-bool exportLayout(fb::Attachment& att, const statements::StatementDef& def, int db, const QString& path)
+bool exportLayout(fb::Attachment& att, const statements::StatementDef& def, int db, const QString& path,
+                  const std::function<void(const QString&)>& notice)
 {
     relatorios::LayoutStore store = storeOf(att, def, db);
-    const auto row = relatorios::carregarLayoutPadrao(store, relatorios::newestLayout);
-    writeOutputFile(path, row ? row->layout : statements::layouts::builtIn(def).save());
-    return row.has_value();
+    const relatorios::LayoutPadrao padrao = relatorios::carregarLayoutPadrao(store, relatorios::newestLayout);
+    if (!padrao.alheios.isEmpty() && notice)
+        notice(relatorios::avisoLayoutsAlheios(padrao.alheios));
+    writeOutputFile(path, padrao.linha ? padrao.linha->layout : statements::layouts::builtIn(def).save());
+    return padrao.linha.has_value();
 }
 
 QString importLayout(fb::Attachment& att, const statements::StatementDef& def, int db, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(ErrorCategory::InvalidInput,
-                    QStringLiteral("Não foi possível ler o layout %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    statements::layouts::checkLayout(def.numero, relatorios::readLayout(bytes));
+    const QByteArray bytes = relatorios::lerArquivoLayout(path);
+    statements::layouts::validateLayout(def.numero, relatorios::readLayout(bytes), att, db);
     const QString nome = QFileInfo(path).fileName().left(60);
     relatorios::LayoutStore store = storeOf(att, def, db);
     store.insertAsDefault(nome, bytes);

@@ -48,6 +48,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
         modulo.applySignatures = job.applySignatures;
         modulo.publish = job.publish;
+        modulo.notice = job.notice;
         const PrintDevice file = pdfFile(temp);
         modulo.extraPages = job.extraPages;
         modulo.device = [&](const report::PagedDocument& doc, const report::PdfOptions& options) {

@@ -35,6 +35,8 @@ struct PdfJob {
     // Pages after a statement's own (the 15 % chart after Quadro 5); unset: none.
     std::function<void(statements::QuadroReport&, report::PagedDocument&)> extraPages;
     std::function<void(std::size_t index)> starting;  // before each statement, for progress
+    // One line when a statement's stored default layout is another program's and was not used.
+    std::function<void(const QString&)> notice;
     // Each printed file before it takes its name (the digital signature); unset: as printed.
     std::function<void(const QString& arquivo)> finish;
 };

@@ -346,7 +346,7 @@ int runLayout(const Options& o, Progress& progress)
     const statements::StatementDef& def = *quadros.front();
     if (!o.layoutExportar.empty()) {
         const QString path = QString::fromStdString(o.layoutExportar);
-        const bool stored = exportLayout(conexao.att(), def, client.db, path);
+        const bool stored = exportLayout(conexao.att(), def, client.db, path, printLine);
         printLine(QStringLiteral("Layout %1 do QUADRO %2 gravado em %3")
                       .arg(stored ? QStringLiteral("padrão") : QStringLiteral("original"))
                       .arg(def.numero)
@@ -611,6 +611,10 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
         };
     }
     job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
+    job.notice = [&progress](const QString& line) {
+        progress.clear();
+        printLine(line);
+    };
     const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
                                                      client.db >= 0};
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {

@@ -108,6 +108,11 @@ Element Element::makeImage(const QString& name, const QRectF& rect, const QStrin
     return e;
 }
 
+Element Element::makeRegion(const QString& name, const QRectF& rect)
+{
+    return makeRegion(name, rect, {});
+}
+
 Element Element::makeRegion(const QString& name, const QRectF& rect, std::vector<Element> children, bool border)
 {
     Element e;

@@ -95,7 +95,11 @@ struct Element {
     static Element makeVLine(const QString& name, double x, double y, double length, double penWidthPt = 0.75);
     static Element makeRect(const QString& name, const QRectF& rect, const QColor& fill = {}, bool border = true);
     static Element makeImage(const QString& name, const QRectF& rect, const QString& dataSource, const QString& field);
-    static Element makeRegion(const QString& name, const QRectF& rect, std::vector<Element> children = {},
+    // An overload rather than a default `children = {}`: that default makes clang 14
+    // (libstdc++ 12, C++20) need Template complete here, and the fuzz targets build the
+    // layout reader with clang.
+    static Element makeRegion(const QString& name, const QRectF& rect);
+    static Element makeRegion(const QString& name, const QRectF& rect, std::vector<Element> children,
                               bool border = false);
     static Element makeSubReport(const QString& name, const QRectF& rect, const QString& dataSource, Template report);
 
@@ -180,6 +184,11 @@ struct Template {
     // JSON bytes; load throws ReportError with a Portuguese message on bad input.
     QByteArray save() const;
     static Template load(const QByteArray& bytes);
+    // Whether the bytes carry this engine's format tag: a template (perhaps damaged, or of
+    // a newer version) rather than another program's data. Decided by the tag alone: a
+    // JSON object whose "format" is the tag, or, when the JSON is broken, that member's
+    // text still present in the bytes.
+    static bool isTemplate(const QByteArray& bytes);
 };
 
 }  // namespace velmora::report

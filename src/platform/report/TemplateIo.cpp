@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace velmora::report {
 
@@ -44,7 +45,11 @@ constexpr AlignName kAligns[] = {
 
 [[noreturn]] void corrupt(const QString& detail)
 {
-    throw ReportError(QStringLiteral("O modelo de relatório está danificado: %1.").arg(detail));
+    // The detail quotes the input: kept to one short line.
+    QString line = detail.simplified();
+    if (line.size() > 200)
+        line = line.left(200) + QStringLiteral("…");
+    throw ReportError(QStringLiteral("O modelo de relatório está danificado: %1.").arg(line));
 }
 
 QJsonArray rectToJson(const QRectF& r)
@@ -350,6 +355,19 @@ QByteArray Template::save() const
     root["format"] = QString::fromLatin1(kFormatTag);
     root["version"] = kVersion;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool Template::isTemplate(const QByteArray& bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError)
+        return doc.isObject() && doc.object().value("format").toString() == QLatin1String(kFormatTag);
+    // Damaged JSON is still ours when the tag survived: the member as save() writes it,
+    // blanks around the colon allowed.
+    static const QRegularExpression kTagMember(
+        QStringLiteral("\"format\"\\s*:\\s*\"%1\"").arg(QLatin1String(kFormatTag)));
+    return kTagMember.match(QString::fromUtf8(bytes)).hasMatch();
 }
 
 Template Template::load(const QByteArray& bytes)

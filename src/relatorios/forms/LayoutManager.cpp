@@ -37,8 +37,8 @@ LayoutManager::LayoutManager(LayoutStore& store, report::Template original, Mana
     ui::estiloPainelTitulo(title, 1.3);
     auto* banner = new QLabel(textos::kBanner, this);
 
-    list_->setHeaderLabels(
-        {QStringLiteral("Nome do Relatório"), QStringLiteral("Data/Hora"), QStringLiteral("Padrão")});
+    list_->setHeaderLabels({QStringLiteral("Nome do Relatório"), QStringLiteral("Data/Hora"), QStringLiteral("Padrão"),
+                            QStringLiteral("Origem")});
     list_->setRootIsDecorated(false);
     list_->header()->resizeSection(0, 420);
     list_->header()->resizeSection(1, 140);
@@ -119,8 +119,12 @@ void LayoutManager::fillList()
     const auto& linhas = gerenciador_->linhas();
     for (std::size_t i = 0; i < linhas.size(); ++i) {
         const LayoutRow& r = linhas[i];
+        // Another program's mark is not one of our defaults: it is not shown as one.
+        const QString padrao = r.alheio ? QString() : r.padrao ? QStringLiteral("S") : QStringLiteral("N");
         auto* item = new QTreeWidgetItem(
-            list_, {r.nome, dataHora(r.modificado), r.padrao ? QStringLiteral("S") : QStringLiteral("N")});
+            list_, {r.nome, dataHora(r.modificado), padrao, r.alheio ? QStringLiteral("Outro programa") : QString()});
+        if (r.alheio)
+            item->setToolTip(0, textos::recusaAlheio(r.nome));
         const bool selected = int(i) == gerenciador_->selecionado();
         item->setIcon(0, style()->standardIcon(selected ? QStyle::SP_DialogApplyButton : QStyle::SP_FileIcon));
         if (selected)
@@ -132,8 +136,10 @@ void LayoutManager::fillList()
 void LayoutManager::updateButtons()
 {
     const LayoutRow* atual = gerenciador_->atual();
-    for (const char* name : {"Alterar", "Excluir", "Padrão"})
-        button(QString::fromUtf8(name))->setEnabled(atual != nullptr);
+    const bool nosso = atual && !atual->alheio;
+    button(QStringLiteral("Excluir"))->setEnabled(atual != nullptr);
+    for (const char* name : {"Alterar", "Padrão"})
+        button(QString::fromUtf8(name))->setEnabled(nosso);
     ok_->setEnabled(gerenciador_->editando());
 }
 

@@ -172,6 +172,12 @@ void PrintJob::run(const StatementRequest& request)
             });
             return chosen;
         };
+        report.notice = [this](const QString& line) {
+            postGui([this, line] {
+                if (onNotice)
+                    onNotice(line);
+            });
+        };
         report.publish = [this](QuadroReport& module, const PublicationRequest& publication) {
             callGui([&] {
                 if (onPublish)

@@ -67,6 +67,8 @@ public:
     std::function<void(const Result&)> onDone;
     // Which of several default layouts to print with; unset: the newest.
     relatorios::LayoutChooser onChooseLayout;
+    // The module's one-line notice (another program's default layout was not used).
+    std::function<void(const QString&)> onNotice;
 
     // Starts a print; ignored while one runs. Returns whether it started.
     bool start(const StatementRequest& request);

@@ -9,6 +9,7 @@
 #include "rastreio/Rastreio.h"
 #include "rastreio/forms/RastreioDialog.h"
 #include "statements/forms/DateField.h"
+#include "statements/print/LayoutCheck.h"
 #include "ui/Messages.h"
 #include "ui/PreviewWindow.h"
 #include "ui/TitlePanel.h"
@@ -176,6 +177,11 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
         corpo->addWidget(grafico15_);
     }
     corpo->addLayout(botoes);
+    aviso_ = new QLabel(this);
+    aviso_->setObjectName(QStringLiteral("aviso"));
+    aviso_->setWordWrap(true);
+    aviso_->hide();
+    corpo->addWidget(aviso_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +285,10 @@ void RequestForm::prepare()
         afterPreview(module, publication);
     };
     job_->onDone = [this](const PrintJob::Result& result) { jobDone(result); };
+    job_->onNotice = [this](const QString& line) {
+        aviso_->setText(line);
+        aviso_->show();
+    };
     job_->onChooseLayout = [this](const std::vector<relatorios::LayoutRow>& rows) {
         if (wait_)
             wait_->hide();
@@ -309,8 +319,11 @@ void RequestForm::importDroppedLayout()
     try {
         relatorios::LayoutStore store = layoutStore();
         const int numero = def_->numero;
-        relatorios::importarArquivoLayout(store, context_.layoutFolders, layouts::layoutFileName(numero),
-                                          [numero](const report::Template& t) { layouts::checkLayout(numero, t); });
+        fb::Attachment& att = layoutConnection();
+        const int db = store.key().db;
+        relatorios::importarArquivoLayout(
+            store, context_.layoutFolders, layouts::layoutFileName(numero),
+            [numero, &att, db](const report::Template& t) { layouts::validateLayout(numero, t, att, db); });
     } catch (...) {
         reportFailure(std::current_exception());
     }
@@ -351,7 +364,10 @@ void RequestForm::abreGerenciadorLayout()
                 std::rethrow_exception(failure);
             return doc;
         };
-        mc.check = [numero](const report::Template& t) { layouts::checkLayout(numero, t); };
+        const int db = store.key().db;
+        mc.check = [this, numero, db](const report::Template& t) {
+            layouts::validateLayout(numero, t, layoutConnection(), db);
+        };
         mc.design = [render = mc.render, numero](const report::Template& t, QWidget* parent) {
             relatorios::LayoutEditor editor(t, layouts::requiredElements(numero), layouts::courtTexts(t));
             return relatorios::LayoutDesigner::edit(std::move(editor), render, parent);

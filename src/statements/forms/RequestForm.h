@@ -97,6 +97,8 @@ public:
     QPushButton* BtnImprimir() const { return imprimir_; }
     QPushButton* btncancel() const { return sair_; }
     QPushButton* btnLayouts() const { return layouts_; }
+    // The status line under the buttons: the print's notices; hidden when there is none.
+    QLabel* aviso() const { return aviso_; }
     // The entity of a shared database; null when the database is not shared.
     QComboBox* cbEntidade() const { return entidade_; }
     // Quadro 5's "&Gráfico" (the 15 % chart); null for the other statements.
@@ -159,6 +161,7 @@ private:
     QRadioButton* quadrimestre_;
     QButtonGroup* periodo_;
     QLabel* panelPeriodo_;
+    QLabel* aviso_ = nullptr;
     QComboBox* cbMesRef_;
     DateField* dataIni_;
     DateField* dataFim_;

@@ -133,9 +133,11 @@ relatorios::LayoutStore QuadroReport::layoutStore()
 void QuadroReport::loadDefaultLayout()
 {
     relatorios::LayoutStore store = layoutStore();
-    const auto row = relatorios::carregarLayoutPadrao(store, chooseLayout);
-    storedLayoutLoaded_ = row.has_value();
-    useLayout(row ? relatorios::readLayout(row->layout) : layouts::builtIn(*def_));
+    const relatorios::LayoutPadrao padrao = relatorios::carregarLayoutPadrao(store, chooseLayout);
+    storedLayoutLoaded_ = padrao.linha.has_value();
+    useLayout(padrao.linha ? relatorios::readLayout(padrao.linha->layout) : layouts::builtIn(*def_));
+    if (!padrao.alheios.isEmpty() && notice)
+        notice(QStringLiteral("QUADRO %1: %2").arg(def_->numero).arg(relatorios::avisoLayoutsAlheios(padrao.alheios)));
 }
 
 void QuadroReport::useLayout(report::Template layout)

@@ -121,8 +121,9 @@ public:
 
     // The stored layouts of this statement, on the module's connection.
     relatorios::LayoutStore layoutStore();
-    // Puts the stored default layout (or, when there is none, the built-in one) in the
-    // report; print does it first. The texts the module fills carry over. Throws
+    // Puts the stored default layout of ours (or, when there is none, the built-in one) in
+    // the report; print does it first; another program's default is skipped and told
+    // through `notice`. The texts the module fills carry over. Throws
     // report::ReportError for a stored layout that is broken or cannot print the statement.
     void loadDefaultLayout();
     // Replaces the report's layout after checking that it can print the statement.
@@ -131,8 +132,11 @@ public:
     void signatureStep();
     // Whether the last loadDefaultLayout found a stored layout.
     bool storedLayoutLoaded() const { return storedLayoutLoaded_; }
-    // Picks among several default layouts; unset: the newest.
+    // Picks among several default layouts of ours; unset: the newest.
     relatorios::LayoutChooser chooseLayout;
+    // Told once per print, in one line, when a default stored layout was made by another
+    // program and so was not used (standard error, the desktop's status line).
+    std::function<void(const QString&)> notice;
 
     // Where the print run goes.
     PrintDevice device;

@@ -635,22 +635,32 @@ TEST(ReportTemplate, BadBytesAreRefusedWithAClearMessage)
     unknownKind.replace("\"kind\": \"field\"", "\"kind\": \"chart\"");
     QByteArray newer = good;
     newer.replace("\"version\": 1", "\"version\": 9");
+    // Whether the bytes are ours (damaged or newer) or another program's is the format
+    // tag's to say: a cut that lost the tag reads as another program's.
     struct Case {
         QByteArray bytes;
         QString startsWith;
+        bool ours;
     };
     const std::vector<Case> cases = {
-        {"", "O modelo de relatório está danificado"},
-        {"{\"format\": \"velmora-report\", ", "O modelo de relatório está danificado"},
-        {"{\"name\": \"x\"}", "Os dados informados não são um modelo de relatório."},
-        {"[1, 2]", "Os dados informados não são um modelo de relatório."},
-        {unknownKind, "O modelo de relatório está danificado: tipo de elemento desconhecido \"chart\""},
-        {newer, "O modelo de relatório está na versão 9"},
+        {"", "O modelo de relatório está danificado", false},
+        {"{\"format\": \"velmora-report\", ", "O modelo de relatório está danificado", true},
+        {"{\"name\": \"x\"}", "Os dados informados não são um modelo de relatório.", false},
+        {"[1, 2]", "Os dados informados não são um modelo de relatório.", false},
+        {unknownKind, "O modelo de relatório está danificado: tipo de elemento desconhecido \"chart\"", true},
+        {newer, "O modelo de relatório está na versão 9", true},
+        {QByteArray("TPF0\x0bTppReport\x00\x01", 16), "O modelo de relatório está danificado", false},
+        {"object ppReport1: TppReport\r\n  Template.Format = ftASCII\r\nend", "O modelo de relatório está danificado",
+         false},
+        {good.left(good.indexOf("\"format\"")), "O modelo de relatório está danificado", false},
     };
+    EXPECT_TRUE(Template::isTemplate(good));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.left(40).toStdString());
+        EXPECT_EQ(Template::isTemplate(c.bytes), c.ours);
         try {
             Template::load(c.bytes);
-            ADD_FAILURE() << "accepted: " << c.bytes.left(40).toStdString();
+            ADD_FAILURE() << "accepted";
         } catch (const ReportError& e) {
             EXPECT_TRUE(e.message().startsWith(c.startsWith)) << e.message().toStdString();
         }

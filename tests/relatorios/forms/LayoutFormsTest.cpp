@@ -102,6 +102,34 @@ TEST(LayoutManagerWindow, PreviewsTheSelectedLayoutOverTheRows)
     EXPECT_EQ(manager.preview()->pageCount(), 0);
 }
 
+// Another program's row is listed as such, never previewed, and only "Excluir" applies.
+TEST(LayoutManagerWindow, AnotherProgramsLayoutIsMarkedAndNotPreviewed)
+{
+    Quadro1 q;
+    LayoutStore store = q.module.layoutStore();
+    store.insert(QStringLiteral("DO DESIGNER"), QByteArray("TPF0\x0bTppReport", 15), true);
+    ManagerContext context;
+    int renders = 0;
+    context.render = [&](const report::Template& t) {
+        ++renders;
+        return q.render(t);
+    };
+    LayoutManager manager(store, layouts::builtIn(1), context);
+    manager.show();
+    ASSERT_EQ(manager.list()->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = manager.list()->topLevelItem(0);
+    EXPECT_EQ(item->text(2), QString());  // not one of our defaults
+    EXPECT_EQ(item->text(3), QStringLiteral("Outro programa"));
+    renders = 0;
+    Q_EMIT manager.list()->itemClicked(item, 0);
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(manager.preview()->pageCount(), 0);
+    EXPECT_EQ(manager.status()->text(), textos::recusaAlheio(QStringLiteral("DO DESIGNER")));
+    EXPECT_FALSE(manager.button(QStringLiteral("Alterar"))->isEnabled());
+    EXPECT_FALSE(manager.button(QStringLiteral("Padrão"))->isEnabled());
+    EXPECT_TRUE(manager.button(QStringLiteral("Excluir"))->isEnabled());
+}
+
 TEST(LayoutDesignerWindow, ClickSelectsAndArrowsMove)
 {
     Quadro1 q;
