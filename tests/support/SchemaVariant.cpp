@@ -104,9 +104,9 @@ QString retype(const SchemaVariant& v, const QString& table, const Column& c)
 
 QString rewriteTable(const SchemaVariant& v, const QString& table, const QString& body)
 {
-    static const QRegularExpression columnLine(
-        QStringLiteral("^\\s*(\\w+)\\s+(DOUBLE PRECISION|BLOB SUB_TYPE \\w+(?: SEGMENT SIZE \\d+)?|\\w+(?:\\([\\d,]+\\))?)"
-                       "\\s*(.*?)\\s*,?\\s*$"));
+    static const QRegularExpression columnLine(QStringLiteral(
+        "^\\s*(\\w+)\\s+(DOUBLE PRECISION|BLOB SUB_TYPE \\w+(?: SEGMENT SIZE \\d+)?|\\w+(?:\\([\\d,]+\\))?)"
+        "\\s*(.*?)\\s*,?\\s*$"));
     std::vector<Column> columns;
     QStringList constraints;
     for (const QString& line : body.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -144,7 +144,7 @@ QString rewriteTable(const SchemaVariant& v, const QString& table, const QString
 
 const QStringList& statementTables()
 {
-    static const QStringList tables{"CONDIA_TCE", "RECTAB",    "FONGRUPO", "VINCODIGO",
+    static const QStringList tables{"CONDIA_TCE",   "RECTAB",   "FONGRUPO", "VINCODIGO",
                                     "TABSUBFUNCAO", "TABCATEC", "DESDIS",   "DESPES"};
     return tables;
 }
@@ -184,7 +184,9 @@ void PrintTo(const SchemaVariant& variant, std::ostream* os)
 {
     *os << variant.name << " (" << variant.amount << ", " << variant.code << "+" << variant.codeWidening << ", "
         << variant.entryDate << ", IE " << variant.ie << ", " << variant.charset << ", "
-        << (variant.form == TableForm::Suite ? "suite" : variant.form == TableForm::Minimal ? "minimal" : "extra")
+        << (variant.form == TableForm::Suite     ? "suite"
+            : variant.form == TableForm::Minimal ? "minimal"
+                                                 : "extra")
         << (variant.shared ? ", shared" : "") << ")";
 }
 

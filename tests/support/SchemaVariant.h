@@ -21,15 +21,15 @@ enum class TableForm {
 };
 
 struct SchemaVariant {
-    const char* name;                          // a test name: letters, digits, underscores
-    const char* amount = "NUMERIC(15,2)";      // every amount column (journal, forecast, values)
-    const char* code = "VARCHAR";              // codes and accounts: CHAR or VARCHAR
-    int codeWidening = 0;                      // added to the width of every code and account
-    const char* entryDate = "DATE";            // CONDIA_TCE.DATAE
-    const char* ie = "INTEGER";                // CONDIA_TCE.IE
-    const char* charset = "WIN1252";           // the database's default character set
+    const char* name;                      // a test name: letters, digits, underscores
+    const char* amount = "NUMERIC(15,2)";  // every amount column (journal, forecast, values)
+    const char* code = "VARCHAR";          // codes and accounts: CHAR or VARCHAR
+    int codeWidening = 0;                  // added to the width of every code and account
+    const char* entryDate = "DATE";        // CONDIA_TCE.DATAE
+    const char* ie = "INTEGER";            // CONDIA_TCE.IE
+    const char* charset = "WIN1252";       // the database's default character set
     TableForm form = TableForm::Suite;
-    bool shared = false;                       // a database of several entities (DB columns)
+    bool shared = false;  // a database of several entities (DB columns)
 };
 
 // The tables the statements read, whose columns a variant changes.

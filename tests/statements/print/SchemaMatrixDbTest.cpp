@@ -19,18 +19,18 @@
 #include "SchemaVariant.h"
 #include "TempDatabase.h"
 #include "criticas/Criticas.h"
+#include "criticas/CriticasSaida.h"
+#include "export/StatementExport.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
 #include "publication/XmlStore.h"
-#include "relatorios/LayoutStore.h"
-#include "statements/print/Layouts.h"
-#include "criticas/CriticasSaida.h"
-#include "export/StatementExport.h"
 #include "rastreio/Rastreio.h"
 #include "rastreio/RastreioSaida.h"
+#include "relatorios/LayoutStore.h"
 #include "statements/StatementBuild.h"
-#include "statements/print/QuadroReport.h"
 #include "statements/StatementRegistry.h"
+#include "statements/print/Layouts.h"
+#include "statements/print/QuadroReport.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,11 +102,12 @@ fb::ConnectParams paramsOf(const QString& path, const QString& charset)
 QStringList tablesWithColumn(fb::Attachment& att, const QString& column)
 {
     QStringList tables;
-    for (const fb::Row& r : att.query(QStringLiteral("SELECT TRIM(F.RDB$RELATION_NAME) FROM RDB$RELATION_FIELDS F "
-                                                     "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME "
-                                                     "WHERE F.RDB$FIELD_NAME = ? AND R.RDB$VIEW_BLR IS NULL "
-                                                     "AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"),
-                                      {column}))
+    for (const fb::Row& r :
+         att.query(QStringLiteral("SELECT TRIM(F.RDB$RELATION_NAME) FROM RDB$RELATION_FIELDS F "
+                                  "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = F.RDB$RELATION_NAME "
+                                  "WHERE F.RDB$FIELD_NAME = ? AND R.RDB$VIEW_BLR IS NULL "
+                                  "AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"),
+                   {column}))
         tables << fb::toString(r.at(0));
     return tables;
 }
@@ -167,10 +168,10 @@ void loadJournal(fb::Attachment& att, const SchemaVariant& v)
 class VariantDatabase {
 public:
     explicit VariantDatabase(const SchemaVariant& v)
-        : variant_(v),
-          path_(velmora::testing::testTmpDir() + QStringLiteral("/matrix-%1-%2.fdb")
-                                                      .arg(QLatin1String(v.name))
-                                                      .arg(QUuid::createUuid().toString(QUuid::Id128).left(8)))
+        : variant_(v), path_(velmora::testing::testTmpDir()
+                             + QStringLiteral("/matrix-%1-%2.fdb")
+                                   .arg(QLatin1String(v.name))
+                                   .arg(QUuid::createUuid().toString(QUuid::Id128).left(8)))
     {
         fb::Attachment att = velmora::testing::createVariantDatabase(paramsOf(path_, QStringLiteral("WIN1252")), v);
         loadJournal(att, v);
@@ -218,7 +219,7 @@ QByteArray commandOutput(const QString& program, const QStringList& args)
 
 // The traced cells: a journal sum of each statement and Quadro 5's derived amounts.
 const char* const kTracedCells[][2] = {
-    {"1", "QUADRO1:4:ACUMULADO"}, {"2", "QUADRO2:2:ACUMULADO"}, {"3", "QUADRO3:1:EMPENHADO"},
+    {"1", "QUADRO1:4:ACUMULADO"}, {"2", "QUADRO2:2:ACUMULADO"},  {"3", "QUADRO3:1:EMPENHADO"},
     {"5", "QUADRO5B:1:VALOR2"},   {"5", "QUADRO5C:1:EMPENHADO"},
 };
 
@@ -226,10 +227,9 @@ using Outputs = std::map<QString, QByteArray>;
 
 QStringList pdfArgs(const VariantDatabase& db, const QString& quadro, const QString& dir)
 {
-    return QStringList{QStringLiteral("--banco"),   db.path(),          QStringLiteral("--periodo"),
-                       QStringLiteral("T1"),        QStringLiteral("--quadro"), quadro,
-                       QStringLiteral("--formato"), QStringLiteral("pdf"),      QStringLiteral("--saida"),
-                       dir,                         QStringLiteral("--silencioso")}
+    return QStringList{QStringLiteral("--banco"),  db.path(), QStringLiteral("--periodo"),   QStringLiteral("T1"),
+                       QStringLiteral("--quadro"), quadro,    QStringLiteral("--formato"),   QStringLiteral("pdf"),
+                       QStringLiteral("--saida"),  dir,       QStringLiteral("--silencioso")}
            + db.entityArgs();
 }
 
@@ -238,8 +238,9 @@ void readPdfs(Outputs& out, const QString& prefix, const QString& dir)
 {
     static const QRegularExpression quadro(QStringLiteral("^(quadro\\d)"));
     for (const QString& file : QDir(dir).entryList(QDir::Files, QDir::Name))
-        out[prefix + quadro.match(file).captured(1) + QStringLiteral(".pdf")] = commandOutput(
-            QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir + QLatin1Char('/') + file, QStringLiteral("-")});
+        out[prefix + quadro.match(file).captured(1) + QStringLiteral(".pdf")] =
+            commandOutput(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), dir + QLatin1Char('/') + file, QStringLiteral("-")});
 }
 
 // The preview's double click: the printed text's cell (layouts::dataCell) traced with
@@ -330,8 +331,9 @@ Outputs outputsOf(const VariantDatabase& db)
 
     traceDoubleClicks(db, out);
 
-    const QStringList common = QStringList{QStringLiteral("--banco"), db.path(), QStringLiteral("--periodo"),
-                                           QStringLiteral("T1"), QStringLiteral("--quadro"), QStringLiteral("todos")}
+    const QStringList common = QStringList{QStringLiteral("--banco"),   db.path(),
+                                           QStringLiteral("--periodo"), QStringLiteral("T1"),
+                                           QStringLiteral("--quadro"),  QStringLiteral("todos")}
                                + db.entityArgs();
     const auto json = runCli(common + QStringList{QStringLiteral("--formato"), QStringLiteral("json")});
     EXPECT_EQ(json.status, 0) << json.err.toStdString();
@@ -339,27 +341,13 @@ Outputs outputsOf(const VariantDatabase& db)
 
     const auto rastrear = runCli(common.mid(0, 4) + db.entityArgs()
                                  + QStringList{QStringLiteral("--quadro"), QStringLiteral("5"),
-                                               QStringLiteral("--rastrear"), QStringLiteral("QUADRO5C:1:EMPENHADO")});
+                                               QStringLiteral("--rastrear"), QStringLiteral("QUADRO5C:1:EMPENHADO"),
+                                               QStringLiteral("--formato"), QStringLiteral("json")});
     EXPECT_EQ(rastrear.status, 0) << rastrear.err.toStdString();
-    out[QStringLiteral("cli rastrear")] = rastrear.out.toUtf8();
+    // A shared database adds each entry's entity number; the rest must be the same.
+    static const QRegularExpression entityField(QStringLiteral("\\n *\"entidade\": [^\\n]*"));
+    out[QStringLiteral("cli rastrear")] = QString(rastrear.out).remove(entityField).toUtf8();
     return out;
-}
-
-// Outputs, then the features (which write to the database), then the printed PDFs.
-Outputs everythingOf(const VariantDatabase& db)
-{
-    Outputs out = outputsOf(db);
-    addFeatures(db, out);
-    return out;
-}
-
-const Outputs& referenceOutputs()
-{
-    static const Outputs reference = [] {
-        VariantDatabase db(kReference);
-        return everythingOf(db);
-    }();
-    return reference;
 }
 
 // The first line where two outputs part, for a failure message that says where.
@@ -395,7 +383,8 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
                 b ? (b->nome + QLatin1Char('|') + b->cargo + QLatin1Char('|') + b->cpf).toUtf8() : QByteArray("-");
         }
         const statements::StatementDef& q3 = statements::statementDef(3);
-        relatorios::LayoutStore(att, {statements::layouts::layoutForm(3), statements::layouts::kLayoutComponent, entity})
+        relatorios::LayoutStore(att,
+                                {statements::layouts::layoutForm(3), statements::layouts::kLayoutComponent, entity})
             .insertAsDefault(QStringLiteral("QUADRO 3 - SAÚDE"), statements::layouts::builtIn(q3).save());
 
         publication::DocumentoPortal d{QStringLiteral("2025"),
@@ -416,14 +405,32 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
         for (const fb::Row& r : att.query(QStringLiteral("SELECT EXERCICIO, ENTIDADE, CODIGOREL, RELATORIO, PERIODO, "
                                                          "ITEM, PDF FROM TAB_TRANSP_WEB")))
             for (const fb::Value& v : r.values)
-                portal += (std::holds_alternative<fb::Binary>(v) ? std::get<fb::Binary>(v).bytes : fb::toString(v).toUtf8())
-                          + '|';
+                portal +=
+                    (std::holds_alternative<fb::Binary>(v) ? std::get<fb::Binary>(v).bytes : fb::toString(v).toUtf8())
+                    + '|';
         out[QStringLiteral("portal")] = portal;
     }
     const QString dir = freshDir(QStringLiteral("matrix-pdf"));
     const auto pdf = runCli(pdfArgs(db, QStringLiteral("todos"), dir));
     EXPECT_EQ(pdf.status, 0) << pdf.err.toStdString();
     readPdfs(out, QStringLiteral("cli "), dir);
+}
+
+// Outputs, then the features (which write to the database), then the printed PDFs.
+Outputs everythingOf(const VariantDatabase& db)
+{
+    Outputs out = outputsOf(db);
+    addFeatures(db, out);
+    return out;
+}
+
+const Outputs& referenceOutputs()
+{
+    static const Outputs reference = [] {
+        VariantDatabase db(kReference);
+        return everythingOf(db);
+    }();
+    return reference;
 }
 
 // Templates of the suite's own designer stored beside ours, one the default of Quadro 5.
