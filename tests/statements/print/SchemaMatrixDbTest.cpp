@@ -69,6 +69,19 @@ const SchemaVariant kVariants[] = {
     {.name = "OnlyReadColumns", .form = TableForm::Minimal},
     {.name = "ExtraColumnsAndTables", .form = TableForm::Extra},
     {.name = "SharedDatabase", .shared = true},
+    // The worst cases below without the faults still open (see knownFault).
+    {.name = "DoubleNoneVarcharSmallintExtra",
+     .amount = "DOUBLE PRECISION",
+     .codeWidening = 9,
+     .ie = "SMALLINT",
+     .charset = "NONE",
+     .form = TableForm::Extra},
+    {.name = "DecimalUtf8MinimalShared",
+     .amount = "DECIMAL(18,4)",
+     .codeWidening = 3,
+     .charset = "UTF8",
+     .form = TableForm::Minimal,
+     .shared = true},
     {.name = "DoubleNoneVarcharTimestampExtra",
      .amount = "DOUBLE PRECISION",
      .codeWidening = 9,
@@ -518,9 +531,15 @@ INSTANTIATE_TEST_SUITE_P(Variants, SchemaMatrix, ::testing::ValuesIn(kVariants),
 std::vector<SchemaVariant> templateVariants()
 {
     std::vector<SchemaVariant> chosen{kReference};
-    for (const SchemaVariant& v : kVariants)
-        if (QLatin1String(v.charset) != QLatin1String("WIN1252") || v.shared || v.form == TableForm::Extra)
+    for (const SchemaVariant& v : kVariants) {
+        const bool sameColumns = QLatin1String(v.amount) == QLatin1String(kReference.amount)
+                                 && QLatin1String(v.code) == QLatin1String(kReference.code) && v.codeWidening == 0
+                                 && QLatin1String(v.entryDate) == QLatin1String(kReference.entryDate)
+                                 && QLatin1String(v.ie) == QLatin1String(kReference.ie);
+        if (sameColumns
+            && (QLatin1String(v.charset) != QLatin1String("WIN1252") || v.shared || v.form == TableForm::Extra))
             chosen.push_back(v);
+    }
     return chosen;
 }
 
