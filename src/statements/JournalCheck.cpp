@@ -44,11 +44,16 @@ void checkAmountColumns(fb::Attachment& conexao)
     fb::Transaction tr(conexao, fb::Transaction::Mode::ReadCommittedReadOnly);
     for (const QString column : {QStringLiteral("DEBIT"), QStringLiteral("CREDI")}) {
         const std::optional<fb::ColumnType> type = fb::columnType(tr, QStringLiteral("CONDIA_TCE"), column);
-        if (type && !type->isNumber())
-            throw Error(ErrorCategory::Database,
-                        QStringLiteral("A coluna %1 da tabela CONDIA_TCE é do tipo %2 e não guarda valores: os "
-                                       "lançamentos precisam de valores numéricos; corrija a estrutura da tabela.")
-                            .arg(column, type->name()));
+        if (type && !type->isNumber()) {
+            const QString line =
+                QStringLiteral("A coluna %1 da tabela CONDIA_TCE é do tipo %2 e não guarda valores: os "
+                               "lançamentos precisam de valores numéricos; corrija a estrutura da tabela.")
+                    .arg(column, type->name());
+            // Told like the database's own failures that the Firebird layer words: the line as it is.
+            fb::Error error(ErrorCategory::Database, line, {});
+            error.setDetail(line);
+            throw error;
+        }
     }
     tr.commit();
 }

@@ -29,7 +29,7 @@ bool journalAllows(fb::Attachment& conexao, const QDate& dataFim, const Entidade
 std::optional<QDate> lastJournalEntry(fb::Attachment& conexao, const Entidade& entidade = {});
 
 // Refuses a journal whose DEBIT or CREDI cannot hold an amount (a text, a date, a
-// blob): Error (Database) with one Portuguese line naming table and column. Every
+// blob): fb::Error (Database) with one Portuguese line naming table and column. Every
 // numeric type passes; a missing column is left to the statements' own queries.
 void checkAmountColumns(fb::Attachment& conexao);
 

@@ -662,10 +662,13 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
     }
     // Amounts kept as text: no statement can sum them.
     velmora::testing::TempDatabase textAmounts(QStringLiteral("cli-text-amounts"));
-    textAmounts.att().execute(QStringLiteral("CREATE TABLE CONDIA_TCE (PK_CONDIA_TCE BIGINT, DATAE DATE, "
-                                             "BALCO VARCHAR(20), IE INTEGER, DEBIT VARCHAR(20), CREDI NUMERIC(15,2))"));
-    textAmounts.att().execute(
-        QStringLiteral("INSERT INTO CONDIA_TCE VALUES (1, '2025-03-31', '621200000', 1, '0', 500)"));
+    QString textSchema = suitedb::schemaScript();
+    textSchema.replace(QRegularExpression(QStringLiteral("\\bDEBIT\\s+NUMERIC\\(15,2\\)")),
+                       QStringLiteral("DEBIT VARCHAR(20)"));
+    fb::executeScript(textAmounts.att(), textSchema);
+    textAmounts.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+    textAmounts.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                             "('11130311', '621200000', '2025-03-31', 1, '0', 500)"));
     textAmounts.att().detach();
     struct Case {
         const char* what;
