@@ -5,6 +5,7 @@
 #include "ModalWatcher.h"
 #include "PrintFixture.h"
 
+#include "relatorios/LayoutStore.h"
 #include "statements/forms/DateField.h"
 #include "statements/forms/RequestForm.h"
 
@@ -270,6 +271,28 @@ TEST_F(RequestFormTest, PrintingTwiceReusesTheReportModuleWithTheNewUnit)
     ASSERT_EQ(seen.publications.size(), 2u);
     EXPECT_EQ(seen.publications[1].PERIODO, kMesRefT1);
     EXPECT_EQ(seen.publications[1].SIGLA, QStringLiteral("QUADRO 5_SAÚDE"));
+}
+
+// The suite's own designer left its template as Quadro 5's default: the print goes on
+// with the built-in layout and the form says so in its status line.
+TEST_F(RequestFormTest, AnotherProgramsDefaultLayoutIsToldUnderTheButtons)
+{
+    PrintDatabase::instance().reload();
+    PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
+    relatorios::LayoutStore(PrintDatabase::instance().att(), {layouts::layoutForm(5), layouts::kLayoutComponent, -1})
+        .insert(QStringLiteral("QUADRO 5 DO DESIGNER"), QByteArray("TPF0\x0bTppReport", 15), true);
+    auto form = open(5, 2025);
+    EXPECT_FALSE(form->aviso()->isVisibleTo(form.get()));
+    choose(*form, kMesRefT1);
+    printAndWait(*form, seen);
+    PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
+
+    ASSERT_EQ(seen.outcomes.back(), PrintJob::Outcome::Printed);
+    ASSERT_EQ(seen.previews.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return form->aviso()->isVisibleTo(form.get()); }));
+    EXPECT_EQ(form->aviso()->text(),
+              QStringLiteral("QUADRO 5: O layout guardado \"QUADRO 5 DO DESIGNER\" foi feito por "
+                             "outro programa e não foi usado."));
 }
 
 TEST_F(RequestFormTest, QuadroFiveBeyondTheJournalIsRefusedWithItsMessage)
