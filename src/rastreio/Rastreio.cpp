@@ -2,6 +2,7 @@
 
 #include "platform/dataset/MemTable.h"
 #include "platform/error/Error.h"
+#include "platform/firebird/Catalogue.h"
 #include "platform/firebird/Firebird.h"
 #include "statements/AplicacaoMinima.h"
 #include "statements/BuilderSupport.h"
@@ -97,7 +98,9 @@ struct Parte {
     size_t consulta = 0;
     QVariantList chave;
     std::vector<Lancamento> lancamentos;
-    qint64 centavos = 0;  // signed as the stage sums
+    scan::Sum soma;  // signed as the stage sums
+
+    qint64 centavos() const { return soma.cents().value_or(0); }
 };
 
 QString textoChave(const QVariantList& chave)
@@ -152,13 +155,15 @@ public:
         if (partes_.contains(id))
             return;
         partes_.insert(id, lista_partes_.size());
-        lista_partes_.push_back({consulta, chave, {}, 0});
+        lista_partes_.push_back({consulta, chave, {}, {}});
     }
 
     bool vazio() const { return lista_partes_.empty(); }
 
     void executa(fb::Transaction& tr)
     {
+        // The entry number is no column every journal has.
+        temNumero_ = fb::columnType(tr, QStringLiteral("CONDIA_TCE"), QStringLiteral("NRLAN")).has_value();
         for (size_t c = 0; c < lista_.size(); ++c)
             executaConsulta(tr, c);
     }
@@ -167,7 +172,7 @@ public:
     double valorParte(const Parte& p) const
     {
         const Consulta& c = lista_[p.consulta];
-        const double reais = double(p.centavos) / 100.0;
+        const double reais = double(p.centavos()) / 100.0;
         if (c.deducao)
             return -support::roundAmount(std::fabs(reais) / params_.divisor);
         return support::roundAmount(reais / params_.divisor);
@@ -182,7 +187,7 @@ public:
             total += valorParte(p);
             const Consulta& c = lista_[p.consulta];
             // A deduction lowers the amount by its absolute value, whatever its sign.
-            const int sinal = c.deducao && p.centavos >= 0 ? -1 : 1;
+            const int sinal = c.deducao && p.centavos() >= 0 ? -1 : 1;
             for (Lancamento l : p.lancamentos) {
                 l.valor *= sinal;
                 centavos += std::llround(l.valor * 100);
@@ -215,8 +220,10 @@ private:
             return (c.despesa ? q3::expressaoDimensao(nome) : QStringLiteral("P.") + nome) + QStringLiteral(" AS ")
                    + nome;
         };
-        QString sql = QStringLiteral("SELECT P.PK_CONDIA_TCE AS CHAVE, P.NRLAN AS NUMERO, P.DATAE AS DATAE, "
-                                     "P.BALCO AS BALCO, P.CODRE AS CODRE, P.DEBIT AS DEBIT, P.CREDI AS CREDI, ")
+        QString sql = QStringLiteral("SELECT P.PK_CONDIA_TCE AS CHAVE, ")
+                      + (temNumero_ ? QStringLiteral("P.NRLAN") : QStringLiteral("CAST(NULL AS INTEGER)"))
+                      + QStringLiteral(" AS NUMERO, P.DATAE AS DATAE, P.BALCO AS BALCO, P.CODRE AS CODRE, "
+                                       "P.DEBIT AS DEBIT, P.CREDI AS CREDI, ")
                       + dimensao("FONGRUPO") + QStringLiteral(", ") + dimensao("VINGRUPO") + QStringLiteral(", ")
                       + dimensao("VINCODIGO");
         if (c.despesa)
@@ -248,17 +255,18 @@ private:
             if (it == servidas.end())
                 continue;
             Parte& parte = lista_partes_[*it];
-            const scan::Cents debito = scan::Cents::from(row[QStringLiteral("DEBIT")]);
-            const scan::Cents credito = scan::Cents::from(row[QStringLiteral("CREDI")]);
-            const qint64 d = debito.value.value_or(0);
-            const qint64 k = credito.value.value_or(0);
-            const qint64 assinado = c.debitoMenosCredito ? d - k : k - d;
-            parte.centavos += assinado;
+            const fb::Value& debito = row[QStringLiteral("DEBIT")];
+            const fb::Value& credito = row[QStringLiteral("CREDI")];
+            const scan::Sum d = scan::Sum::from(debito);
+            const scan::Sum k = scan::Sum::from(credito);
+            const scan::Sum assinado = c.debitoMenosCredito ? scan::minus(d, k) : scan::minus(k, d);
+            parte.soma.add(assinado);
 
             Lancamento l;
             l.chave = fb::toInt64(row[QStringLiteral("CHAVE")]);
             if (!row.isNull(QStringLiteral("NUMERO")))
                 l.numero = fb::toInt64(row[QStringLiteral("NUMERO")]);
+            l.semNumero = !temNumero_;
             if (const auto* data = std::get_if<QDate>(&row[QStringLiteral("DATAE")]))
                 l.data = *data;
             l.conta = support::columnText(row, QStringLiteral("BALCO"));
@@ -273,19 +281,20 @@ private:
                 l.subfuncao = support::columnText(row, QStringLiteral("SUBFUNCAO"));
                 l.catec = support::columnText(row, QStringLiteral("CATEC"));
             }
-            if (debito.value)
-                l.debito = double(*debito.value) / 100.0;
-            if (credito.value)
-                l.credito = double(*credito.value) / 100.0;
+            if (const auto v = fb::toAmount(debito))
+                l.debito = v->toDouble();
+            if (const auto v = fb::toAmount(credito))
+                l.credito = v->toDouble();
             if (params_.entidade.compartilhada && !row.isNull(QStringLiteral("DB")))
                 l.entidade = int(fb::toInt64(row[QStringLiteral("DB")]));
             l.etapa = c.etapa;
-            l.valor = double(assinado) / 100.0;
+            l.valor = double(assinado.cents().value_or(0)) / 100.0;
             parte.lancamentos.push_back(std::move(l));
         }
     }
 
     const QuadroParams& params_;
+    bool temNumero_ = true;
     std::vector<Consulta> lista_;
     QHash<QString, size_t> consultas_;
     std::vector<Parte> lista_partes_;
@@ -604,6 +613,13 @@ Rastreio rastreia(fb::Attachment& conexao, int quadro, const QuadroParams& param
     foto.commit();
     r.confere = mesmoValor(r.valorCalculado, *r.valorImpresso);
     return r;
+}
+
+QString Lancamento::numeroMostrado() const
+{
+    if (semNumero)
+        return QString::number(chave);
+    return numero ? QString::number(*numero) : QString();
 }
 
 }  // namespace velmora::rastreio

@@ -40,7 +40,8 @@ void confereCelula(int quadro, const Celula& celula);
 
 struct Lancamento {
     qint64 chave = 0;               // PK_CONDIA_TCE
-    std::optional<qint64> numero;   // NRLAN
+    std::optional<qint64> numero;   // NRLAN, on a journal that has it
+    bool semNumero = false;         // a journal without NRLAN: the entry is shown by its key
     QDate data;                     // DATAE
     QString conta;                  // BALCO
     QString receita;                // CODRE
@@ -54,6 +55,9 @@ struct Lancamento {
     std::optional<int> entidade;    // DB, on a shared database
     QString etapa;                  // the stage it counts in ("Arrecadação", "Empenhado", ...)
     double valor = 0;               // what it adds to the amount, in R$
+
+    // The entry's number as lists show it: NRLAN, or the key on a journal without it.
+    QString numeroMostrado() const;
 };
 
 // A statement amount a derived amount is computed from.

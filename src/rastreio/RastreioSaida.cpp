@@ -25,11 +25,6 @@ QString data(const Lancamento& l)
     return l.data.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-QString numero(const Lancamento& l)
-{
-    return l.numero ? QString::number(*l.numero) : QString();
-}
-
 QString entidade(const Lancamento& l)
 {
     return l.entidade ? QString::number(*l.entidade) : QString();
@@ -83,7 +78,7 @@ QString comoTexto(const Rastreio& r)
                                         false, false, true,  true,  true,  false, true};
         std::vector<QStringList> linhas{cabecalho};
         for (const Lancamento& l : r.lancamentos)
-            linhas.push_back({data(l), numero(l), l.conta, l.receita, l.funcao, l.subfuncao, l.catec, l.fonte,
+            linhas.push_back({data(l), l.numeroMostrado(), l.conta, l.receita, l.funcao, l.subfuncao, l.catec, l.fonte,
                               l.vinculo, valorBr(l.debito), valorBr(l.credito), entidade(l), l.etapa,
                               valorBr(l.valor)});
         // A column no entry fills (the expenditure codes of a revenue) is left out.
@@ -186,7 +181,7 @@ QByteArray comoCsv(const Rastreio& r)
              + fim;
         for (const Lancamento& l : r.lancamentos)
             t += QStringList{data(l),
-                             numero(l),
+                             l.numeroMostrado(),
                              format::csvField(l.conta),
                              format::csvField(l.receita),
                              format::csvField(l.funcao),

@@ -407,8 +407,8 @@ struct GrupoDiario {
     int subgrupo = 0;
     bool executa = false;
     int stages = 0;
-    scan::Cents debit;
-    scan::Cents credit;
+    scan::Sum debit;
+    scan::Sum credit;
 };
 
 // Reads the journal once and works out in memory what the stage queries join and
@@ -541,9 +541,9 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
             }
             GrupoDiario& grupo = grupos[it->second];
             if (!st.isNullAt(9))
-                grupo.debit.add(scan::Cents::fromScaled(st.integerAt(9), st.scaleAt(9)));
+                grupo.debit.add(scan::Sum::from(st.valueAt(9)));
             if (!st.isNullAt(10))
-                grupo.credit.add(scan::Cents::fromScaled(st.integerAt(10), st.scaleAt(10)));
+                grupo.credit.add(scan::Sum::from(st.valueAt(10)));
         }
     }
     return grupos;
@@ -567,7 +567,7 @@ std::array<EstagiosGrupo, 2> scanExpenditureStages(fb::Transaction& tr, const Qu
 
     struct Grupo {
         std::vector<scan::SqlText> key;  // the eleven columns, in the query's order
-        scan::Cents debit, credit;
+        scan::Sum debit, credit;
     };
     // FUNCAO, SUBFUNCAO, FUNCAONOME, FONGRUPO, FONGRUPODESC, VINGRUPO, VINCODIGO,
     // VINCODIGONOME, CATEC, NOME, MODALIDADE; the linked code's name is that of the

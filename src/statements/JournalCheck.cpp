@@ -1,5 +1,6 @@
 #include "statements/JournalCheck.h"
 
+#include "platform/firebird/Catalogue.h"
 #include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/Firebird.h"
 
@@ -36,6 +37,25 @@ std::optional<QDate> lastJournalEntry(fb::Attachment& conexao, const Entidade& e
             last = dt->date();
     }
     return last;
+}
+
+void checkAmountColumns(fb::Attachment& conexao)
+{
+    fb::Transaction tr(conexao, fb::Transaction::Mode::ReadCommittedReadOnly);
+    for (const QString column : {QStringLiteral("DEBIT"), QStringLiteral("CREDI")}) {
+        const std::optional<fb::ColumnType> type = fb::columnType(tr, QStringLiteral("CONDIA_TCE"), column);
+        if (type && !type->isNumber()) {
+            const QString line =
+                QStringLiteral("A coluna %1 da tabela CONDIA_TCE é do tipo %2 e não guarda valores: os "
+                               "lançamentos precisam de valores numéricos; corrija a estrutura da tabela.")
+                    .arg(column, type->name());
+            // Told like the database's own failures that the Firebird layer words: the line as it is.
+            fb::Error error(ErrorCategory::Database, line, {});
+            error.setDetail(line);
+            throw error;
+        }
+    }
+    tr.commit();
 }
 
 QString journalRefusalMessage()

@@ -28,6 +28,11 @@ bool journalAllows(fb::Attachment& conexao, const QDate& dataFim, const Entidade
 // The date of the journal's last entry; empty for an empty journal.
 std::optional<QDate> lastJournalEntry(fb::Attachment& conexao, const Entidade& entidade = {});
 
+// Refuses a journal whose DEBIT or CREDI cannot hold an amount (a text, a date, a
+// blob): fb::Error (Database) with one Portuguese line naming table and column. Every
+// numeric type passes; a missing column is left to the statements' own queries.
+void checkAmountColumns(fb::Attachment& conexao);
+
 // The message Quadro 5 shows when it is refused (the other statements refuse silently).
 QString journalRefusalMessage();
 

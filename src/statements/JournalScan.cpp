@@ -118,42 +118,79 @@ QString groupKey(const std::vector<SqlText>& texts)
     return key;
 }
 
-Cents Cents::from(const fb::Value& v)
+namespace {
+
+constexpr int kSumScale = 18;
+
+Sum::Units pow10(int n)
 {
-    if (fb::isNull(v))
+    Sum::Units p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// value / 10^n rounded half away from zero.
+Sum::Units divideRounded(Sum::Units value, int n)
+{
+    const Sum::Units p = pow10(n);
+    const Sum::Units q = value / p;
+    const Sum::Units r = value % p;
+    if ((r >= 0 ? r : -r) * 2 >= p)
+        return value < 0 ? q - 1 : q + 1;
+    return q;
+}
+
+[[noreturn]] void tooLarge(const fb::Decimal& d)
+{
+    throw fb::Error(
+        ErrorCategory::Database,
+        QStringLiteral("O valor %1 do banco de dados é grande demais para um valor monetário.").arg(d.toString()), {});
+}
+
+}  // namespace
+
+Sum Sum::from(const fb::Value& v)
+{
+    const std::optional<fb::Decimal> d = fb::toAmount(v);
+    if (!d)
         return {};
-    if (const auto* d = std::get_if<fb::Decimal>(&v))
-        return fromScaled(d->value, d->scale);
-    if (const auto* i = std::get_if<std::int64_t>(&v))
-        return {*i * 100};
-    if (const auto* i = std::get_if<std::int32_t>(&v))
-        return {qint64(*i) * 100};
-    throw std::runtime_error("journal sum of an unexpected type");
+    const int shift = kSumScale + d->scale;
+    if (shift < 0)
+        return {divideRounded(d->value, -shift)};  // below 10^-18: nothing an amount holds
+    // Up to 10^20 (far beyond any budget): 10^38 units, within what they hold.
+    const Units magnitude = d->value < 0 ? -Units(d->value) : Units(d->value);
+    if (magnitude != 0 && (shift > 38 || magnitude >= pow10(38 - shift)))
+        tooLarge(*d);
+    return {Units(d->value) * pow10(shift)};
 }
 
-Cents Cents::fromScaled(std::int64_t value, int scale)
+void Sum::add(const Sum& other)
 {
-    if (scale == -2)
-        return {value};
-    if (scale == -1)
-        return {value * 10};
-    if (scale == 0)
-        return {value * 100};
-    throw std::runtime_error("journal sum with more than two decimal places");
-}
-
-void Cents::add(const Cents& other)
-{
-    if (!other.value)
+    if (!other.units)
         return;
-    value = value.value_or(0) + *other.value;
+    units = units.value_or(0) + *other.units;
 }
 
-fb::Value difference(const Cents& a, const Cents& b)
+std::optional<qint64> Sum::cents() const
 {
-    if (!a.value || !b.value)
+    if (!units)
+        return std::nullopt;
+    return static_cast<qint64>(divideRounded(*units, kSumScale - 2));
+}
+
+Sum minus(const Sum& a, const Sum& b)
+{
+    if (!a.units && !b.units)
         return {};
-    return fb::Decimal{*a.value - *b.value, -2};
+    return {a.units.value_or(0) - b.units.value_or(0)};
+}
+
+fb::Value difference(const Sum& a, const Sum& b)
+{
+    if (!a.units || !b.units)
+        return {};
+    return fb::Decimal{*minus(a, b).cents(), -2};
 }
 
 StageRows::StageRows(const QStringList& columns)
@@ -191,8 +228,8 @@ std::vector<ScanGroup> readScan(fb::Transaction& tr, const QString& sql, const f
         for (int i = 0; i < textColumns; ++i)
             g.texts.push_back(SqlText::from(r.at(i)));
         g.stages = static_cast<int>(fb::toInt64(r.at(textColumns)));
-        g.debit = Cents::from(r.at(textColumns + 1));
-        g.credit = Cents::from(r.at(textColumns + 2));
+        g.debit = Sum::from(r.at(textColumns + 1));
+        g.credit = Sum::from(r.at(textColumns + 2));
         groups.push_back(std::move(g));
     }
     return groups;

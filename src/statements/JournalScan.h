@@ -53,18 +53,28 @@ int compareSql(const SqlText& a, const SqlText& b);
 // A key for hashing a tuple of texts by SQL equality.
 QString groupKey(const std::vector<SqlText>& texts);
 
-// A SUM of a NUMERIC(15,2) column in cents; NULL when no row had a value.
-struct Cents {
-    std::optional<qint64> value;
+// A SUM of journal amounts, exact whatever the columns' numeric type: integers and
+// NUMERIC/DECIMAL of any scale as they are, FLOAT/DOUBLE PRECISION as the decimal of
+// their 15 significant digits (fb::toAmount), held in units of 10^-18. NULL when no
+// row had a value.
+struct Sum {
+    __extension__ using Units = __int128;
+    std::optional<Units> units;
 
-    static Cents from(const fb::Value& v);                   // NULL, an integer or a decimal of up to 2 places
-    static Cents fromScaled(std::int64_t value, int scale);  // value * 10^scale, scale 0 to -2
-    void add(const Cents& other);
+    // NULL or any numeric value; throws fb::Error (Database) for any other, and for
+    // an amount of more than 10^20.
+    static Sum from(const fb::Value& v);
+    void add(const Sum& other);
+    // Rounded half away from zero to the cent, as CAST(... AS NUMERIC(14,2)) rounds.
+    std::optional<qint64> cents() const;
 };
+
+// a - b, a NULL side counting as zero (NULL when both are).
+Sum minus(const Sum& a, const Sum& b);
 
 // CAST(SUM(a)-SUM(b) AS NUMERIC(14,2)): NULL when either sum is NULL, as the stage
 // query returns it (a NUMERIC of 2 places).
-fb::Value difference(const Cents& a, const Cents& b);
+fb::Value difference(const Sum& a, const Sum& b);
 
 // The rows of one stage query: column names once, values in column order.
 class StageRows {
@@ -88,8 +98,8 @@ void orderRows(std::vector<fb::Row>& rows, const QStringList& columns);
 struct ScanGroup {
     std::vector<SqlText> texts;
     int stages = 0;
-    Cents debit;
-    Cents credit;
+    Sum debit;
+    Sum credit;
 };
 
 // Runs a scan query whose columns are the group texts (`textColumns` of them), then

@@ -227,7 +227,7 @@ std::map<int, RevenueStages> scanRevenueStages(fb::Transaction& tr, const Quadro
         RevenueStages& stages = result[g.seq];
         for (int s = 0; s < 4; ++s) {
             // GROUP BY P.CODRE of the stage query: the scan groups of each code.
-            std::map<QString, std::pair<scan::SqlText, std::pair<scan::Cents, scan::Cents>>> byCode;
+            std::map<QString, std::pair<scan::SqlText, std::pair<scan::Sum, scan::Sum>>> byCode;
             for (const scan::ScanGroup& sg : groups) {
                 if (!(sg.stages & (1 << s)) || !inGroup(sg.texts[0]))
                     continue;

@@ -255,7 +255,7 @@ std::map<int, LinkedStages> scanLinkedStages(fb::Transaction& tr, const QuadroPa
 
     struct StageGroup {
         std::vector<scan::SqlText> key;  // FONGRUPO, FONGRUPODESC, VINGRUPO, VINCODIGO, VINCODIGONOME, CODRE
-        scan::Cents debit, credit;
+        scan::Sum debit, credit;
     };
     std::map<int, LinkedStages> result;
     int bit = 0;

@@ -48,6 +48,7 @@ ds::MemTable* SharedBuilds::find(int numero, const QuadroParams& params) const
 
 void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim, const Entidade& entidade)
 {
+    checkAmountColumns(conexao);
     if (def.journalCheck && !journalAllows(conexao, dataFim, entidade))
         throw StatementRefused(journalRefusalMessage(), def.refusalMessage);
 }

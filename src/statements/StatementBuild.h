@@ -56,8 +56,9 @@ private:
     std::vector<Kept> kept_;
 };
 
-// Throws StatementRefused when the statement checks the journal and the journal does
-// not reach the month of `dataFim`.
+// Throws Error when the journal's amounts are of no numeric type (checkAmountColumns),
+// and StatementRefused when the statement checks the journal and the journal does not
+// reach the month of `dataFim`.
 void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim,
                   const Entidade& entidade = {});
 

@@ -521,6 +521,8 @@ void DemoWriter::run()
         tr.commit();
     }
     indexes.reactivate();
+    // The load wrote its own keys; the next row a user adds takes one after them.
+    advanceKeyGenerators(att_);
 }
 
 void validate(const DemoOptions& options)

@@ -35,4 +35,10 @@ void applySchema(fb::Attachment& attachment, const SchemaOptions& options = {});
 // The NROSCRIPT the options resolve to.
 int effectiveNroScript(const SchemaOptions& options);
 
+// Moves every key generator that a placeholder trigger draws from past the largest
+// key already in its column, so that rows loaded with their own keys (a bulk load)
+// never meet a key the trigger hands out later. Which generator fills which column
+// is read from the triggers themselves. Throws fb::Error.
+void advanceKeyGenerators(fb::Attachment& attachment);
+
 }  // namespace velmora::suitedb

@@ -62,4 +62,47 @@ TEST(JournalScan, TrailingBlanksAreLeftOutLeadingOnesKept)
     EXPECT_EQ(withoutTrailingBlanks(QByteArrayView("   ")), QByteArrayView(""));
 }
 
+// Journal sums whatever the amount columns' type: exact types exactly (a NUMERIC of four
+// places is rounded to the cent only at the end, as CAST(SUM(D)-SUM(C) AS NUMERIC(14,2))
+// does), doubles as the decimal they stand for, NULL apart.
+TEST(JournalScan, SumsOfEveryNumericTypeRoundOnceToTheCent)
+{
+    struct Case {
+        const char* what;
+        std::vector<fb::Value> debits;
+        std::vector<fb::Value> credits;
+        std::optional<qint64> cents;  // of debits - credits; nullopt: NULL
+    };
+    const std::vector<Case> cases = {
+        {"NUMERIC(15,2)", {fb::Decimal{123456, -2}}, {fb::Decimal{6, -2}}, 123450},
+        {"INTEGER and BIGINT", {std::int32_t{12}, std::int64_t{3}}, {std::int32_t{1}}, 1400},
+        // 0.0025 + 0.0025 = 0.005: a cent once summed, though each row alone rounds to 0.00.
+        {"DECIMAL(18,4) summed before rounding", {fb::Decimal{25, -4}, fb::Decimal{25, -4}}, {fb::Decimal{0, -4}}, 1},
+        {"DECIMAL(18,4) half away from zero", {fb::Decimal{0, -4}}, {fb::Decimal{125, -4}}, -1},
+        {"DOUBLE PRECISION", {0.1, 0.2}, {0.3}, 0},
+        {"DOUBLE PRECISION 1.005", {1.005}, {0.0}, 101},
+        {"DOUBLE PRECISION -2.675", {0.0}, {2.675}, -268},
+        {"NULL credit", {fb::Decimal{100, -2}}, {std::monostate{}}, std::nullopt},
+        {"18 digits", {fb::Decimal{999999999999999999, -2}}, {fb::Decimal{0, -2}}, 999999999999999999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sum debit, credit;
+        for (const fb::Value& v : c.debits)
+            debit.add(Sum::from(v));
+        for (const fb::Value& v : c.credits)
+            credit.add(Sum::from(v));
+        const fb::Value d = difference(debit, credit);
+        if (!c.cents) {
+            EXPECT_TRUE(fb::isNull(d));
+            continue;
+        }
+        EXPECT_EQ(d, fb::Value(fb::Decimal{*c.cents, -2}));
+    }
+    EXPECT_FALSE(Sum::from(std::monostate{}).units.has_value());
+    EXPECT_EQ(minus(Sum::from(std::monostate{}), Sum::from(fb::Decimal{5, -2})).cents(), -5);
+    EXPECT_THROW(Sum::from(QStringLiteral("12")), fb::Error) << "a text is no amount";
+    EXPECT_THROW(Sum::from(1e25), fb::Error) << "beyond any amount";
+}
+
 }  // namespace

@@ -428,6 +428,34 @@ TEST_F(DemoContent, EntityUsersAndLogo)
     EXPECT_EQ(count(att_, QStringLiteral("SELECT COUNT(*) FROM AUTORCAM WHERE TIPOLEI IN ('PPA', 'LDO', 'LOA')")), 3);
 }
 
+// The load writes its own keys; a row added afterwards through the suite's
+// placeholder trigger must get a key after them, not key 1 again.
+TEST_F(DemoContent, RowsAddedAfterTheLoadGetFreshKeys)
+{
+    velmora::fb::Transaction tr(att_);  // rolled back: the shared file stays as made
+    const struct {
+        const char* table;
+        const char* key;
+        const char* insert;
+    } cases[] = {
+        {"CONDIA_TCE", "PK_CONDIA_TCE",
+         "INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, DATAE, BALCO, IE, DEBIT, CREDI) "
+         "VALUES (-1, '2025-01-02', '621100000', 1, 1, 0) RETURNING PK_CONDIA_TCE"},
+        {"DESPES", "PKEMP", "INSERT INTO DESPES (PKEMP, NEMP, VALOR) VALUES (0, 1, 1) RETURNING PKEMP"},
+        {"RECTAB", "PK_RECTAB", "INSERT INTO RECTAB (PK_RECTAB, CODRE) VALUES (NULL, '9') RETURNING PK_RECTAB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const auto largest =
+            tr.queryOne(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(c.key), QLatin1String(c.table)));
+        ASSERT_TRUE(largest);
+        ASSERT_GT(velmora::fb::toInt64(largest->at(0)), 1);
+        const auto added = tr.execute(QString::fromLatin1(c.insert));
+        ASSERT_TRUE(added);
+        EXPECT_GT(velmora::fb::toInt64(added->at(0)), velmora::fb::toInt64(largest->at(0)));
+    }
+}
+
 TEST_F(DemoContent, SummaryReportsWhatTheDatabaseHolds)
 {
     const velmora::suitedb::DatabaseSummary s = velmora::suitedb::summarizeDatabase(att_);

@@ -239,6 +239,33 @@ TEST_F(QuadrosCliSmallDatabase, QuadroOneTracesTheCollection)
     EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
 }
 
+// The entry number is no column every journal has: without NRLAN the trace shows each
+// entry by its key.
+TEST(QuadrosCliJournal, ATraceOnAJournalWithoutEntryNumbersShowsTheKeys)
+{
+    velmora::testing::TempDatabase db(QStringLiteral("cli-sem-nrlan"));
+    suitedb::applySchema(db.att());
+    db.att().execute(QStringLiteral("ALTER TABLE CONDIA_TCE DROP NRLAN"));
+    db.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+    // The only journal entry, key 77: a collection of 500.00 on 31/03/2025 (own taxes).
+    db.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (PK_CONDIA_TCE, CODRE, BALCO, DATAE, IE, DEBIT, CREDI) "
+                                    "VALUES (77, '11130311', '621200000', '2025-03-31', 1, 0, 500)"));
+    db.att().detach();
+    const QStringList base{QStringLiteral("--banco"),    db.path(),
+                           QStringLiteral("--quadro"),   QStringLiteral("1"),
+                           QStringLiteral("--periodo"),  QStringLiteral("T1"),
+                           QStringLiteral("--rastrear"), QStringLiteral("QUADRO1:10:ACUMULADO")};
+    const CliRun text = runCli(base);
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("31/03/2025 +77 +621200000"))))
+        << text.out.toStdString();
+    const CliRun json = runCli(base + QStringList{QStringLiteral("--formato"), QStringLiteral("json")});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    const auto entry = nlohmann::json::parse(json.out.toStdString()).at("lancamentos").at(0);
+    EXPECT_EQ(entry.at("chave"), 77);
+    EXPECT_TRUE(entry.at("numero").is_null());
+}
+
 TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
 {
     // VORN.INI in the program's folder (VELMORA_HOME): year 2025, databases under data/.
@@ -467,6 +494,43 @@ TEST_F(QuadrosCliSmallDatabase, AnOrdinaryAccountBuildsQuadroOneFromAReadOnlyDat
     EXPECT_DOUBLE_EQ(total, 500.0);  // the one entry of 31/03/2025
 }
 
+// A file the account may not even read is a matter of permission (status 4), not a
+// damaged database.
+TEST_F(QuadrosCliSmallDatabase, AFileTheAccountCannotReadIsAPermissionFailure)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+        GTEST_SKIP() << "needs root and runuser to run as another account (root reads every file)";
+    const QString dir = QStringLiteral("/tmp/velmora-cli-sem-leitura-%1").arg(::getpid());
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/VORN2025.FDB");
+    ASSERT_TRUE(QFile::copy(db_->path(), file));
+    ::chmod(QFile::encodeName(file).constData(), 0600);
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), dir + QStringLiteral("/travas"));
+    env.remove(QStringLiteral("FIREBIRD"));
+    env.insert(QStringLiteral("HOME"), dir);
+    env.insert(QStringLiteral("VELMORA_HOME"), dir);
+    p.setProcessEnvironment(env);
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/travas")));
+    ::chmod(QFile::encodeName(dir + QStringLiteral("/travas")).constData(), 0777);
+    p.start(QStringLiteral("runuser"),
+            {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), QStringLiteral(VELMORA_QUADROS_BIN),
+             QStringLiteral("--banco"), file, QStringLiteral("--quadro"), QStringLiteral("1"),
+             QStringLiteral("--periodo"), QStringLiteral("T1")});
+    ASSERT_TRUE(p.waitForFinished(600000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QDir(dir).removeRecursively();
+    EXPECT_EQ(p.exitCode(), 4) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("A conta nobody não tem permissão para ler o arquivo ") + file))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("danificado"))) << err.toStdString();
+    EXPECT_EQ(err.trimmed().count(QLatin1Char('\n')), 0) << "one line";
+}
+
 TEST(QuadrosCliSession, SharedDatabaseIsScopedToTheSessionsEntity)
 {
     velmora::testing::TempDatabase db(QStringLiteral("cli-shared"));
@@ -584,6 +648,28 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
     QDir().mkpath(readOnly);
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QString small = db_->path();
+    // A copy whose header says on-disk structure 11 (Firebird 2.5): after the 16 bytes of
+    // the page header come the page size and the ODS version (0x8000 | major, little endian).
+    const QString olderOds = dir + QStringLiteral("/VORN2010.FDB");
+    {
+        ASSERT_TRUE(QFile::copy(small, olderOds));
+        QFile f(olderOds);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(18));
+        ASSERT_EQ(f.read(2), QByteArray("\x0C\x80", 2)) << "ODS 12 where the header layout puts it";
+        f.seek(18);
+        f.write(QByteArray("\x0B\x80", 2));
+    }
+    // Amounts kept as text: no statement can sum them.
+    velmora::testing::TempDatabase textAmounts(QStringLiteral("cli-text-amounts"));
+    QString textSchema = suitedb::schemaScript();
+    textSchema.replace(QRegularExpression(QStringLiteral("\\bDEBIT\\s+NUMERIC\\(15,2\\)")),
+                       QStringLiteral("DEBIT VARCHAR(20)"));
+    fb::executeScript(textAmounts.att(), textSchema);
+    textAmounts.att().execute(QStringLiteral("INSERT INTO CADCLI (CLNT1, MEXER) VALUES ('MUNICÍPIO PEQUENO', '2025')"));
+    textAmounts.att().execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) VALUES "
+                                             "('11130311', '621200000', '2025-03-31', 1, '0', 500)"));
+    textAmounts.att().detach();
     struct Case {
         const char* what;
         QStringList args;
@@ -674,7 +760,15 @@ TEST_F(QuadrosCliSmallDatabase, EachBadCommandLineHasItsLineAndStatus)
          {"--banco", "127.0.0.1/1:/dados/VORN2025.FDB", "--periodo", "T1"},
          3,
          "O servidor Firebird de 127.0.0.1/1:/dados/VORN2025.FDB não respondeu"},
+        {"a file of an older Firebird",
+         {"--banco", olderOds, "--periodo", "T1"},
+         3,
+         "O arquivo " + olderOds + " é de uma versão mais antiga do Firebird (estrutura ODS 11)"},
         {"missing tables", {"--banco", empty.path(), "--periodo", "T1"}, 5, "A Tabela"},
+        {"amounts kept as text",
+         {"--banco", textAmounts.path(), "--quadro", "1", "--periodo", "T1"},
+         5,
+         "A coluna DEBIT da tabela CONDIA_TCE é do tipo VARCHAR"},
         {"session file missing", {"--sessao", "/nao/existe/sessao.txt", "--demo", "--periodo", "T1"}, 8, ""},
         {"xlsx into a folder that cannot be written",
          {"--banco", small, "--quadro", "1", "--periodo", "T1", "--formato", "xlsx", "--saida",

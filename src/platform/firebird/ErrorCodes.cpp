@@ -17,6 +17,7 @@ constexpr CodeCategory kCategories[] = {
     {codes::ioError, ErrorCategory::Connection},
     {codes::unavailable, ErrorCategory::Connection},
     {codes::badDbFormat, ErrorCategory::Connection},
+    {codes::wrongOds, ErrorCategory::Connection},
     {codes::networkError, ErrorCategory::Connection},
     {codes::netConnectError, ErrorCategory::Connection},
     {codes::badConnString, ErrorCategory::Connection},

@@ -17,6 +17,7 @@ inline constexpr std::intptr_t lockConflict = 335544345;      // lock conflict o
 inline constexpr std::intptr_t noPrivilege = 335544352;       // no permission for an operation
 inline constexpr std::intptr_t systemRequest = 335544373;     // operating system directive failed
 inline constexpr std::intptr_t unavailable = 335544375;       // unavailable database
+inline constexpr std::intptr_t wrongOds = 335544379;          // an on-disk structure this engine does not open
 inline constexpr std::intptr_t updateConflict = 335544451;    // update conflicts with concurrent update
 inline constexpr std::intptr_t login = 335544472;             // user name and password are not defined
 inline constexpr std::intptr_t lockTimeout = 335544510;       // lock time-out on wait transaction

@@ -6,7 +6,11 @@
 #include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/SqlText.h"
 
+#include <QRegularExpression>
+
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <langinfo.h>
@@ -65,6 +69,17 @@ ISC_TIME encodeTime(const QTime& t)
 QTime decodeTime(ISC_TIME t)
 {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10));
+}
+
+// A FLOAT as the decimal it was written as (its shortest text: 1234.56, not the
+// 1234.56005859375 a plain widening to double gives), so it reads like every amount.
+double floatValue(float f)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, f);
+    double d = f;
+    std::from_chars(text, written.ptr, d);
+    return d;
 }
 
 bool isTextType(unsigned type)
@@ -174,6 +189,28 @@ QString accountName()
     return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid());
 }
 
+// A file of another Firebird's on-disk structure ("found 11.2, support 12.0" in the
+// engine's words): which one it is, and the two ways to open it.
+QString olderStructure(const Error& e, const QString& path, bool local)
+{
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("found (\\d+)\\.\\d+, support (\\d+)\\.\\d+")).match(e.message());
+    if (found.hasMatch() && found.captured(1).toInt() > found.captured(2).toInt())
+        return QStringLiteral("O arquivo %1 é de uma versão mais nova do Firebird (estrutura ODS %2), que este "
+                              "Firebird não abre: abra-o pelo servidor dessa versão (servidor:/caminho).")
+            .arg(path, found.captured(1));
+    const QString ods = found.hasMatch() ? QStringLiteral(" (estrutura ODS %1)").arg(found.captured(1)) : QString();
+    if (!local)
+        return QStringLiteral("O banco de dados %1 é de uma versão mais antiga do Firebird%2, que este servidor não "
+                              "abre: abra-o pelo servidor daquela versão, ou faça uma cópia de segurança (gbak) e "
+                              "restaure-a com o Firebird atual.")
+            .arg(path, ods);
+    return QStringLiteral("O arquivo %1 é de uma versão mais antiga do Firebird%2, que não se abre direto pelo "
+                          "arquivo: abra-o pelo servidor daquela versão (servidor:/caminho), ou peça uma cópia de "
+                          "segurança (gbak) restaurada com o Firebird atual.")
+        .arg(path, ods);
+}
+
 // The failures of attach and create that Firebird words for its own people, told in
 // one line that says what to do; the engine's words stay in the detail.
 Error openFailure(const Error& e, const ConnectParams& params)
@@ -214,6 +251,8 @@ Error openFailure(const Error& e, const ConnectParams& params)
         return worded(e, QStringLiteral("O Firebird não pode usar a sua pasta de travas (%1) com a conta %2: dê "
                                         "acesso a ela, ou indique outra em FIREBIRD_LOCK.")
                              .arg(detail::engineLockFolder(), accountName()));
+    if (e.hasCode(codes::wrongOds))
+        return worded(e, olderStructure(e, path, local));
     if (local && (e.hasCode(codes::badDbFormat) || e.hasCode(codes::ioError))) {
         struct stat info {};
         if (::stat(params.databaseFile().constData(), &info) != 0)
@@ -222,6 +261,15 @@ Error openFailure(const Error& e, const ConnectParams& params)
             return worded(e, QStringLiteral("%1 é uma pasta, não um banco de dados: indique o arquivo "
                                             "VORN<ano>.FDB do exercício.")
                                  .arg(path));
+        if (::access(params.databaseFile().constData(), R_OK) != 0 && errno == EACCES) {
+            Error refused(ErrorCategory::Access,
+                          QStringLiteral("A conta %1 não tem permissão para ler o arquivo %2: peça ao administrador "
+                                         "permissão de leitura e escrita no arquivo (e acesso à pasta dele).")
+                              .arg(accountName(), path),
+                          e.codes());
+            refused.setDetail(e.message());
+            return refused;
+        }
         return worded(e, QStringLiteral("O arquivo %1 não é um banco de dados Firebird (ou está danificado): "
                                         "confira o caminho do arquivo VORN<ano>.FDB do exercício.")
                              .arg(path));
@@ -621,6 +669,7 @@ struct Statement::Impl {
     std::vector<Column> outColumns;
     ColumnNames columnNames;
     std::vector<unsigned char> outBuffer;
+    std::vector<QByteArray> noneText;  // textAt of NONE columns, in UTF-8, per column
 
     FB::IResultSet* cursor = nullptr;
     Row current;
@@ -698,10 +747,10 @@ struct Statement::Impl {
                     unsigned cs = detail::kCharsetOctets;
                     if constexpr (std::is_same_v<T, QString>) {
                         cs = charset;
-                        if ((isTextType(described.type) || toBlob) && described.charset != detail::kCharsetNone
-                            && described.charset != 127)
+                        if ((isTextType(described.type) || toBlob) && described.charset != 127)
                             cs = described.charset;
-                        payload = detail::encodeText(x, cs);
+                        // Compared with or stored in a NONE column: the suite's Windows-1252 bytes.
+                        payload = detail::encodeText(x, cs == detail::kCharsetNone ? detail::kCharsetWin1252 : cs);
                     } else {
                         payload = x.bytes;
                     }
@@ -876,6 +925,7 @@ struct Statement::Impl {
         const unsigned length = outMeta->getMessageLength(st.get());
         st.check();
         outBuffer.assign(length, 0);
+        noneText.assign(n, QByteArray());
         columnNames = std::move(names);
     }
 
@@ -908,7 +958,14 @@ struct Statement::Impl {
         return bytes;
     }
 
-    unsigned textCharset(unsigned cs) const { return (cs == detail::kCharsetNone || cs == 127) ? charset : cs; }
+    // NONE text is the bytes the suite's WIN1252 connections wrote; 127 is "the
+    // attachment's set".
+    unsigned textCharset(unsigned cs) const
+    {
+        if (cs == detail::kCharsetNone)
+            return detail::kCharsetWin1252;
+        return cs == 127 ? charset : cs;
+    }
 
     Value decodeColumn(const Column& c)
     {
@@ -930,7 +987,7 @@ struct Statement::Impl {
                 return Decimal{load<ISC_INT64>(data), d.scale};
             return static_cast<std::int64_t>(load<ISC_INT64>(data));
         case SQL_FLOAT:
-            return static_cast<double>(load<float>(data));
+            return floatValue(load<float>(data));
         case SQL_DOUBLE:
         case SQL_D_FLOAT:
             return load<double>(data);
@@ -1183,11 +1240,24 @@ QByteArrayView Statement::textAt(int index) const
 {
     const Column& c = impl_->outColumns.at(static_cast<size_t>(index));
     const unsigned char* data = impl_->outBuffer.data() + c.offset;
+    QByteArrayView bytes;
     if (c.desc.type == SQL_VARYING)
-        return {reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), load<ISC_USHORT>(data)};
-    if (c.desc.type == SQL_TEXT)
-        return {reinterpret_cast<const char*>(data), static_cast<qsizetype>(c.desc.length)};
-    throw Error(QStringLiteral("A coluna %1 não é texto.").arg((*impl_->columnNames)[static_cast<size_t>(index)]), {});
+        bytes = {reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), load<ISC_USHORT>(data)};
+    else if (c.desc.type == SQL_TEXT)
+        bytes = {reinterpret_cast<const char*>(data), static_cast<qsizetype>(c.desc.length)};
+    else
+        throw Error(QStringLiteral("A coluna %1 não é texto.").arg((*impl_->columnNames)[static_cast<size_t>(index)]),
+                    {});
+    if (c.desc.charset != detail::kCharsetNone)
+        return bytes;
+    QByteArray& utf8 = impl_->noneText[static_cast<size_t>(index)];
+    utf8 = detail::decodeText(bytes.data(), bytes.size(), detail::kCharsetWin1252).toUtf8();
+    return utf8;
+}
+
+Value Statement::valueAt(int index)
+{
+    return impl_->decodeColumn(impl_->outColumns.at(static_cast<size_t>(index)));
 }
 
 std::int64_t Statement::integerAt(int index) const

@@ -6,7 +6,9 @@
 // becomes one fb::Error that keeps the server's numbered error codes.
 //
 // Text goes in and out as QString: the attachment character set is UTF8, the
-// server converts to and from the database's WIN1252.
+// server converts to and from the database's WIN1252. Columns of character set NONE
+// are not converted by the server: their bytes are what the suite's WIN1252
+// connections wrote, and are read and written as Windows-1252.
 
 #include "platform/error/Error.h"
 
@@ -60,14 +62,20 @@ double toDouble(const Value& v);       // NULL -> 0; numbers and numeric text
 std::int64_t toInt64(const Value& v);  // NULL -> 0; doubles are rounded
 QString toString(const Value& v);      // NULL -> ""; dates as ISO text
 std::optional<double> toOptionalDouble(const Value& v);
+// An amount of any numeric column, exactly: integers and NUMERIC/DECIMAL as they are,
+// FLOAT/DOUBLE PRECISION as the decimal of their 15 significant digits (the scale may
+// then be positive: 1e20 is {1, 20}). NULL gives nullopt; a text, date, boolean or
+// binary value throws fb::Error (Database: what the database holds is wrong).
+std::optional<Decimal> toAmount(const Value& v);
 
 // One failing status vector. `codes()` are the ISC error numbers in the order the
 // server gave them (e.g. 335544580 for an unknown table); `message()` is the
 // formatted server text.
-// The category comes from the numbers (ErrorCodes.h).
+// The category comes from the numbers (ErrorCodes.h), unless given.
 class Error : public velmora::Error {
 public:
     Error(QString message, std::vector<std::intptr_t> codes, int sqlCode = 0, QString sqlState = {});
+    Error(ErrorCategory category, QString message, std::vector<std::intptr_t> codes);
     const std::vector<std::intptr_t>& codes() const { return codes_; }
     std::intptr_t code() const { return codes_.empty() ? 0 : codes_.front(); }
     bool hasCode(std::intptr_t code) const;
@@ -260,11 +268,14 @@ public:
     // the end (the cursor closes).
     bool fetchRaw();
     bool isNullAt(int index) const;
-    // CHAR/VARCHAR as the attachment's bytes (UTF-8), CHAR padded to its length in bytes.
+    // CHAR/VARCHAR as the attachment's bytes (UTF-8), CHAR padded to its length in bytes;
+    // a column of character set NONE as its bytes read as Windows-1252, in UTF-8.
     QByteArrayView textAt(int index) const;
     // SMALLINT/INTEGER/BIGINT or a NUMERIC as stored: the value times 10^-scale.
     std::int64_t integerAt(int index) const;
     int scaleAt(int index) const;
+    // One column of the fetched row, decoded as row() decodes it.
+    Value valueAt(int index);
 
     QStringList columnNames() const;
     std::int64_t affectedRows() const;

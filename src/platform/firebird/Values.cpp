@@ -1,6 +1,7 @@
 #include "platform/firebird/Firebird.h"
 
 #include "platform/firebird/ErrorCodes.h"
+#include "platform/format/NumberFormat.h"
 
 #include <QLocale>
 
@@ -194,6 +195,34 @@ std::optional<double> toOptionalDouble(const Value& v)
         return std::nullopt;
     return toDouble(v);
 }
+
+std::optional<Decimal> toAmount(const Value& v)
+{
+    return std::visit(
+        [](const auto& x) -> std::optional<Decimal> {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return std::nullopt;
+            else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>)
+                return Decimal{x, 0};
+            else if constexpr (std::is_same_v<T, Decimal>)
+                return x;
+            else if constexpr (std::is_same_v<T, double>) {
+                if (!std::isfinite(x))
+                    throw Error(ErrorCategory::Database,
+                                QStringLiteral("Um valor do banco de dados não é um número finito (%1).").arg(x), {});
+                const format::DecimalDigits d = format::decimalDigits(x);
+                return Decimal{d.digits, d.exponent};
+            } else
+                throw Error(ErrorCategory::Database,
+                            QStringLiteral("O valor \"%1\" do banco de dados não é um número.").arg(toString(x)), {});
+        },
+        v);
+}
+
+Error::Error(ErrorCategory category, QString message, std::vector<std::intptr_t> codes)
+    : velmora::Error(category, message), codes_(std::move(codes)), sqlCode_(0)
+{}
 
 Error::Error(QString message, std::vector<std::intptr_t> codes, int sqlCode, QString sqlState)
     : velmora::Error(errorCategory(codes), message), codes_(std::move(codes)), sqlCode_(sqlCode),

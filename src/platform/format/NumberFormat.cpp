@@ -98,7 +98,8 @@ struct RoundedDecimal {
     int pointPos = 0;
 };
 
-RoundedDecimal roundedDecimal(double value, int decimals)
+// |value|'s 15 significant digits, unrounded: value = 0.<digits> * 10^pointPos.
+RoundedDecimal significantDigits(double value)
 {
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
@@ -107,6 +108,12 @@ RoundedDecimal roundedDecimal(double value, int decimals)
     RoundedDecimal r;
     r.digits = text.substr(0, 1) + text.substr(2, posE - 2);
     r.pointPos = std::stoi(text.substr(posE + 1)) + 1;
+    return r;
+}
+
+RoundedDecimal roundedDecimal(double value, int decimals)
+{
+    RoundedDecimal r = significantDigits(value);
     const int keep = r.pointPos + decimals;
     if (keep < 0) {
         r.digits.clear();
@@ -236,6 +243,17 @@ double roundDecimal(double value, int decimals)
     double result = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), result);
     return result;
+}
+
+DecimalDigits decimalDigits(double value)
+{
+    RoundedDecimal r = significantDigits(value);
+    const size_t last = r.digits.find_last_not_of('0');
+    if (value == 0.0 || last == std::string::npos)
+        return {};
+    r.digits.resize(last + 1);
+    const std::int64_t magnitude = std::stoll(r.digits);
+    return {value < 0 ? -magnitude : magnitude, r.pointPos - static_cast<int>(r.digits.size())};
 }
 
 }  // namespace velmora::format

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora::format {
 
 // Brazilian Portuguese: "1.234,56", whatever the system's regional settings.
@@ -25,5 +27,14 @@ QString formatNumber(double value, const QString& mask, const QLocale& locale);
 // -2.675 gives -2.68, 1.005 gives 1.01. NaN and infinities pass through; a result of
 // zero is never negative.
 double roundDecimal(double value, int decimals);
+
+// The decimal a finite `value` stands for, read from its 15 significant digits as
+// roundDecimal reads it: value = digits * 10^exponent, without trailing zeros in
+// `digits` (0.1 + 0.2 gives {3, -1}, 1234.56 gives {123456, -2}, zero gives {0, 0}).
+struct DecimalDigits {
+    std::int64_t digits = 0;
+    int exponent = 0;
+};
+DecimalDigits decimalDigits(double value);
 
 }  // namespace velmora::format

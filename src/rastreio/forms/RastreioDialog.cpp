@@ -149,9 +149,9 @@ void RastreioDialog::mostra()
     for (int i = 0; i < int(r.lancamentos.size()); ++i) {
         const Lancamento& l = r.lancamentos[size_t(i)];
         preenche(lancamentos_, i,
-                 {l.data.toString(QStringLiteral("dd/MM/yyyy")), l.numero ? QString::number(*l.numero) : QString(),
-                  l.conta, l.receita, l.funcao, l.subfuncao, l.catec, l.fonte, l.vinculo, valorBr(l.debito),
-                  valorBr(l.credito), l.entidade ? QString::number(*l.entidade) : QString(), l.etapa, valorBr(l.valor)},
+                 {l.data.toString(QStringLiteral("dd/MM/yyyy")), l.numeroMostrado(), l.conta, l.receita, l.funcao,
+                  l.subfuncao, l.catec, l.fonte, l.vinculo, valorBr(l.debito), valorBr(l.credito),
+                  l.entidade ? QString::number(*l.entidade) : QString(), l.etapa, valorBr(l.valor)},
                  {1, 9, 10, 11, 13});
     }
     // Columns no entry fills (the expenditure codes of a revenue, the entity of a database

@@ -438,6 +438,67 @@ TEST_F(EmbeddedTest, RawFetchReadsTheRowInPlace)
     tr.commit();
 }
 
+// An older suite, connected as WIN1252, wrote Windows-1252 bytes into columns of character
+// set NONE, which the server passes on unconverted: they read as that text on both fetch
+// paths, and a parameter compared with such a column is sent as the same bytes.
+TEST_F(EmbeddedTest, TextOfNoneColumnsIsWindows1252)
+{
+    att().execute(QStringLiteral("CREATE TABLE T_NONE (N INTEGER, V VARCHAR(30) CHARACTER SET NONE, "
+                                 "C CHAR(6) CHARACTER SET NONE)"));
+    // "ADMINISTRAÇÃO GERAL" and "SAÚDE" as a WIN1252 connection writes them; 0x80 is the euro sign.
+    const QByteArray admin("ADMINISTRA\xC7\xC3O GERAL");
+    att().execute(QStringLiteral("INSERT INTO T_NONE VALUES (1, CAST(? AS VARCHAR(30) CHARACTER SET OCTETS), "
+                                 "CAST(? AS CHAR(6) CHARACTER SET OCTETS))"),
+                  {fb::Binary{admin}, fb::Binary{QByteArray("SA\xDA"
+                                                            "DE\x80")}});
+    const std::optional<fb::Row> row =
+        att().queryOne(QStringLiteral("SELECT V, C FROM T_NONE WHERE V = ?"), {QStringLiteral("ADMINISTRAÇÃO GERAL")});
+    ASSERT_TRUE(row.has_value()) << "the parameter goes as the column's Windows-1252 bytes";
+    EXPECT_EQ(row->toString(QStringLiteral("V")), QStringLiteral("ADMINISTRAÇÃO GERAL"));
+    EXPECT_EQ(row->toString(QStringLiteral("C")), QStringLiteral("SAÚDE€"));
+
+    fb::Transaction tr(att());
+    fb::Statement sel(tr, QStringLiteral("SELECT V, C FROM T_NONE"));
+    sel.open();
+    ASSERT_TRUE(sel.fetchRaw());
+    EXPECT_EQ(sel.textAt(0), QStringLiteral("ADMINISTRAÇÃO GERAL").toUtf8());
+    EXPECT_EQ(sel.textAt(1), QStringLiteral("SAÚDE€").toUtf8());
+    tr.commit();
+
+    // Written through this layer, it is the same bytes again.
+    att().execute(QStringLiteral("INSERT INTO T_NONE (N, V) VALUES (2, ?)"), {QStringLiteral("ATENÇÃO BÁSICA")});
+    const auto bytes = att().queryOne(
+        QStringLiteral("SELECT CAST(V AS VARCHAR(30) CHARACTER SET OCTETS) AS B FROM T_NONE WHERE N = 2"));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(std::get<fb::Binary>((*bytes)[QStringLiteral("B")]).bytes, QByteArray("ATEN\xC7\xC3O B\xC1SICA"));
+}
+
+// Each numeric column type an amount may have, through both fetch paths.
+TEST_F(EmbeddedTest, AmountsOfEveryNumericColumnType)
+{
+    att().execute(QStringLiteral("CREATE TABLE T_AMOUNTS (S SMALLINT, I INTEGER, B BIGINT, N NUMERIC(15,2), "
+                                 "D DECIMAL(18,4), X NUMERIC(18,2), F FLOAT, P DOUBLE PRECISION)"));
+    att().execute(QStringLiteral("INSERT INTO T_AMOUNTS VALUES (-12, 123456, 9000000000, 1234.56, -1234.5678, "
+                                 "1234567890123456.78, 1234.56, 1234.56)"));
+    att().execute(QStringLiteral("INSERT INTO T_AMOUNTS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    const std::vector<std::optional<fb::Decimal>> expected = {
+        fb::Decimal{-12, 0},     fb::Decimal{123456, 0},     fb::Decimal{9000000000, 0},
+        fb::Decimal{123456, -2}, fb::Decimal{-12345678, -4}, fb::Decimal{123456789012345678, -2},
+        fb::Decimal{123456, -2},  // FLOAT: the decimal it was written as, not 1234.56005859375
+        fb::Decimal{123456, -2},
+    };
+    fb::Transaction tr(att());
+    fb::Statement sel(tr, QStringLiteral("SELECT S, I, B, N, D, X, F, P FROM T_AMOUNTS ORDER BY S NULLS LAST"));
+    sel.open();
+    ASSERT_TRUE(sel.fetchRaw());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(fb::toAmount(sel.valueAt(i)), expected[static_cast<size_t>(i)]) << i;
+    ASSERT_TRUE(sel.fetchRaw());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(fb::toAmount(sel.valueAt(i)).has_value()) << i;
+    tr.commit();
+}
+
 TEST(EmbeddedAttach, MissingDatabaseGivesAnError)
 {
     fb::ConnectParams p;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmora;
 
 namespace {
@@ -73,6 +75,43 @@ TEST(Values, NumericConversions)
     EXPECT_EQ(fb::toOptionalDouble(fb::Decimal{5, -1}), std::optional<double>(0.5));
     EXPECT_THROW(fb::toDouble(QStringLiteral("abc")), fb::Error);
     EXPECT_THROW(fb::toDouble(QDate(2025, 1, 1)), fb::Error);
+}
+
+// Amounts of every numeric type the journal may use: exact ones exactly, floating
+// ones as the decimal of their 15 significant digits; NULL is no amount.
+TEST(Values, AmountOfEveryNumericType)
+{
+    struct Case {
+        fb::Value v;
+        std::optional<fb::Decimal> amount;
+    };
+    const std::vector<Case> cases = {
+        {std::monostate{}, std::nullopt},
+        {std::int32_t{-3}, fb::Decimal{-3, 0}},                                      // SMALLINT, INTEGER
+        {std::int64_t{9000000000}, fb::Decimal{9000000000, 0}},                      // BIGINT
+        {fb::Decimal{123456, -2}, fb::Decimal{123456, -2}},                          // NUMERIC(15,2)
+        {fb::Decimal{-12345678, -4}, fb::Decimal{-12345678, -4}},                    // DECIMAL(18,4)
+        {fb::Decimal{123456789012345678, -2}, fb::Decimal{123456789012345678, -2}},  // NUMERIC(18,2), 18 digits
+        {1234.56, fb::Decimal{123456, -2}},                                          // DOUBLE PRECISION
+        {0.1 + 0.2, fb::Decimal{3, -1}},
+        {-2.675, fb::Decimal{-2675, -3}},
+        {0.0, fb::Decimal{0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fb::toString(c.v).toStdString());
+        EXPECT_EQ(fb::toAmount(c.v), c.amount);
+    }
+    for (const fb::Value& notAnAmount :
+         {fb::Value(QStringLiteral("12.50")), fb::Value(QDate(2025, 1, 1)), fb::Value(true),
+          fb::Value(fb::Binary{QByteArray("x")}), fb::Value(std::numeric_limits<double>::infinity())}) {
+        SCOPED_TRACE(fb::toString(notAnAmount).toStdString());
+        try {
+            fb::toAmount(notAnAmount);
+            ADD_FAILURE() << "expected fb::Error";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(e.category(), ErrorCategory::Database) << "bad data in the database, not a bad argument";
+        }
+    }
 }
 
 TEST(Values, TextForms)

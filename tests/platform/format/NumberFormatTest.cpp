@@ -109,3 +109,27 @@ TEST(RoundDecimal, HalfCentCasesOfThousands)
     EXPECT_EQ(velmora::format::roundDecimal(-0.001, 2), 0.0);
     EXPECT_FALSE(std::signbit(velmora::format::roundDecimal(-0.001, 2)));
 }
+
+// The decimal a double stands for is the one roundDecimal rounds: 15 significant digits,
+// trailing zeros dropped.
+TEST(NumberFormat, DecimalDigitsOfADouble)
+{
+    struct Case {
+        double value;
+        std::int64_t digits;
+        int exponent;
+    };
+    const Case cases[] = {
+        {1234.56, 123456, -2}, {0.1 + 0.2, 3, -1},  // 0.30000000000000004
+        {-2.675, -2675, -3},                        // held as -2.67499999999999982
+        {1.005, 1005, -3},                          // held as 1.00499999999999989
+        {1e20, 1, 20},         {123456789012.34, 12345678901234, -2},
+        {0.0, 0, 0},           {-0.0, 0, 0},
+        {7.0, 7, 0},           {1500.0, 15, 2},
+    };
+    for (const Case& c : cases) {
+        const velmora::format::DecimalDigits d = velmora::format::decimalDigits(c.value);
+        EXPECT_EQ(d.digits, c.digits) << c.value;
+        EXPECT_EQ(d.exponent, c.exponent) << c.value;
+    }
+}
