@@ -341,9 +341,9 @@ TEST(AppException, ErrorKinds)
     EXPECT_EQ(numbered.numero, 335544665);
 
     // An update conflict is told by its own number, not by the "deadlock" that comes first.
-    const auto conflict = classificaErro(
-        Error(S("deadlock\nupdate conflicts with concurrent update\nconcurrent transaction number is 9"),
-              {335544336, 335544451, 335545096}));
+    const auto conflict =
+        classificaErro(Error(S("deadlock\nupdate conflicts with concurrent update\nconcurrent transaction number is 9"),
+                             {335544336, 335544451, 335545096}));
     EXPECT_EQ(conflict.tipo, TipoErro::ServidorNumerado);
     EXPECT_EQ(conflict.numero, 335544451);
 
