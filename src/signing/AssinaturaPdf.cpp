@@ -274,6 +274,17 @@ private:
     std::thread vigia_;
 };
 
+// The characters of Latin-1 that print (what the standard PDF fonts hold), blanks
+// between words.
+QString textoVisivel(const QString& texto)
+{
+    QString visivel;
+    for (const QChar c : texto)
+        if ((c.unicode() >= 0x20 && c.unicode() < 0x7F) || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF))
+            visivel += c;
+    return visivel.simplified();
+}
+
 }  // namespace
 
 QString usoImpedeAssinatura(const QByteArray& der)
@@ -423,11 +434,12 @@ QByteArray Assinador::assina(const QByteArray& pdf, const DadosAssinatura& dados
     dados_.setReason(dados.motivo);
     dados_.setLocation(dados.local);
     // An invisible signature on the last page: the printed signature blocks are the
-    // visible ones. It draws no text: laying out a name the font cannot show (CJK, an
-    // emoji, a direction mark) in an empty box has made poppler loop without end.
+    // visible ones. Poppler wants a text all the same; it holds only what the standard
+    // font shows, as laying out a name it cannot show (CJK, an emoji, a direction mark)
+    // in an empty box has made poppler loop without end.
     dados_.setPage(documento->numPages() - 1);
     dados_.setBoundingRectangle(QRectF());
-    dados_.setSignatureText(QString());
+    dados_.setSignatureText(textoVisivel(QStringLiteral("Assinado digitalmente por ") + certificado_.titular));
     dados_.setSignatureLeftText(QString());
     bool assinado = false;
     {
