@@ -326,6 +326,20 @@ TEST_F(QuadrosPublicacaoCli, EachEntityPublishesToItsOwnRowAndTheConsolidatedSet
     EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0) << r.err.toStdString();
     EXPECT_TRUE(linhas(QStringLiteral("SELECT DB FROM TAB_TRANSP_WEB")).empty()) << "the refusal publishes nothing";
 
+    // The consolidated set printed is headed as the consolidated set, no single entity's.
+    const QString pasta = workDir() + QStringLiteral("/consolidado/");
+    QDir().mkpath(pasta);
+    r = velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN),
+                                     {QStringLiteral("--banco"), db.path(), QStringLiteral("--quadro"),
+                                      QStringLiteral("1"), QStringLiteral("--periodo"), QStringLiteral("T1"),
+                                      QStringLiteral("--formato"), QStringLiteral("pdf"), QStringLiteral("--entidade"),
+                                      QStringLiteral("todas"), QStringLiteral("--saida"), pasta},
+                                     env);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString consolidado = pdfText(pasta + QStringLiteral("quadro1-T1-2025-consolidado.pdf"));
+    EXPECT_TRUE(consolidado.contains(QStringLiteral("CONSOLIDADO - ENTIDADES 1, 3"))) << consolidado.toStdString();
+    EXPECT_FALSE(consolidado.contains(QStringLiteral("ENTIDADE UM"))) << consolidado.toStdString();
+
     for (const char* entidade : {"1", "3"}) {
         r = publica(QString::fromLatin1(entidade));
         ASSERT_EQ(r.status, 0) << entidade << ": " << r.err.toStdString();

@@ -610,6 +610,8 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
                periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
                client.db};
     job.compartilhada = client.entidade.compartilhada;
+    if (client.entidade.compartilhada && client.db < 0)
+        job.nomeCliente = client.nome;
     if (o.grafico) {
         // The points are computed once; the page takes the sheet of the statement it follows.
         job.extraPages = [serie = serieGrafico(o, r, periodo, att, client, progress),
