@@ -18,6 +18,7 @@ BUILD_PACKAGES=(
   libpugixml-dev libcurl4-openssl-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev
   clang-format-14
   libpoppler-qt6-dev  # poppler's Qt binding signs the PDFs through NSS
+  libssl-dev  # OpenSSL reads a signing certificate's key usages
 )
 # What the tests use: the Firebird server and its tools, PDF and XLSX readers, a virtual
 # screen. Fault hunting (scripts/test-sanitized.sh, scripts/fuzz.sh): gcc's ASan and

@@ -95,6 +95,13 @@ EscopoLog escopoDe(data::TCadCli& cadCli)
     return {cadCli.EstruturaDB(), cadCli.DB(), cadCli.FiltraDB({}, QStringLiteral("AND"))};
 }
 
+EscopoLog escopoDaEntidade(const EscopoLog& base, int db)
+{
+    if (!base.compartilhado || db < 0 || db == base.db)
+        return base;
+    return {true, db, QStringLiteral("  AND DB = %1 ").arg(db)};
+}
+
 QString formataValorLog(const std::optional<fb::Value>& valor)
 {
     if (!valor || vazio(*valor))
@@ -158,8 +165,13 @@ bool AuditLog::viaTriggers(const QString& texto, AcaoLog acao, bool adiciona)
 void AuditLog::insere(const QString& usuario, const QString& cpf, const QString& acao, const fb::Value& tabela,
                       const QString& texto)
 {
+    insereLinha(usuario, getUsuarioCPF(usuario, cpf), acao, tabela, texto);
+}
+
+void AuditLog::insereLinha(const QString& usuario, const std::optional<QString>& cpfLog, const QString& acao,
+                           const fb::Value& tabela, const QString& texto)
+{
     const Maquina m = maquinaAtual();
-    const std::optional<QString> cpfLog = getUsuarioCPF(usuario, cpf);
     fb::Params p;
     p.set(QStringLiteral("USUARIO"), usuario.trimmed().left(255).trimmed())
         .set(QStringLiteral("CPF"), cpfLog ? fb::Value(cpfLog->trimmed().left(18).trimmed()) : fb::Value())
@@ -322,11 +334,21 @@ void AuditLog::log(const QString& usuario, const QString& cpf, const QString& ta
     insere(usuario, cpf, acao, tabela.trimmed().toUpper(), textoAlteracao(tabela, campos, tipo));
 }
 
-void AuditLog::logGravacao(const QString& usuario, const QString& tabela, const QString& texto)
+void AuditLog::logGravacao(const QString& usuario, const QString& tabela, const QString& texto, const QString& login)
 {
     if (viaTriggers({}, AcaoLog::Executou, false) || ignoraLog)
         return;
-    insere(usuario, {}, QStringLiteral("EXECUTOU"), tabela.trimmed().toUpper(), texto);
+    if (login.trimmed().isEmpty()) {
+        insere(usuario, {}, QStringLiteral("EXECUTOU"), tabela.trimmed().toUpper(), texto);
+        return;
+    }
+    const auto row = primeiraLinhaSenha(QStringLiteral("CPF"), QStringLiteral("(TRIM(UPPER(LOGIN)) = :LOGIN)"),
+                                        fb::Params().set(QStringLiteral("LOGIN"), login.trimmed().toUpper()));
+    // A login without a CPF in SENHA records none rather than one found by name.
+    const std::optional<QString> cpf = row && !digitos(row->toString(QStringLiteral("CPF"))).isEmpty()
+                                           ? std::optional<QString>(row->toString(QStringLiteral("CPF")).trimmed())
+                                           : std::nullopt;
+    insereLinha(usuario, cpf, QStringLiteral("EXECUTOU"), tabela.trimmed().toUpper(), texto);
 }
 
 QString textoPublicacao(const QString& quadro, const QDate& inicio, const QDate& fim)
@@ -359,7 +381,7 @@ std::optional<QString> AuditLog::getUsuarioCPF(const QString& usuario, const QSt
         return std::nullopt;
     usuarioCache_ = usuario.trimmed();
     cpfCache_.clear();
-    const auto row = primeiraLinhaSenha(QStringLiteral("CPF"), QStringLiteral("(TRIM(UPPER(NOME)) LIKE :NOME)"),
+    const auto row = primeiraLinhaSenha(QStringLiteral("CPF"), QStringLiteral("(TRIM(UPPER(NOME)) = :NOME)"),
                                         fb::Params().set(QStringLiteral("NOME"), usuario.trimmed().toUpper()));
     if (!row || digitos(row->toString(QStringLiteral("CPF"))).isEmpty())
         return std::nullopt;
@@ -377,7 +399,7 @@ void AuditLog::setUsuarioCPF(const QString& login, const QString& usuario, const
         cpfCache_ = cpf.trimmed();
         return;
     }
-    const QString porLogin = QStringLiteral("(TRIM(LOGIN) LIKE :LOGIN)");
+    const QString porLogin = QStringLiteral("(TRIM(LOGIN) = :LOGIN)");
     const fb::Params pLogin = fb::Params().set(QStringLiteral("LOGIN"), l);
     if (!l.isEmpty() && temCpf) {
         if (const auto row = primeiraLinhaSenha(QStringLiteral("NOME"), porLogin, pLogin)) {
@@ -388,7 +410,7 @@ void AuditLog::setUsuarioCPF(const QString& login, const QString& usuario, const
     }
     if (!l.isEmpty() && !nome.isEmpty()) {
         const auto row =
-            primeiraLinhaSenha(QStringLiteral("CPF"), porLogin + QStringLiteral(" AND (TRIM(UPPER(NOME)) LIKE :NOME)"),
+            primeiraLinhaSenha(QStringLiteral("CPF"), porLogin + QStringLiteral(" AND (TRIM(UPPER(NOME)) = :NOME)"),
                                fb::Params(pLogin).set(QStringLiteral("NOME"), nome.toUpper()));
         if (row && !digitos(row->toString(QStringLiteral("CPF"))).isEmpty()) {
             usuarioCache_ = nome;
@@ -405,7 +427,7 @@ void AuditLog::setUsuarioCPF(const QString& login, const QString& usuario, const
         }
     }
     if (!nome.isEmpty() && !temCpf) {
-        const auto row = primeiraLinhaSenha(QStringLiteral("CPF"), QStringLiteral("(TRIM(UPPER(NOME)) LIKE :NOME)"),
+        const auto row = primeiraLinhaSenha(QStringLiteral("CPF"), QStringLiteral("(TRIM(UPPER(NOME)) = :NOME)"),
                                             fb::Params().set(QStringLiteral("NOME"), nome.toUpper()));
         if (row && !digitos(row->toString(QStringLiteral("CPF"))).isEmpty()) {
             usuarioCache_ = nome;
@@ -417,13 +439,13 @@ void AuditLog::setUsuarioCPF(const QString& login, const QString& usuario, const
 namespace {
 
 // Firebird undoes only the failed statement, so the transaction goes on without the entry.
-void gravacaoNaTransacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& tabela,
-                         const QString& texto)
+void gravacaoNaTransacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& login,
+                         const QString& tabela, const QString& texto)
 {
     AuditLog log(tr.attachment(), escopo, usuario);
     log.setTransacao(&tr);
     try {
-        log.logGravacao(usuario, tabela, texto);
+        log.logGravacao(usuario, tabela, texto, login);
     } catch (const fb::Error& e) {
         if (!e.hasCode(fb::codes::relationUnknown) && !e.hasCode(fb::codes::procedureUnknown))
             throw;
@@ -432,15 +454,16 @@ void gravacaoNaTransacao(fb::Transaction& tr, const EscopoLog& escopo, const QSt
 
 }  // namespace
 
-void registraPublicacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
-                        const QDate& inicio, const QDate& fim)
+void registraPublicacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& login,
+                        const QString& quadro, const QDate& inicio, const QDate& fim)
 {
-    gravacaoNaTransacao(tr, escopo, usuario, QStringLiteral("TAB_TRANSP_WEB"), textoPublicacao(quadro, inicio, fim));
+    gravacaoNaTransacao(tr, escopo, usuario, login, QStringLiteral("TAB_TRANSP_WEB"),
+                        textoPublicacao(quadro, inicio, fim));
 }
 
-void registraAssinaturas(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario)
+void registraAssinaturas(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& login)
 {
-    gravacaoNaTransacao(tr, escopo, usuario, QStringLiteral("XMLFORFILES"),
+    gravacaoNaTransacao(tr, escopo, usuario, login, QStringLiteral("XMLFORFILES"),
                         QStringLiteral("Salvou as assinaturas dos relatórios."));
 }
 

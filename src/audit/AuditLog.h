@@ -29,6 +29,9 @@ struct EscopoLog {
     QString filtroAnd;  // the client record's filter in its AND form, for SENHA lookups
 };
 EscopoLog escopoDe(data::TCadCli& cadCli);
+// The scope of entity `db` of the same database (a shared one); `base` as it is when
+// the database is not shared or `db` names none.
+EscopoLog escopoDaEntidade(const EscopoLog& base, int db);
 
 enum class TipoAlteracao { Inclusao, Alteracao, Exclusao };
 
@@ -82,9 +85,11 @@ public:
     // on the connection that writes, before the write: a database with the log triggers
     // is told who works (its triggers record the row); any other gets one entry,
     // EXECUTOU on `tabela`, with `texto`.
-    void logGravacao(const QString& usuario, const QString& tabela, const QString& texto);
+    // The entry's CPF is SENHA's for `login` (exact match) when one is given.
+    void logGravacao(const QString& usuario, const QString& tabela, const QString& texto, const QString& login = {});
 
     // The CPF to record for a user: the given one, the one cached for the same name, or SENHA's.
+    // Names and logins are matched exactly: a "%" in them is no pattern.
     std::optional<QString> getUsuarioCPF(const QString& usuario, const QString& cpf);
     void setUsuarioCPF(const QString& login, const QString& usuario, const QString& cpf);
 
@@ -96,6 +101,8 @@ private:
     bool viaTriggers(const QString& texto, AcaoLog acao, bool adiciona);
     void insere(const QString& usuario, const QString& cpf, const QString& acao, const fb::Value& tabela,
                 const QString& texto);
+    void insereLinha(const QString& usuario, const std::optional<QString>& cpfLog, const QString& acao,
+                     const fb::Value& tabela, const QString& texto);
     void entrada(const QString& usuario, const QString& cpf, AcaoLog acaoTrigger, const QString& textoTrigger,
                  const QString& acaoLinha, const QString& textoLinha);
     std::optional<fb::Row> primeiraLinhaSenha(const QString& colunas, const QString& condicoes,
@@ -115,11 +122,13 @@ private:
 // For the code that publishes a statement or saves the signature settings: call inside
 // the transaction that writes, before the write, so that the entry and the change commit
 // together (a database with the log triggers is told who works on that connection and
-// its triggers record the row). `usuario` is the session's user name. A database
+// its triggers record the row). `usuario` is the session's user name, `login` its login
+// (which gives the entry's CPF; empty: the name gives it). A database
 // without the log objects (no LOG_DB, no SET_CONTEXTO) gets no entry and the write goes
 // on, as the entity context does; any other error reaches the caller.
-void registraPublicacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& quadro,
-                        const QDate& inicio, const QDate& fim);
-void registraAssinaturas(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario);
+void registraPublicacao(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario, const QString& login,
+                        const QString& quadro, const QDate& inicio, const QDate& fim);
+void registraAssinaturas(fb::Transaction& tr, const EscopoLog& escopo, const QString& usuario,
+                         const QString& login = {});
 
 }  // namespace velmora::audit

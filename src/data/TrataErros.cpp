@@ -1,6 +1,7 @@
 #include "data/TrataErros.h"
 
 #include "platform/dataset/MemTable.h"
+#include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/Firebird.h"
 
 #include <algorithm>
@@ -116,8 +117,10 @@ ErroClassificado classificaErro(const std::exception& error)
     if (const auto* e = dynamic_cast<const fb::Error*>(&error)) {
         // The suite's messages are made from the engine's own words.
         const QString& texto = e->detail().isEmpty() ? e->message() : e->detail();
-        if (temMensagemIB(e->code()))
-            return {TipoErro::ServidorNumerado, texto, e->code()};
+        // An update conflict comes first as "deadlock", a number the user is told nothing by.
+        const std::intptr_t numero = e->hasCode(fb::codes::updateConflict) ? fb::codes::updateConflict : e->code();
+        if (temMensagemIB(numero))
+            return {TipoErro::ServidorNumerado, texto, numero};
         return {TipoErro::AcessoDados, texto, e->code()};
     }
     if (const auto* e = dynamic_cast<const ds::DataSetError*>(&error))

@@ -8,6 +8,7 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Report.h"
+#include "publication/AssinaturasDocumento.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QByteArray>
@@ -21,39 +22,13 @@ namespace velmora::publication {
 
 class XmlStore;
 
-inline const QString kDocumentoAssinaturas = QStringLiteral("ASSINATURA_RELATORIO_SAUDE.XML");
-
-enum Lado : int { Esquerda = 0, Centro = 1, Direita = 2 };
-
-struct BlocoAssinatura {
-    bool mostra = true;
-    QString nome;
-    QString cargo;
-    QString cpf;
-    int tipo = 0;  // index in papeisAssinatura(), the role last chosen
-    friend bool operator==(const BlocoAssinatura&, const BlocoAssinatura&) = default;
-};
-
-struct AssinaturaEntidade {
-    QString codEmpresa = QStringLiteral("0");  // "0": the consolidated entity
-    QString codlo;                             // always empty
-    std::array<BlocoAssinatura, 3> blocos;
-    friend bool operator==(const AssinaturaEntidade&, const AssinaturaEntidade&) = default;
-};
-
 // The document's path: the local data folder (path code "D") followed by its name;
 // with no folder only the database is looked at.
 QString caminhoAssinaturas(const QString& pastaLocal);
 
-// The roles of the dialog's lists, index 0 the empty one.
-const QStringList& papeisAssinatura();
-
 // Loads the stored document into `tabela` (fields of the signature record, empty
-// when nothing is stored).
+// when nothing is stored); a local copy that is no signature document is not imported.
 void carregaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho);
-
-// The record of an entity (CODLO empty), exact match.
-std::optional<AssinaturaEntidade> assinaturaDaEntidade(const ds::MemTable& tabela, const QString& codEmpresa);
 
 // The record a statement of entity `codEmpresa` prints. On a database shared by
 // several entities: the entity's own record, else the consolidated "0", else the
@@ -81,15 +56,7 @@ void aplicaAssinaturasGuardadas(statements::QuadroReport& modulo, const OrigemAs
 // Stores the signature document with its audit entry, in one transaction; an empty
 // table stores nothing.
 void salvaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
-                      const QString& usuario);
-
-// Writes an entity's record: replaces it when it exists; a new one becomes the first
-// record, which a report of a database of one entity prints. The change log is merged.
-void gravaAssinatura(ds::MemTable& tabela, const AssinaturaEntidade& assinatura);
-
-// Entity code as the records key it: the digits before " - " of an entity item
-// ("12 - FUNDO" -> "12", "007" -> "7"); nullopt when it does not start with a digit.
-std::optional<QString> codigoEntidade(const QString& itemText);
+                      const QString& usuario, const QString& login = {});
 
 // --- suggestions from the entity table TABEMPRESA ---
 
@@ -99,13 +66,5 @@ QStringList itensEntidade(fb::Attachment& conexao);
 // Name, post and CPF of a role (1..5) of an entity; nullopt without a row or for the
 // empty role.
 std::optional<BlocoAssinatura> sugereAssinatura(fb::Attachment& conexao, const QString& codEmpresa, int papel);
-
-// --- readable file for setting up an installation without a screen ---
-
-// Every record as JSON ({"assinaturas": [{"entidade": "0", "esquerda": {...}, ...}]}).
-QByteArray exportaAssinaturas(const ds::MemTable& tabela);
-// Replaces the table's records with those of the file; throws Error (InvalidInput)
-// naming what is wrong, leaving the table as it was.
-void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json);
 
 }  // namespace velmora::publication

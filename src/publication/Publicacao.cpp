@@ -2,13 +2,18 @@
 
 #include "platform/cipher/TextCipher.h"
 #include "platform/error/Error.h"
+#include "platform/firebird/ErrorCodes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 namespace velmora::publication {
 
@@ -93,17 +98,20 @@ Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& logi
     }
 }
 
-void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db, const Autoria& autoria)
-{
-    fb::Transaction tr(conexao);
-    audit::registraPublicacao(tr, autoria.escopo, autoria.usuario, d.titulo, d.inicio, d.fim);
-    const QString tabela = QStringLiteral("TAB_TRANSP_WEB");
-    const bool temPk = hasColumn(tr, tabela, QStringLiteral("PK_TAB_TRANSP_WEB"));
-    const bool temDb = hasColumn(tr, tabela, QStringLiteral("DB"));
-    const bool filtraDb = db >= 0 && temDb;
-    const QString chave = temPk ? QStringLiteral("PK_TAB_TRANSP_WEB") : QStringLiteral("CODIGO");
+namespace {
 
-    // A row of the exact period wins over one with no period, which is otherwise taken over.
+struct ColunasPortal {
+    bool pk = false;  // PK_TAB_TRANSP_WEB
+    bool db = false;  // DB
+};
+
+// Finds the document's row (one of the exact period first, else one with no period,
+// which is taken over) and updates it, or inserts one.
+void gravaDocumento(fb::Transaction& tr, const DocumentoPortal& d, int db, const ColunasPortal& tem)
+{
+    const bool filtraDb = db >= 0 && tem.db;
+    const QString chave = tem.pk ? QStringLiteral("PK_TAB_TRANSP_WEB") : QStringLiteral("CODIGO");
+
     // An empty entity is never written, so it is looked for as a missing one: otherwise
     // every republication would add another row.
     fb::Params busca{d.exercicio};
@@ -142,29 +150,107 @@ void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db, c
         tr.execute(
             QStringLiteral("UPDATE TAB_TRANSP_WEB SET %1 WHERE %2 = ?").arg(sets.join(QStringLiteral(", ")), chave),
             valores);
-    } else {
-        // Placeholder keys: the database's trigger gives the real ones.
-        QStringList novas{QStringLiteral("CODIGO")};
-        fb::Params todos{0};
-        if (temPk) {
-            novas << QStringLiteral("PK_TAB_TRANSP_WEB");
-            todos.add(static_cast<std::int64_t>(-1));
-        }
-        if (temDb) {
-            novas << QStringLiteral("DB");
-            todos.add(db >= 0 ? db : -1);
-        }
-        for (const fb::Value& v : valores.positional())
-            todos.add(v);
-        novas += colunas;
-        QStringList marcas;
-        for (qsizetype i = 0; i < novas.size(); ++i)
-            marcas << QStringLiteral("?");
-        tr.execute(QStringLiteral("INSERT INTO TAB_TRANSP_WEB (%1) VALUES (%2)")
-                       .arg(novas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
-                   todos);
+        return;
     }
-    tr.commit();
+    // Placeholder keys: the database's trigger gives the real ones.
+    QStringList novas{QStringLiteral("CODIGO")};
+    fb::Params todos{0};
+    if (tem.pk) {
+        novas << QStringLiteral("PK_TAB_TRANSP_WEB");
+        todos.add(static_cast<std::int64_t>(-1));
+    }
+    if (tem.db) {
+        novas << QStringLiteral("DB");
+        todos.add(db >= 0 ? db : -1);
+    }
+    for (const fb::Value& v : valores.positional())
+        todos.add(v);
+    novas += colunas;
+    QStringList marcas;
+    for (qsizetype i = 0; i < novas.size(); ++i)
+        marcas << QStringLiteral("?");
+    tr.execute(QStringLiteral("INSERT INTO TAB_TRANSP_WEB (%1) VALUES (%2)")
+                   .arg(novas.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", "))),
+               todos);
+}
+
+// The mutex of an entity's publications: its client record, locked until the
+// transaction ends (a row that does not exist yet cannot be locked). A database
+// without CADCLI has nothing to lock and is written unserialised.
+void travaEntidade(fb::Transaction& tr, int db)
+{
+    try {
+        if (db >= 0)
+            tr.query(QStringLiteral("SELECT DB FROM CADCLI WHERE DB = ? WITH LOCK"), {db});
+        else
+            tr.query(QStringLiteral("SELECT MEXER FROM CADCLI WITH LOCK"));
+    } catch (const fb::Error& e) {
+        if (!e.hasCode(fb::codes::relationUnknown) && !e.hasCode(fb::codes::fieldUnknown))
+            throw;
+    }
+}
+
+bool conflito(const fb::Error& e)
+{
+    for (const std::intptr_t c :
+         {fb::codes::deadlock, fb::codes::lockConflict, fb::codes::updateConflict, fb::codes::lockTimeout})
+        if (e.hasCode(c))
+            return true;
+    return false;
+}
+
+// How long a publication waits for the others of its entity before giving up.
+constexpr auto kEsperaConflito = std::chrono::seconds(30);
+
+}  // namespace
+
+void gravaDocumentos(fb::Attachment& conexao, const std::vector<DocumentoPortal>& documentos, int db,
+                     const Autoria& autoria)
+{
+    if (documentos.empty())
+        return;
+    if (autoria.escopo.compartilhado && db < 0)
+        throw Error(ErrorCategory::Refused,
+                    QStringLiteral("O conjunto consolidado das entidades não tem lugar no Portal da Transparência, "
+                                   "cujos documentos são de uma entidade: publique cada entidade."));
+    const audit::EscopoLog escopo = audit::escopoDaEntidade(autoria.escopo, db);
+    const auto limite = std::chrono::steady_clock::now() + kEsperaConflito;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            // No wait: a conflict is retried from the start, never waited on inside the transaction.
+            fb::Transaction tr(conexao, fb::Transaction::Mode::ReadCommittedNoWait);
+            travaEntidade(tr, db);
+            const QString tabela = QStringLiteral("TAB_TRANSP_WEB");
+            const ColunasPortal tem{hasColumn(tr, tabela, QStringLiteral("PK_TAB_TRANSP_WEB")),
+                                    hasColumn(tr, tabela, QStringLiteral("DB"))};
+            for (const DocumentoPortal& d : documentos) {
+                audit::registraPublicacao(tr, escopo, autoria.usuario, autoria.login, d.titulo, d.inicio, d.fim);
+                gravaDocumento(tr, d, db, tem);
+            }
+            tr.commit();
+            return;
+        } catch (const fb::Error& e) {
+            if (!conflito(e))
+                throw;
+            if (std::chrono::steady_clock::now() >= limite) {
+                fb::Error ocupado(QStringLiteral("O Portal da Transparência desta entidade está sendo gravado por "
+                                                 "outra publicação há mais de %1 segundos; nada foi publicado. "
+                                                 "Tente de novo em instantes.")
+                                      .arg(std::chrono::seconds(kEsperaConflito).count()),
+                                  e.codes(), e.sqlCode(), e.sqlState());
+                ocupado.setDetail(e.message());
+                throw ocupado;
+            }
+        }
+        // A random pause, longer as the attempts add up, so that the waiting runs do not meet again.
+        const int teto = 20 * std::min(tentativa, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + QRandomGenerator::global()->bounded(teto)));
+    }
+}
+
+void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db, const Autoria& autoria)
+{
+    gravaDocumentos(conexao, {d}, db, autoria);
 }
 
 DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,

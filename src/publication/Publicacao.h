@@ -14,6 +14,8 @@
 #include <QDate>
 #include <QString>
 
+#include <vector>
+
 namespace velmora::publication {
 
 // The right to publish: the installation's CADCLI.TRANSP_WEB is "S" and the 20th
@@ -47,12 +49,23 @@ struct DocumentoPortal {
 struct Autoria {
     audit::EscopoLog escopo;
     QString usuario;  // the session's user name
+    QString login;    // the session's login, by which SENHA gives the entry's CPF
 };
 
-// Finds or creates the document's row and writes its PDF, with its audit entry, in one
-// transaction: an error rolls everything back and is thrown. CODIGO is kept on
+// Finds or creates each document's row and writes its PDF, with its audit entry, all in
+// one transaction: an error rolls everything back and is thrown. CODIGO is kept on
 // republication; the PK_TAB_TRANSP_WEB and DB columns are written only where the table
-// has them.
+// has them; the audit entries carry the entity `db`.
+//
+// TAB_TRANSP_WEB has no unique key to keep one row per document, so concurrent
+// publications of an entity are serialised on its client record (CADCLI), locked
+// first in the transaction; a conflict is retried for a bounded time and then
+// thrown as an fb::Error with a Portuguese message (the engine's text in its detail).
+// On a database shared by several entities `db` must name one: the portal's rows are
+// an entity's, and a consolidated document is refused (Error, Refused).
+void gravaDocumentos(fb::Attachment& conexao, const std::vector<DocumentoPortal>& documentos, int db,
+                     const Autoria& autoria);
+// One document: gravaDocumentos of it alone.
 void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& documento, int db, const Autoria& autoria);
 
 struct ClientePublicacao {

@@ -2,6 +2,8 @@
 
 #include "platform/dataset/DataPacket.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -49,6 +51,23 @@ QString importedPath(const QString& path)
     return path.left(start) + QStringLiteral("_IMPORTADO_") + path.mid(start);
 }
 
+QString refusedPath(const QString& path)
+{
+    const qsizetype start = nameStart(path);
+    return path.left(start) + QStringLiteral("_RECUSADO_") + path.mid(start);
+}
+
+QString confereDataPacket(const QByteArray& bytes)
+{
+    ds::MemTable table;
+    try {
+        ds::readDataPacket(table, bytes);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return table.fieldCount() > 0 ? QString() : QStringLiteral("o documento não tem nenhum campo");
+}
+
 std::optional<QByteArray> XmlStore::read(const QString& path)
 {
     const auto row = conexao_->queryOne(
@@ -69,16 +88,44 @@ void XmlStore::write(const QString& path, const QByteArray& bytes, const PassoTr
     tr.commit();
 }
 
+void XmlStore::recusa(const QString& path, const QString& motivo, bool move)
+{
+    QString linha = QStringLiteral("O arquivo %1 não foi importado: %2; o documento guardado na base de dados "
+                                   "continua valendo")
+                        .arg(QDir::toNativeSeparators(path), motivo.simplified());
+    // Moved aside, it is told once; where it cannot be moved it is told at every load.
+    if (move && !QFileInfo::exists(refusedPath(path)) && QFile::rename(path, refusedPath(path)))
+        linha += QStringLiteral(" (o arquivo foi renomeado para %1)").arg(QFileInfo(refusedPath(path)).fileName());
+    linha += QLatin1Char('.');
+    if (aviso_)
+        aviso_(linha);
+    else
+        qWarning().noquote() << linha;
+}
+
 void XmlStore::importLocal(const QString& path)
 {
     // A bare name has no local folder: the working directory is never looked at.
-    if (nameStart(path) == 0 || !QFileInfo(path).isFile())
+    if (nameStart(path) == 0)
         return;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    // A device or a pipe would be read without end, or block.
+    if (!info.isFile())
+        return recusa(path, QStringLiteral("não é um arquivo comum"), false);
+    if (info.size() > kMaiorDocumentoLocal)
+        return recusa(path, QStringLiteral("tem mais de %1 MB").arg(kMaiorDocumentoLocal / (1024 * 1024)), true);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;
-    write(path, file.readAll());
+        return recusa(path, QStringLiteral("não pode ser lido (%1)").arg(file.errorString()), false);
+    const QByteArray bytes = file.read(kMaiorDocumentoLocal + 1);
     file.close();
+    if (bytes.size() > kMaiorDocumentoLocal)
+        return recusa(path, QStringLiteral("tem mais de %1 MB").arg(kMaiorDocumentoLocal / (1024 * 1024)), true);
+    if (const QString motivo = confere_ ? confere_(bytes) : QString(); !motivo.isEmpty())
+        return recusa(path, motivo, true);
+    write(path, bytes);
     moveAside(path);
 }
 

@@ -7,7 +7,10 @@
 // An older local copy of a document (a file of the same name in the local data
 // folder) is taken over by the first load or existence check and then moved to
 // "_IMPORTADO_" + its name, so that it is not imported again; a save moves it aside
-// without importing it.
+// without importing it. A copy is read and checked before it is stored: one that is
+// not a regular file, is too large or is no document of the kind expected is not
+// imported (a regular file is moved to "_RECUSADO_" + its name), the stored document
+// stays as it was, and one line says why.
 //
 //   XmlStore store(conexao.att());
 //   store.save(tabela, pasta + "ASSINATURA_RELATORIO_SAUDE.XML");
@@ -28,10 +31,26 @@ namespace velmora::publication {
 QString storedName(const QString& path);
 // Where a local copy goes once imported: its folder, "_IMPORTADO_" and its file name as given.
 QString importedPath(const QString& path);
+// Where a local copy that was not imported goes: its folder, "_RECUSADO_" and its file name.
+QString refusedPath(const QString& path);
+
+// The largest local copy read: a settings document is a few kilobytes.
+inline constexpr qint64 kMaiorDocumentoLocal = 4 * 1024 * 1024;
+
+// Why bytes are not a document of the kind expected; empty when they are.
+using ConfereDocumento = std::function<QString(const QByteArray&)>;
+// A readable data packet with at least one field.
+QString confereDataPacket(const QByteArray& bytes);
 
 class XmlStore {
 public:
     explicit XmlStore(fb::Attachment& conexao) : conexao_(&conexao) {}
+
+    // What a local copy must be to be imported (by default confereDataPacket).
+    void setConferencia(ConfereDocumento confere) { confere_ = std::move(confere); }
+    // Where the line about a copy not imported goes (by default Qt's warning channel,
+    // standard error).
+    void setAviso(std::function<void(const QString&)> aviso) { aviso_ = std::move(aviso); }
 
     // Writes the table (its change log merged first) under the name of `path`. An
     // empty table writes nothing and moves nothing. Each save replaces the whole
@@ -54,7 +73,11 @@ public:
     void write(const QString& path, const QByteArray& bytes, const PassoTransacao& antes = {});
 
 private:
+    void recusa(const QString& path, const QString& motivo, bool move);
+
     fb::Attachment* conexao_;
+    ConfereDocumento confere_ = confereDataPacket;
+    std::function<void(const QString&)> aviso_;
 };
 
 }  // namespace velmora::publication

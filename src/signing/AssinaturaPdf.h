@@ -24,7 +24,13 @@ struct Certificado {
     QString titular;  // the subject's common name
     QDateTime validoDe;
     QDateTime validoAte;
+    QByteArray der;  // the certificate itself, for the checks of its uses
 };
+
+// Why a certificate (DER) cannot sign documents: its key usage lacks digital signature
+// and non-repudiation, or its extended key usage names no use that signs documents
+// (server authentication only, say). Empty when it can, or when it cannot be read.
+QString usoImpedeAssinatura(const QByteArray& der);
 
 struct DadosAssinatura {
     QString motivo;
@@ -40,10 +46,12 @@ std::vector<Certificado> certificadosDisponiveis();
 class Assinador {
 public:
     // Imports the file into a private NSS database (owner-only folder, removed with the
-    // object); the password reaches pk12util through an owner-only file, removed at
-    // once. Throws Error (InvalidInput) with one line for a missing file, a file that
-    // is not PKCS#12, a wrong password, a certificate without a private key or out of
-    // its validity.
+    // object, and on SIGINT/SIGTERM; its key under a random password of this process).
+    // The passwords reach certutil and pk12util through pipes (/dev/fd/N), never a file
+    // or an argument, and the tools inherit no environment but PATH. Throws Error
+    // (InvalidInput) with one line for a missing file, a file that is not PKCS#12, a
+    // wrong password, a certificate without a private key, out of its validity or
+    // that cannot sign documents.
     static std::unique_ptr<Assinador> dePkcs12(const QString& arquivo, QByteArray senha);
     // A certificate of the user's NSS database, by nickname; same checks.
     static std::unique_ptr<Assinador> doBancoNss(const QString& apelido);
@@ -54,7 +62,10 @@ public:
 
     const Certificado& certificado() const { return certificado_; }
 
-    // The signed document; throws Error (Output) when poppler cannot sign it.
+    // The signed document; throws Error (Output) when poppler cannot sign it. The
+    // signature is invisible and draws no text. Signing is bounded in time: past the
+    // limit the process ends with one line (after the private folders are removed)
+    // rather than run on.
     QByteArray assina(const QByteArray& pdf, const DadosAssinatura& dados) const;
     // Signs the file in place (a signed copy replaces it only once it is complete).
     void assinaArquivo(const QString& caminho, const DadosAssinatura& dados) const;

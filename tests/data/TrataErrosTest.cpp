@@ -340,6 +340,13 @@ TEST(AppException, ErrorKinds)
     EXPECT_EQ(numbered.tipo, TipoErro::ServidorNumerado);
     EXPECT_EQ(numbered.numero, 335544665);
 
+    // An update conflict is told by its own number, not by the "deadlock" that comes first.
+    const auto conflict =
+        classificaErro(Error(S("deadlock\nupdate conflicts with concurrent update\nconcurrent transaction number is 9"),
+                             {335544336, 335544451, 335545096}));
+    EXPECT_EQ(conflict.tipo, TipoErro::ServidorNumerado);
+    EXPECT_EQ(conflict.numero, 335544451);
+
     const auto driver = classificaErro(Error(S("Dynamic SQL Error\nTable unknown\nXYZ"), {335544569, 335544580}));
     EXPECT_EQ(driver.tipo, TipoErro::AcessoDados);
     EXPECT_EQ(driver.texto, S("Dynamic SQL Error\nTable unknown\nXYZ"));

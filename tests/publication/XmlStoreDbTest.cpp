@@ -143,6 +143,29 @@ TEST_F(XmlStoreDb, LocalCopyIsImportedOnceAndMovedAside)
     EXPECT_TRUE(store.exists(kDocumentoAssinaturas));
 }
 
+// A local copy that is no data packet is not stored: the stored document stays, the
+// copy is set aside as refused and one line says so, once.
+TEST_F(XmlStoreDb, ABadLocalCopyIsNotImported)
+{
+    XmlStore store(att());
+    QStringList avisos;
+    store.setAviso([&](const QString& linha) { avisos << linha; });
+    const QString path = folder_ + kDocumentoAssinaturas;
+    ds::MemTable saved = signatures(QStringLiteral("GUARDADO"));
+    store.save(saved, path);
+
+    writeFile(path, "nao e XML");
+    ds::MemTable t;
+    ASSERT_TRUE(store.load(t, path));
+    EXPECT_EQ(t.asString(QStringLiteral("NOME_ESQUERDA")), QStringLiteral("GUARDADO"));
+    ASSERT_TRUE(store.load(t, path));
+    ASSERT_EQ(avisos.size(), 1) << avisos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(avisos.front().contains(QStringLiteral("não foi importado"))) << avisos.front().toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(refusedPath(path)));
+    QFile::remove(refusedPath(path));
+}
+
 // A signature document as the Windows suite stored it: WIN1252 text with no encoding
 // named, blanks after the declaration, required fields, SUBTYPE attributes, a bin.hex
 // memo, character references with leading zeros, r8 and string.uni fields, RowState.

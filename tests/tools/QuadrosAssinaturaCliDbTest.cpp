@@ -13,8 +13,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace velmora;
 
@@ -23,6 +26,8 @@ namespace {
 using CliRun = velmora::testing::ProgramRun;
 
 const QString kSenha = QStringLiteral("Senha-Secreta-42");
+// The database's password in the tool's environment: the NSS tools must not inherit it.
+const QString kSenhaBanco = QStringLiteral("Banco-Secreto-77");
 
 QString workDir()
 {
@@ -44,7 +49,7 @@ QString run(const QString& program, const QStringList& args, const QString& dir 
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-CliRun runCli(const QStringList& args, const QString& senha = kSenha)
+QProcessEnvironment cliEnv(const QString& senha)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), at(QStringLiteral("demo")));
@@ -55,7 +60,13 @@ CliRun runCli(const QStringList& args, const QString& senha = kSenha)
     env.insert(QStringLiteral("PATH"),
                at(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.remove(QStringLiteral("VELMORA_CHAVE_SENHA"));
-    return velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN), args, env);
+    env.insert(QStringLiteral("VELMORA_DB_PASSWORD"), kSenhaBanco);
+    return env;
+}
+
+CliRun runCli(const QStringList& args, const QString& senha = kSenha)
+{
+    return velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN), args, cliEnv(senha));
 }
 
 fb::Attachment demo()
@@ -154,16 +165,46 @@ protected:
         run(openssl, {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"),
                       QStringLiteral("ek.pem"), QStringLiteral("-in"), QStringLiteral("ec.pem"), QStringLiteral("-out"),
                       QStringLiteral("vencido.p12"), QStringLiteral("-passout"), pass});
+        // A certificate for a web server (key encipherment, server authentication), and
+        // one whose name has CJK characters, an emoji and a right-to-left override.
+        const struct {
+            const char* nome;
+            QString subject;
+            QStringList extras;
+        } outros[] = {
+            {"servidor",
+             QStringLiteral("/CN=Servidor Web"),
+             {QStringLiteral("-addext"), QStringLiteral("keyUsage=keyEncipherment"), QStringLiteral("-addext"),
+              QStringLiteral("extendedKeyUsage=serverAuth")}},
+            {"nome-raro", QStringLiteral("/CN=会计 Contadora \U0001F9FE \u202ETeste"), {QStringLiteral("-utf8")}},
+        };
+        for (const auto& o : outros) {
+            const QString nome = QString::fromLatin1(o.nome);
+            run(openssl,
+                QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                            nome + QStringLiteral(".key"), QStringLiteral("-out"), nome + QStringLiteral(".pem"),
+                            QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"), o.subject}
+                    + o.extras);
+            run(openssl, {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"),
+                          nome + QStringLiteral(".key"), QStringLiteral("-in"), nome + QStringLiteral(".pem"),
+                          QStringLiteral("-out"), nome + QStringLiteral(".p12"), QStringLiteral("-passout"), pass,
+                          QStringLiteral("-name"), nome});
+            ASSERT_FALSE(readAll(at(nome + QStringLiteral(".p12"))).isEmpty()) << o.nome;
+        }
         writeFile(at(QStringLiteral("texto.p12")), "isto não é um certificado\n");
         ASSERT_FALSE(readAll(at(QStringLiteral("valido.p12"))).isEmpty());
         ASSERT_FALSE(readAll(at(QStringLiteral("vencido.p12"))).isEmpty());
 
-        const QString wrapper = at(QStringLiteral("bin/pk12util"));
-        writeFile(wrapper,
-                  QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nenv >> '%2'\nexec /usr/bin/pk12util \"$@\"\n")
-                      .arg(at(QStringLiteral("pk12util.args")), at(QStringLiteral("pk12util.env")))
-                      .toUtf8());
-        QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString tool : {QStringLiteral("pk12util"), QStringLiteral("certutil")}) {
+            const QString wrapper = at(QStringLiteral("bin/") + tool);
+            writeFile(wrapper, QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nenv >> '%2'\n/usr/bin/%3 \"$@\"\n"
+                                              "status=$?\ntouch '%4'\nexit $status\n")
+                                   .arg(at(tool + QStringLiteral(".args")), at(tool + QStringLiteral(".env")), tool,
+                                        at(tool + QStringLiteral(".feito")))
+                                   .toUtf8());
+            QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         writeFile(at(QStringLiteral("SAUDE.sessao")), "LoginUsuario=SAUDE\nNomeUsuario=Teste\nCodigoUsuario=1\n"
                                                       "SituacaoAcesso=A\nPermissaoModulo=T\nLoginSenha=SAUDE\n");
     }
@@ -208,7 +249,12 @@ TEST_F(QuadrosAssinaturaCli, SignedPdfVerifiesReadsAsTheStatementAndBreaksWhenCh
     const QByteArray argumentos = readAll(at(QStringLiteral("pk12util.args")));
     EXPECT_FALSE(argumentos.isEmpty()) << "pk12util was asked";
     EXPECT_FALSE(argumentos.contains(kSenha.toUtf8())) << argumentos.toStdString();
-    EXPECT_FALSE(readAll(at(QStringLiteral("pk12util.env"))).contains(kSenha.toUtf8())) << "nor its environment";
+    for (const char* tool : {"pk12util.env", "certutil.env"}) {
+        const QByteArray env = readAll(at(QString::fromLatin1(tool)));
+        EXPECT_FALSE(env.isEmpty()) << tool;
+        EXPECT_FALSE(env.contains(kSenha.toUtf8())) << tool << ": nor its environment";
+        EXPECT_FALSE(env.contains(kSenhaBanco.toUtf8())) << tool << ": nor the database's password";
+    }
     EXPECT_TRUE(QDir(at(QStringLiteral("tmp"))).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -226,6 +272,8 @@ TEST_F(QuadrosAssinaturaCli, EachBadCertificateIsOneLineAndNoFile)
         {"not PKCS#12", "texto.p12", kSenha, "não é um certificado PKCS#12"},
         {"no private key", "semchave.p12", kSenha, "não tem a chave privada"},
         {"missing file", "nenhum.p12", kSenha, "Arquivo de certificado não encontrado"},
+        {"empty password", "valido.p12", QString(), "Senha do certificado incorreta"},
+        {"cannot sign", "servidor.p12", kSenha, "não pode assinar documentos"},
     };
     const QString saida = at(QStringLiteral("saida/recusado.pdf"));
     for (const Caso& c : casos) {
@@ -236,7 +284,8 @@ TEST_F(QuadrosAssinaturaCli, EachBadCertificateIsOneLineAndNoFile)
         EXPECT_EQ(r.status, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.mensagem))) << r.err.toStdString();
         EXPECT_FALSE(r.err.trimmed().contains(QLatin1Char('\n'))) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains(c.senha));
+        if (!c.senha.isEmpty())
+            EXPECT_FALSE(r.err.contains(c.senha));
         EXPECT_FALSE(QFile::exists(saida));
     }
 }
@@ -256,6 +305,64 @@ TEST_F(QuadrosAssinaturaCli, PublishedDocumentKeepsItsSignature)
     const QString sig = pdfsig(blob);
     EXPECT_TRUE(sig.contains(QStringLiteral("Signature is Valid."))) << sig.toStdString();
     EXPECT_TRUE(sig.contains(QStringLiteral("Total document signed"))) << sig.toStdString();
+}
+
+// A name the signature's font cannot show once made the signer loop without end.
+TEST_F(QuadrosAssinaturaCli, ACertificateWithCjkEmojiAndDirectionMarksSigns)
+{
+    const QString assinado = at(QStringLiteral("saida/nome-raro.pdf"));
+    const CliRun r = runCli(
+        q1T1(assinado) + QStringList{QStringLiteral("--assinar-certificado"), at(QStringLiteral("nome-raro.p12"))});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString sig = pdfsig(assinado);
+    EXPECT_TRUE(sig.contains(QStringLiteral("Signature is Valid."))) << sig.toStdString();
+    EXPECT_TRUE(sig.contains(QStringLiteral("会计"))) << sig.toStdString();
+}
+
+// A run stopped while it holds the certificate: SIGTERM removes its private folder; after
+// SIGKILL (which nothing can catch) the folder's key is still closed to anyone without
+// the run's random password.
+TEST_F(QuadrosAssinaturaCli, AStoppedRunLeavesNoUsableKey)
+{
+    for (const int sinal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sinal);
+        QDir(at(QStringLiteral("tmp"))).removeRecursively();
+        QDir().mkpath(at(QStringLiteral("tmp")));
+        QFile::remove(at(QStringLiteral("pk12util.feito")));
+        QProcess p;
+        p.setProcessEnvironment(cliEnv(kSenha));
+        p.start(QStringLiteral(VELMORA_QUADROS_BIN),
+                QStringList{QStringLiteral("--quadro"), QStringLiteral("todos"), QStringLiteral("--periodo"),
+                            QStringLiteral("T1"), QStringLiteral("--formato"), QStringLiteral("pdf"),
+                            QStringLiteral("--demo"), QStringLiteral("--saida"), at(QStringLiteral("saida/")),
+                            QStringLiteral("--assinar-certificado"), at(QStringLiteral("valido.p12"))});
+        ASSERT_TRUE(p.waitForStarted());
+        // Stopped once the certificate is in its private database, while the statements print.
+        for (int i = 0; i < 6000 && !QFile::exists(at(QStringLiteral("pk12util.feito"))); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(QFile::exists(at(QStringLiteral("pk12util.feito"))));
+        ::kill(pid_t(p.processId()), sinal);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList pastas = QDir(at(QStringLiteral("tmp")))
+                                       .entryList({QStringLiteral("velmora-certificado-*")}, QDir::Dirs | QDir::Hidden);
+        if (sinal == SIGTERM) {
+            EXPECT_TRUE(pastas.isEmpty()) << pastas.join(QLatin1Char(' ')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(pastas.size(), 1);
+        QProcess exporta;
+        exporta.start(QStringLiteral("/usr/bin/pk12util"),
+                      {QStringLiteral("-o"), at(QStringLiteral("tmp/roubado.p12")), QStringLiteral("-n"),
+                       QStringLiteral("Contadora Teste"), QStringLiteral("-d"),
+                       QStringLiteral("sql:") + at(QStringLiteral("tmp/")) + pastas.front() + QStringLiteral("/nss"),
+                       QStringLiteral("-K"), QString(), QStringLiteral("-W"), QStringLiteral("x")});
+        ASSERT_TRUE(exporta.waitForFinished(60000));
+        EXPECT_NE(exporta.exitCode(), 0) << "the key is not exported with an empty password";
+        EXPECT_FALSE(QFile::exists(at(QStringLiteral("tmp/roubado.p12")))
+                     && !readAll(at(QStringLiteral("tmp/roubado.p12"))).isEmpty());
+    }
+    QDir(at(QStringLiteral("tmp"))).removeRecursively();
+    QDir().mkpath(at(QStringLiteral("tmp")));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // the login comes from the environment, and a wrong password has its own status.
 
 #include "TempDatabase.h"
+#include "platform/cipher/TextCipher.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/SuiteDatabase.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <memory>
@@ -116,6 +119,62 @@ TEST_F(QuadrosCliServer, EightConcurrentQuadroOneBuildsAllSucceedAlike)
     }
     const auto left = att_.queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM RECTAB WHERE CODRENUMERO = 'velho'"));
     EXPECT_EQ(fb::toInt64((*left)[QStringLiteral("N")]), 0) << "one of the builds brought the numbers up to date";
+}
+
+// Eight runs publish Quadro 1 of the first quarter at once, twice: the first round
+// creates the portal row, the second republishes onto it. The statement is built from
+// one collection of 500.00 on 31/03/2025 (own taxes); SAUDE may publish.
+TEST_F(QuadrosCliServer, ConcurrentPublicationsKeepOneRowPerDocumentAndAllSucceed)
+{
+    const QByteArray chave = "K3Y9";
+    const auto cifrado = [&](const QByteArray& texto) {
+        return QStringDecoder("windows-1252").decode(cipher::encipherText(texto, chave));
+    };
+    QByteArray permissao(30, 'N');
+    permissao[19] = 'S';
+    att_.execute(QStringLiteral("UPDATE CADCLI SET TRANSP_WEB = 'S'"));
+    att_.execute(QStringLiteral("INSERT INTO SENHA (PK_SENHA, CODIGO, LOGIN, NOME, PERMISSAO) "
+                                "VALUES (-1, ?, 'SAUDE', 'SAUDE', ?)"),
+                 {cifrado("SAUDE"), cifrado(permissao)});
+    att_.execute(QStringLiteral("INSERT INTO CONDIA_TCE (CODRE, BALCO, DATAE, IE, DEBIT, CREDI) "
+                                "VALUES ('11125001', '621200000', '2025-03-31', 1, 0, 500)"));
+    const QString sessao = velmora::testing::testTmpDir() + QStringLiteral("/cli-servidor-saude.sessao");
+    QFile arquivo(sessao);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("LoginUsuario=SAUDE\nNomeUsuario=SAUDE\nCodigoUsuario=1\nSituacaoAcesso=A\nPermissaoModulo=T\n"
+                  "LoginSenha=SAUDE\n");
+    arquivo.close();
+
+    for (int rodada = 1; rodada <= 2; ++rodada) {
+        SCOPED_TRACE(rodada);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 8; ++i) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELMORA_HOME"),
+                       velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+            env.insert(QStringLiteral("VELMORA_DB_USER"), QStringLiteral("SYSDBA"));
+            env.insert(QStringLiteral("VELMORA_DB_PASSWORD"), password_);
+            env.insert(QStringLiteral("VELMORA_CHAVE_SENHA"), QString::fromLatin1(chave));
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral(VELMORA_QUADROS_BIN),
+                     {QStringLiteral("--banco"), database_, QStringLiteral("--quadro"), QStringLiteral("1"),
+                      QStringLiteral("--periodo"), QStringLiteral("T1"), QStringLiteral("--publicar"),
+                      QStringLiteral("--sessao"), sessao});
+            runs.push_back(std::move(p));
+        }
+        for (auto& p : runs) {
+            ASSERT_TRUE(p->waitForFinished(300000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        }
+        const auto rows = att_.query(QStringLiteral("SELECT EXERCICIO, ENTIDADE, GRUPO, SUBGRUPO, CODIGOREL, PERIODO, "
+                                                    "COUNT(*) AS N FROM TAB_TRANSP_WEB GROUP BY 1, 2, 3, 4, 5, 6"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(fb::toInt64(rows.front()[QStringLiteral("N")]), 1) << "one row per document";
+        const auto log =
+            att_.queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM LOG_DB WHERE TABELA = 'TAB_TRANSP_WEB'"));
+        EXPECT_EQ(fb::toInt64((*log)[QStringLiteral("N")]), 8 * rodada) << "one audit entry per publication";
+    }
 }
 
 }  // namespace

@@ -41,7 +41,19 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         const QString temp = work.filePath(QStringLiteral("%1.pdf").arg(i));
         temporary << temp;
 
+        ds::MemTable cliente;  // the header's own tables, when its name is not the record's
+        ds::MemTable logo;
         QuadroReport modulo(*job.quadros[i], job.conexao);
+        if (!job.nomeCliente.isEmpty()) {
+            loadHeaderTables(modulo.connection(), cliente, logo, job.db);
+            if (cliente.isActive() && !cliente.isEmpty() && cliente.hasField(QStringLiteral("CLNT1"))) {
+                cliente.first();
+                cliente.edit();
+                cliente.setValue(QStringLiteral("CLNT1"), job.nomeCliente);
+                cliente.post();
+            }
+            modulo.setHeaderTables(&cliente, &logo);
+        }
         modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
         modulo.baseCompartilhada = job.compartilhada;

@@ -28,6 +28,9 @@ struct PdfJob {
     QString exercicio;           // the client's fiscal year, for the footer's version suffix
     int db = -1;                 // entity number of a shared database (-1: not shared)
     bool compartilhada = false;  // a shared database (db -1: consolidated)
+    // The name the header prints instead of the client record's: the consolidated set
+    // is no single entity's. Empty: the record's own.
+    QString nomeCliente;
     // The signature step of each report module; unset: the blocks are hidden.
     std::function<void(statements::QuadroReport&)> applySignatures;
     // Publication after each print with a reference period; unset: nothing is published.

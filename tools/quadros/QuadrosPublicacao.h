@@ -25,8 +25,8 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
 int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem,
                      const publication::Autoria& autoria);
 
-// Who writes, for the audit entries: the session's user (none without a session) and
-// the client record's entity.
+// Who writes, for the audit entries: the session's user and login (none without a
+// session) and the client record of entity `db`.
 publication::Autoria autoriaDaSessao(data::ConexaoBanco& conexao, int db, const QString& arquivoSessao);
 
 // The installation's and the user's right to publish; throws PublicationRefused with

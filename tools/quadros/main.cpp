@@ -550,6 +550,15 @@ int run(const Options& o, Progress& progress)
     conexao.params() = params;
     conexao.open();
     const std::vector<Alvo> alvos = resolveTargets(conexao, QString::fromStdString(o.entidade), db);
+    // The portal keeps an entity's documents: the consolidated set has no row of its own there,
+    // and in an entity's it would replace that entity's document. Refused before anything prints.
+    if (o.publicar)
+        for (const Alvo& alvo : alvos)
+            if (alvo.client.entidade.compartilhada && alvo.client.db < 0)
+                throw PublicationRefused(
+                    QStringLiteral("Publicação não autorizada: o conjunto consolidado (--entidade todas) não tem lugar "
+                                   "no Portal da Transparência, que guarda os documentos de cada entidade; publique "
+                                   "com --entidade N, uma entidade por vez."));
     const QString saida = QString::fromStdString(o.saida);
     if (alvos.size() > 1 && !saida.isEmpty() && !QFileInfo(saida).isDir() && !saida.endsWith(QLatin1Char('/')))
         throw Error(ErrorCategory::InvalidInput,
@@ -601,6 +610,8 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
                periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
                client.db};
     job.compartilhada = client.entidade.compartilhada;
+    if (client.entidade.compartilhada && client.db < 0)
+        job.nomeCliente = client.nome;
     if (o.grafico) {
         // The points are computed once; the page takes the sheet of the statement it follows.
         job.extraPages = [serie = serieGrafico(o, r, periodo, att, client, progress),
@@ -640,20 +651,19 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
             documentos.push_back(std::move(d));
         };
     }
+    // The audit entries are the published entity's, whatever entity the session names.
     const publication::Autoria autoria =
-        o.publicar ? autoriaDaSessao(conexao, r.sessaoDb, QString::fromStdString(o.sessao)) : publication::Autoria{};
+        o.publicar ? autoriaDaSessao(conexao, client.db, QString::fromStdString(o.sessao)) : publication::Autoria{};
+    // Every statement of the run in one transaction: all published, or none.
     auto publishAll = [&] {
-        for (const publication::DocumentoPortal& d : documentos) {
-            if (d.pdf.isEmpty())
-                continue;  // nothing was printed
-            try {
-                publication::gravaTranspWeb(att, d, client.db, autoria);
-            } catch (const Error& e) {
-                throw Error(e.category(), publication::mensagemErroPublicacao(e.message()));
-            }
-            progress.clear();
+        std::vector<publication::DocumentoPortal> impressos;
+        for (publication::DocumentoPortal& d : documentos)
+            if (!d.pdf.isEmpty())  // nothing was printed
+                impressos.push_back(std::move(d));
+        publication::gravaDocumentos(att, impressos, client.db, autoria);
+        progress.clear();
+        for (const publication::DocumentoPortal& d : impressos)
             printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
-        }
     };
 
     if (r.formato == QLatin1String("pdf")) {

@@ -362,7 +362,7 @@ signing::DadosAssinatura MainWindow::dadosAssinatura(const QString& periodo)
 publication::Autoria MainWindow::autoria()
 {
     data::TCadCli* cadcli = tdm_.CADCLI();
-    return {cadcli ? audit::escopoDe(*cadcli) : audit::EscopoLog{}, tdm_.getVORN_Usuario()};
+    return {cadcli ? audit::escopoDe(*cadcli) : audit::EscopoLog{}, tdm_.getVORN_Usuario(), tdm_.sessao().loginSenha()};
 }
 
 void MainWindow::publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
