@@ -287,7 +287,8 @@ TEST_F(ManutencaoCli, ATruncatedBackupNeverReplacesTheLiveDatabase)
         r = runCli(
             {QStringLiteral("--detalhes"), QStringLiteral("restaurar"), cut, dir_ + QStringLiteral("/NOVO.FDB")});
         EXPECT_EQ(r.status, 7) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Detalhes: ERROR: Backup incomplete"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Detalhes: gbak:"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << "the engine's prompt: " << r.out.toStdString();
         EXPECT_EQ(files(), (QStringList{QStringLiteral("VORN2025.FDB"), QStringLiteral("copia.fbk"),
                                         QStringLiteral("corte.fbk")}));
         QFile::remove(cut);
@@ -378,7 +379,8 @@ TEST_F(ManutencaoCli, ASignalStopsALongScript)
         p.start(QStringLiteral(VELMORA_MANUTENCAO_BIN), {QStringLiteral("--banco"), source_, QStringLiteral("script"),
                                                          script, QStringLiteral("--numero"), QStringLiteral("3")});
         ASSERT_TRUE(p.waitForStarted());
-        // Sent once the program catches the signal (its handler comes before the script).
+        // Sent once the engine has attached (it sets a handler of its own then), which
+        // is after the script began: the program must still take the signal itself.
         const QString status_ = QStringLiteral("/proc/%1/status").arg(p.processId());
         for (;;) {
             QFile st(status_);

@@ -19,6 +19,11 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 using namespace velmora;
 using quadros::ExitStatus;
@@ -61,22 +66,29 @@ void linha(const QString& texto)
     std::cerr << texto.toStdString() << std::endl;
 }
 
-// Set by SIGINT or SIGTERM; a script stops after its current statement.
+// SIGINT and SIGTERM are blocked in every thread (the engine's too, which would
+// otherwise take them to shut its connections down and carry on) and taken by one
+// watcher. During a script they ask it to stop after the current statement (a second
+// one ends the program at once); at any other time they end the program.
 std::atomic<int> sinalRecebido{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<bool> scriptEmCurso{false};
 
-extern "C" void anotaSinal(int sinal)
+void vigiaSinais()
 {
-    sinalRecebido.store(sinal);
-}
-
-void instalaSinais()
-{
-    struct sigaction acao {};
-    acao.sa_handler = anotaSinal;
-    sigemptyset(&acao.sa_mask);
-    sigaction(SIGINT, &acao, nullptr);
-    sigaction(SIGTERM, &acao, nullptr);
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    sigaddset(&sinais, SIGINT);
+    sigaddset(&sinais, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+    std::thread([sinais] {
+        for (;;) {
+            int sinal = 0;
+            if (sigwait(&sinais, &sinal) != 0)
+                continue;
+            if (!scriptEmCurso.load() || sinalRecebido.exchange(sinal) != 0)
+                std::_Exit(128 + sinal);
+        }
+    }).detach();
 }
 
 audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
@@ -148,8 +160,8 @@ int script(audit::Manutencao& m, const Opcoes& o)
                     QStringLiteral("Não foi possível ler o script %1.").arg(QString::fromStdString(o.arquivo)));
     // Scripts written on the suite's Windows computers are WIN1252.
     const QString texto = config::textoArquivo(arquivo.readAll());
-    instalaSinais();
     m.setSinalParada(&sinalRecebido);
+    scriptEmCurso = true;
     if (m.executaScript(texto, o.numero, o.transacao, !o.semLog)) {
         linha(QStringLiteral("Script executado."));
         return quadros::Sucesso;
@@ -170,6 +182,15 @@ int script(audit::Manutencao& m, const Opcoes& o)
 int executa(const std::string& comando, const Opcoes& o)
 {
     const bool restaurar = comando == "restaurar";
+    // The embedded engine's utilities write their prompts to standard output, in
+    // English; these jobs say everything on standard error.
+    if (restaurar || comando == "backup" || comando == "varrer" || comando == "validar") {
+        std::fflush(stdout);
+        if (const int nada = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nada >= 0) {
+            ::dup2(nada, STDOUT_FILENO);
+            ::close(nada);
+        }
+    }
     audit::Manutencao m(parametros(o, restaurar ? o.destino : o.banco));
     // Only a restore makes the database; everything else needs it there.
     if (!restaurar && !m.local().remoto() && !QFileInfo::exists(m.local().banco))
@@ -217,6 +238,7 @@ int executa(const std::string& comando, const Opcoes& o)
 
 int main(int argc, char** argv)
 {
+    vigiaSinais();  // before any other thread starts
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 
@@ -262,6 +284,13 @@ int main(int argc, char** argv)
             ajuda->group("Opções");
     if (const int lido = cli::parseMain(linhaComando, argc, argv); lido >= 0)
         return lido;
+
+    // The embedded engine's restore asks on standard input for the rest of a cut
+    // backup ("Press return to reopen that file"): it must read end of file, not wait.
+    if (const int nada = ::open("/dev/null", O_RDONLY | O_CLOEXEC); nada >= 0) {
+        ::dup2(nada, STDIN_FILENO);
+        ::close(nada);
+    }
 
     int status = quadros::Sucesso;
     try {
