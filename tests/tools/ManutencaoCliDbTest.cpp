@@ -192,12 +192,23 @@ TEST_F(ManutencaoCli, FailuresHaveTheirStatusAndOneLine)
          3,
          QStringLiteral("Base de dados não encontrada")},
         {{QStringLiteral("versao")}, 2, QStringLiteral("--banco")},
+        // The engine's backup errors in Portuguese; its words only with --detalhes.
+        {{QStringLiteral("restaurar"), dir_ + QStringLiteral("/nao-existe.fbk"), dir_ + QStringLiteral("/N1.FDB")},
+         7,
+         QStringLiteral("O Firebird não conseguiu abrir o arquivo de backup")},
+        {{QStringLiteral("restaurar"), existing, dir_ + QStringLiteral("/N2.FDB")},
+         7,
+         QStringLiteral("o arquivo pode não ser um backup válido")},
+        {{QStringLiteral("--banco"), source_, QStringLiteral("backup"), dir_ + QStringLiteral("/nao/existe.fbk")},
+         7,
+         QStringLiteral("O Firebird não conseguiu abrir o arquivo de backup")},
         {{QStringLiteral("--banco"), source_}, 2, QStringLiteral("Falta o comando")},
     };
     for (const Caso& c : casos) {
         const CliRun r = runCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.line)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Exiting before completion"))) << r.err.toStdString();
     }
     fb::Attachment att = fb::Attachment::attach(params(source_));
     EXPECT_EQ(summary(att).toStdString(), "3 60.75 Saúde|Educação|Obras");

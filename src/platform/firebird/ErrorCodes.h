@@ -35,6 +35,17 @@ inline constexpr std::intptr_t netWriteError = 335544727;     // error writing d
 inline constexpr std::intptr_t lostDbConnection = 335544741;  // connection lost to database
 inline constexpr std::intptr_t cancelled = 335544794;         // operation was cancelled
 inline constexpr std::intptr_t attShutdown = 335544856;       // connection shut down
+// Backup and restore (gbak's own numbers, 336330752 on).
+inline constexpr std::intptr_t gbakFirst = 336330752;
+inline constexpr std::intptr_t gbakLast = 336331775;
+inline constexpr std::intptr_t gbakDbExists = 336330766;     // the database to restore already exists
+inline constexpr std::intptr_t gbakUnexpEof = 336330802;     // unexpected end of file on the backup
+inline constexpr std::intptr_t gbakOpenBackup = 336330817;   // cannot open backup file
+inline constexpr std::intptr_t gbakOpenError = 336330818;    // cannot open a file
+inline constexpr std::intptr_t gbakReadError = 336330972;    // read error on the backup
+inline constexpr std::intptr_t gbakWriteError = 336330973;   // write error on the backup
+inline constexpr std::intptr_t gbakCorrupt = 336331019;      // backup file corrupt
+inline constexpr std::intptr_t gbakInvalidData = 336331094;  // invalid data in the backup
 
 }  // namespace velmora::fb::codes
 
