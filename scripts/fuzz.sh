@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the readers of outside input (packet, INI, session,
-# command line, layout file, signature file) with clang 14 into build-fuzz/ and runs each over its
-# seed corpus and the reproducers of faults once found (fuzz/corpus/<target>/, fuzz/reproducers/<target>/).
+# command line, layout file, signature file, SQL script) with clang 14 into build-fuzz/ and runs each
+# over its seed corpus and the reproducers of faults once found (fuzz/corpus/<target>/,
+# fuzz/reproducers/<target>/).
 #
 #   scripts/fuzz.sh                 a short fixed number of runs per target (what CI runs)
 #   scripts/fuzz.sh --runs N        N runs per target
 #   scripts/fuzz.sh --longo         a longer search: 15 minutes per target
 #   scripts/fuzz.sh --segundos S    S seconds per target
 #   ... [target ...]                only these (datapacket, inifile, sessao, arguments, layout,
-#                                   assinaturas)
+#                                   assinaturas, script)
 #
 # Inputs that reach new code are kept in build-fuzz/corpus/<target>/, so a later run
 # starts from there. A crash, a sanitizer report or a broken promise fails the run and
@@ -30,9 +31,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-asked=${#targets[@]}
-[ ${#targets[@]} -gt 0 ] || targets=(datapacket inifile sessao arguments)
-[ "$asked" -gt 0 ] || targets+=(layout assinaturas)
+[ ${#targets[@]} -gt 0 ] || targets=(datapacket inifile sessao arguments layout assinaturas script)
 
 ./scripts/setup.sh
 build=${VELMORA_FUZZ_BUILD_DIR:-build-fuzz}

@@ -8,10 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::audit {
@@ -221,17 +229,31 @@ QString Manutencao::processosConectados(const QStringList& programas)
 
 bool Manutencao::executaScript(const QString& sql, int numero, bool usaTransacao, bool logLigado)
 {
+    interrompidoPor_ = 0;
     if (sql.trimmed().isEmpty())
         return true;
     erroScript_.clear();
+    using fb::detail::ScriptCommand;
+    const std::vector<fb::detail::ScriptStatement> comandos = fb::detail::splitScript(sql);
+    if (usaTransacao) {
+        for (const fb::detail::ScriptStatement& item : comandos)
+            if (fb::detail::controlsTransaction(item.sql))
+                throw Error(ErrorCategory::InvalidInput,
+                            QStringLiteral("Script %1 recusado, nada foi executado: o comando da linha %2 (%3) encerra "
+                                           "ou contorna a transação, e numa transação única o script é tudo ou nada; "
+                                           "retire-o ou execute o script sem --transacao.")
+                                .arg(numero)
+                                .arg(item.line)
+                                .arg(fb::detail::firstLine(item.sql, 60)));
+    }
     QStringList erros;
     std::optional<fb::Transaction> tr;
     try {
         fb::Attachment& att = conexao();
-        const QString maiusculo = sql.toUpper();
         // A script that commits by itself decides where its transactions end.
-        const bool scriptComita =
-            maiusculo.contains(QStringLiteral("COMMIT WORK;")) || maiusculo.contains(QStringLiteral("COMMIT;"));
+        const bool scriptComita = std::any_of(comandos.begin(), comandos.end(), [](const auto& item) {
+            return fb::detail::classifyScriptCommand(item.sql) == ScriptCommand::Commit;
+        });
         if (!logLigado) {
             try {
                 SessaoLog(att).logDesligado();
@@ -245,16 +267,19 @@ bool Manutencao::executaScript(const QString& sql, int numero, bool usaTransacao
         };
         if (usaTransacao)
             inicia();
-        for (const fb::detail::ScriptStatement& item : fb::detail::splitScript(sql)) {
-            const fb::detail::ScriptCommand comando = fb::detail::classifyScriptCommand(item.sql);
-            if (comando == fb::detail::ScriptCommand::Ignored)
+        for (const fb::detail::ScriptStatement& item : comandos) {
+            if (sinalParada_ && sinalParada_->load() != 0) {
+                interrompidoPor_ = sinalParada_->load();
+                erros << QStringLiteral("Script %1 interrompido antes da linha %2.").arg(numero).arg(item.line);
+                break;
+            }
+            const ScriptCommand comando = fb::detail::classifyScriptCommand(item.sql);
+            if (comando == ScriptCommand::Ignored)
                 continue;
-            if (comando == fb::detail::ScriptCommand::Commit || comando == fb::detail::ScriptCommand::Rollback) {
+            if (comando == ScriptCommand::Commit || comando == ScriptCommand::Rollback) {
                 if (tr && tr->isActive())
-                    comando == fb::detail::ScriptCommand::Commit ? tr->commit() : tr->rollback();
+                    comando == ScriptCommand::Commit ? tr->commit() : tr->rollback();
                 tr.reset();
-                if (usaTransacao)
-                    inicia();
                 continue;
             }
             inicia();
@@ -269,13 +294,30 @@ bool Manutencao::executaScript(const QString& sql, int numero, bool usaTransacao
                 erros << QStringLiteral("Linha %1: %2\n%3")
                              .arg(item.line)
                              .arg(fb::detail::firstLine(item.sql), e.message());
-                if (!usaTransacao && !scriptComita) {
+                // A signal the engine heeds too shuts the connection down under the statement.
+                if (sinalParada_ && sinalParada_->load() != 0) {
+                    interrompidoPor_ = sinalParada_->load();
+                    erros << QStringLiteral("Script %1 interrompido na linha %2.").arg(numero).arg(item.line);
                     tr.reset();
+                    break;
                 }
+                // Every later statement would fail the same way.
+                if (fb::isConnectionGone(e.codes())) {
+                    erros << QStringLiteral("A conexão com o banco de dados caiu; o script %1 parou na linha %2.")
+                                 .arg(numero)
+                                 .arg(item.line);
+                    tr.reset();
+                    break;
+                }
+                if (!usaTransacao && !scriptComita)
+                    tr.reset();
             }
         }
         if (usaTransacao && !erros.isEmpty())
             throw Error(ErrorCategory::Database, QStringLiteral("Erro script %1").arg(numero));
+        // Stopped by a signal: what the script had not committed yet is undone.
+        if (interrompidoPor_ != 0 && tr && tr->isActive())
+            tr->rollback();
         if (tr && tr->isActive())
             tr->commit();
         erroScript_ = erros.join(QLatin1Char('\n'));
@@ -309,14 +351,16 @@ fb::Service Manutencao::servico(bool admin) const
                                 admin ? parametros_.senhaAdmin : parametros_.senha});
 }
 
-fb::ServiceLines Manutencao::coletor(const Progresso& progresso, QStringList* todas) const
+fb::ServiceLines Manutencao::coletor(const Progresso& progresso, QStringList* todas, QStringList* brutas) const
 {
     const QStringList nomes = progresso.mostraUsuario
                                   ? QStringList()
                                   : QStringList{parametros_.usuario.trimmed(), parametros_.usuarioAdmin.trimmed()};
-    return [nomes, progresso, todas](const QString& linha) {
+    return [nomes, progresso, todas, brutas](const QString& linha) {
         if (linha.trimmed().isEmpty())
             return;
+        if (brutas)
+            brutas->append(linha);
         const QString texto = mascaraLogin(linha.trimmed(), nomes);
         if (todas)
             todas->append(texto);
@@ -328,6 +372,7 @@ fb::ServiceLines Manutencao::coletor(const Progresso& progresso, QStringList* to
 bool Manutencao::varre(const Progresso& progresso)
 {
     erroServico_.clear();
+    detalheServico_.clear();
     servico(false).sweep(local_.banco, coletor(progresso, nullptr));
     return true;
 }
@@ -335,16 +380,48 @@ bool Manutencao::varre(const Progresso& progresso)
 bool Manutencao::valida(const Progresso& progresso)
 {
     erroServico_.clear();
+    detalheServico_.clear();
     QStringList achados;
     servico(false).validate(local_.banco, coletor(progresso, &achados));
     erroServico_ = achados.join(QLatin1Char('\n'));
     return achados.isEmpty();
 }
 
+VereditoRestauracao analisaRestauracao(const QStringList& linhas)
+{
+    static const QRegularExpression dados(QStringLiteral("^restoring data for table (.+)$"));
+    static const QRegularExpression contagem(QStringLiteral("^(\\d+) records? restored"));
+    static const QRegularExpression erro(QStringLiteral("\\bERROR:"));
+    VereditoRestauracao v;
+    bool fim = false;
+    bool semContagem = false;
+    std::optional<QString> tabela;  // its data begun, its count not seen yet
+    for (const QString& bloco : linhas) {
+        for (QString linha : bloco.split(QLatin1Char('\n'))) {
+            linha = linha.trimmed();
+            if (linha.startsWith(QLatin1String("gbak:")))
+                linha = linha.mid(5).trimmed();
+            if (v.erro.isEmpty() && erro.match(linha).hasMatch())
+                v.erro = linha;
+            if (const auto m = dados.match(linha); m.hasMatch()) {
+                semContagem = semContagem || tabela.has_value();
+                tabela = m.captured(1).trimmed();
+            } else if (const auto c = contagem.match(linha); c.hasMatch() && tabela) {
+                v.registros.emplace_back(*tabela, c.captured(1).toLongLong());
+                tabela.reset();
+            } else if (linha.startsWith(QLatin1String("finishing, closing, and going home"))) {
+                fim = true;
+            }
+        }
+    }
+    v.completa = fim && v.erro.isEmpty() && !semContagem && !tabela;
+    return v;
+}
+
 namespace {
 
 // A name in the same folder that no other run picks, so a file is complete before it
-// takes its real name.
+// takes its real name. The process id in it tells a later run whether its maker is gone.
 QString nomeTemporario(const QString& caminho, const char* sufixo)
 {
     const QFileInfo info(caminho);
@@ -352,9 +429,38 @@ QString nomeTemporario(const QString& caminho, const char* sufixo)
            + QString::number(::getpid());
 }
 
+// Removes the temporary files that runs killed before they could clean up left
+// beside `caminho`: those whose process no longer exists.
+void removeAbandonados(const QString& caminho, const char* sufixo)
+{
+    const QFileInfo info(caminho);
+    const QString prefixo = QStringLiteral(".") + info.fileName() + QLatin1String(sufixo);
+    const QDir pasta(info.absolutePath());
+    for (const QString& nome : pasta.entryList({prefixo + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        bool numero = false;
+        const qint64 pid = nome.mid(prefixo.size()).toLongLong(&numero);
+        if (!numero || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH)
+            QFile::remove(pasta.filePath(nome));
+    }
+}
+
 bool renomeia(const QString& de, const QString& para)
 {
     return std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
+}
+
+// The backup holds the whole database (users' ciphered passwords, CPFs): it is made
+// readable by its owner only before the engine writes a byte. The engine truncates
+// and writes the file it finds.
+bool criaSoDoDono(const QString& caminho)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -362,6 +468,7 @@ bool renomeia(const QString& de, const QString& para)
 bool Manutencao::backup(const QString& arquivo, const Progresso& progresso)
 {
     erroServico_.clear();
+    detalheServico_.clear();
     if (arquivo.trimmed().isEmpty()) {
         erroServico_ = QStringLiteral("Informe o arquivo de backup.");
         return false;
@@ -372,9 +479,19 @@ bool Manutencao::backup(const QString& arquivo, const Progresso& progresso)
         return false;
     }
     // The folder is not visible here when the server runs on another computer: it
-    // writes the file itself, under its real name.
+    // writes the file itself, under its real name and with its own file mode.
     const bool pastaLocal = QFileInfo(QFileInfo(destino).absolutePath()).isDir();
     const QString parcial = pastaLocal ? nomeTemporario(destino, ".backup.") : destino;
+    if (pastaLocal) {
+        removeAbandonados(destino, ".backup.");
+        // The embedded engine writes with this process's rights: the file is made
+        // first. A server writes as its own user, which a file of ours may shut out.
+        if (!local_.remoto() && !criaSoDoDono(parcial)) {
+            erroServico_ = QStringLiteral("Não foi possível criar o backup em %1: %2")
+                               .arg(destino, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
     try {
         servico(false).backup(local_.banco, parcial, coletor(progresso, nullptr));
     } catch (...) {
@@ -382,10 +499,13 @@ bool Manutencao::backup(const QString& arquivo, const Progresso& progresso)
             QFile::remove(parcial);
         throw;
     }
-    if (pastaLocal && !renomeia(parcial, destino)) {
-        QFile::remove(parcial);
-        erroServico_ = QStringLiteral("Não foi possível gravar o backup em %1.").arg(destino);
-        return false;
+    if (pastaLocal) {
+        ::chmod(QFile::encodeName(parcial).constData(), 0600);  // the server's file, when it is ours to change
+        if (!renomeia(parcial, destino)) {
+            QFile::remove(parcial);
+            erroServico_ = QStringLiteral("Não foi possível gravar o backup em %1.").arg(destino);
+            return false;
+        }
     }
     return true;
 }
@@ -413,19 +533,30 @@ bool Manutencao::outrasConexoes(const QString& banco)
 bool Manutencao::restaura(const QString& arquivo, bool substitui, const Progresso& progresso)
 {
     erroServico_.clear();
+    detalheServico_.clear();
     const QString destino = local_.banco;
     if (arquivo.trimmed().isEmpty() || destino.isEmpty()) {
         erroServico_ = QStringLiteral("Informe o arquivo de backup e o banco de dados a restaurar.");
         return false;
     }
     const QFileInfo info(destino);
-    if (!QFileInfo(info.absolutePath()).isDir()) {
-        erroServico_ = QStringLiteral("A pasta de %1 não é visível neste computador; restaure no computador do "
-                                      "servidor.")
-                           .arg(destino);
-        return false;
-    }
     fecha();
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        if (!local_.remoto()) {
+            erroServico_ = QStringLiteral("A pasta de %1 não existe.").arg(destino);
+            return false;
+        }
+        // The server's folder, unseen from here: nothing can be renamed, so the
+        // restore makes the new database under its own name (the engine refuses an
+        // existing file), and replacing one is left to the server's computer.
+        if (substitui) {
+            erroServico_ = QStringLiteral("Substituir um banco pelo servidor exige ver a pasta %1 neste computador; "
+                                          "restaure com outro nome ou rode a restauração no computador do servidor.")
+                               .arg(info.absolutePath());
+            return false;
+        }
+        return restauraVerificado(arquivo.trimmed(), destino, false, progresso);
+    }
     if (info.exists()) {
         if (!substitui) {
             erroServico_ = QStringLiteral("O banco de dados %1 já existe. Para trocá-lo pelo backup, peça a "
@@ -440,20 +571,96 @@ bool Manutencao::restaura(const QString& arquivo, bool substitui, const Progress
             return false;
         }
     }
+    removeAbandonados(destino, ".restaurando.");
     const QString parcial = nomeTemporario(destino, ".restaurando.");
     QFile::remove(parcial);
-    try {
-        servico(false).restore(arquivo.trimmed(), parcial, parametros_.pageSize, coletor(progresso, nullptr));
-    } catch (...) {
-        QFile::remove(parcial);
-        throw;
-    }
+    if (!restauraVerificado(arquivo.trimmed(), parcial, true, progresso))
+        return false;
+    // The replaced database keeps its file mode.
+    struct stat antes {};
+    if (::stat(QFile::encodeName(destino).constData(), &antes) == 0)
+        ::chmod(QFile::encodeName(parcial).constData(), antes.st_mode & 07777);
     if (!renomeia(parcial, destino)) {
         QFile::remove(parcial);
         erroServico_ = QStringLiteral("Não foi possível dar ao banco restaurado o nome %1.").arg(destino);
         return false;
     }
     return true;
+}
+
+bool Manutencao::restauraVerificado(const QString& arquivo, const QString& banco, bool local,
+                                    const Progresso& progresso)
+{
+    LocalBanco alvo = local_;
+    alvo.banco = banco;
+    const auto descarta = [&] {
+        if (local) {
+            QFile::remove(banco);
+            return;
+        }
+        try {
+            fb::ConnectParams p;
+            p.database = alvo.textoConexao();
+            p.user = parametros_.usuario;
+            p.password = parametros_.senha;
+            fb::Attachment::attach(p).dropDatabase();
+        } catch (const std::exception&) {
+            // Nothing was created, or the server keeps what it could not finish.
+        }
+    };
+    QStringList linhas;
+    try {
+        servico(false).restore(arquivo, banco, parametros_.pageSize, coletor(progresso, nullptr, &linhas));
+    } catch (...) {
+        descarta();
+        throw;
+    }
+    const VereditoRestauracao veredito = analisaRestauracao(linhas);
+    QString falta;    // what is wrong, in Portuguese
+    QString detalhe;  // the engine's words
+    if (!veredito.completa) {
+        falta = QStringLiteral("a restauração parou antes do fim");
+        detalhe = veredito.erro.isEmpty() ? linhas.value(linhas.size() - 1) : veredito.erro;
+    } else {
+        try {
+            fb::ConnectParams p;
+            p.database = alvo.textoConexao();
+            p.user = parametros_.usuario;
+            p.password = parametros_.senha;
+            fb::Attachment att = fb::Attachment::attach(p);
+            for (const auto& [tabela, registros] : veredito.registros) {
+                // The name comes from the backup file: looked up as a value, then quoted.
+                const auto existe = att.queryOne(
+                    QStringLiteral("SELECT COUNT(*) AS N FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) = ?"),
+                    fb::Params{tabela});
+                qint64 lidos = 0;
+                if (existe && fb::toInt64(existe->at(0)) == 1) {
+                    QString nome = tabela;
+                    nome.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+                    const auto row = att.queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM \"%1\"").arg(nome));
+                    lidos = row ? fb::toInt64(row->at(0)) : 0;
+                }
+                if (lidos != registros) {
+                    falta = QStringLiteral("a tabela %1 voltou com %2 dos %3 registros do backup")
+                                .arg(tabela)
+                                .arg(lidos)
+                                .arg(registros);
+                    break;
+                }
+            }
+        } catch (const fb::Error& e) {
+            falta = QStringLiteral("o banco restaurado não abre");
+            detalhe = e.message();
+        }
+    }
+    if (falta.isEmpty())
+        return true;
+    descarta();
+    erroServico_ = QStringLiteral("O backup %1 está incompleto ou danificado (%2); nada foi alterado: restaure de "
+                                  "outro backup.")
+                       .arg(arquivo, falta);
+    detalheServico_ = detalhe;
+    return false;
 }
 
 }  // namespace velmora::audit

@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora::audit {
 
@@ -53,6 +56,16 @@ VersaoServidor classificaServidor(const QString& texto, const QString& odsConhec
 // `linha` with every occurrence of the non-blank `nomes` replaced by "*****".
 QString mascaraLogin(QString linha, const QStringList& nomes);
 
+// What a restore's verbose lines say about it. Complete when the engine reached its
+// last step ("finishing, closing, and going home"), reported no error, and every
+// table whose data it began restoring ended with a count of its rows.
+struct VereditoRestauracao {
+    bool completa = false;
+    QString erro;                                       // the engine's first error line, if any
+    std::vector<std::pair<QString, qint64>> registros;  // rows restored per table, in order
+};
+VereditoRestauracao analisaRestauracao(const QStringList& linhas);
+
 struct ParametrosManutencao {
     QString local;  // parsed with parseLocal
     QString usuario;
@@ -91,12 +104,20 @@ public:
     QString processosConectados(const QStringList& programas);
 
     // Runs a script. With `usaTransacao` everything is one transaction, rolled back
-    // when any statement fails ("Erro script N"). Without it each statement commits
+    // when any statement fails ("Erro script N"); a script that commits, rolls back or
+    // steps outside its transaction by itself cannot be all or nothing and is refused
+    // before anything runs (Error, InvalidInput). Without it each statement commits
     // on its own, unless the script commits by itself (COMMIT / COMMIT WORK). With
     // `logLigado` false the database's triggers log nothing for this connection.
-    // False when any statement failed; the messages are in erroScript().
+    // The run stops after the current statement when the stop signal is set or the
+    // connection is gone; what was not committed is then rolled back.
+    // False when any statement failed or the run stopped; the messages are in erroScript().
     bool executaScript(const QString& sql, int numero, bool usaTransacao, bool logLigado);
     const QString& erroScript() const { return erroScript_; }
+    // Read between statements: a signal number (SIGINT, SIGTERM) stops the script.
+    void setSinalParada(const std::atomic<int>* sinal) { sinalParada_ = sinal; }
+    // The signal that stopped the last script, or 0.
+    int interrompidoPor() const { return interrompidoPor_; }
 
     // Adds the suite's user to the server when missing; false when the server lists no users.
     bool verificaUsuario();
@@ -110,17 +131,29 @@ public:
     bool backup(const QString& arquivo, const Progresso& progresso = {});
     // Restores `arquivo` into this database's path. An existing database is replaced
     // only with `substitui` and when nobody else is connected to it. The file is
-    // restored under a temporary name in the same folder and renamed when complete.
+    // restored under a temporary name in the same folder, checked (the engine's lines
+    // and every table's rows against the counts it restored, see analisaRestauracao)
+    // and only then renamed over the target: an incomplete backup leaves the existing
+    // database as it was and no file behind. Through a server whose folder this
+    // computer does not see, the restore goes straight to the new name (checked, and
+    // dropped when incomplete) and replacing is refused.
     bool restaura(const QString& arquivo, bool substitui, const Progresso& progresso = {});
     const QString& erroServico() const { return erroServico_; }
+    // The engine's own words behind erroServico(), when it has them.
+    const QString& detalheServico() const { return detalheServico_; }
 
     // The connection (opened on first use).
     fb::Attachment& conexao();
 
 private:
     fb::Service servico(bool admin) const;
-    fb::ServiceLines coletor(const Progresso& progresso, QStringList* todas) const;
+    // `todas` receives the lines as shown (login masked), `brutas` as the server wrote them.
+    fb::ServiceLines coletor(const Progresso& progresso, QStringList* todas, QStringList* brutas = nullptr) const;
     bool outrasConexoes(const QString& banco);
+    // Restores into `banco` (a path as the server sees it) and checks the result; on
+    // failure removes it (`local`: the file is visible here, else dropped through the
+    // server) and says why in erroServico().
+    bool restauraVerificado(const QString& arquivo, const QString& banco, bool local, const Progresso& progresso);
 
     ParametrosManutencao parametros_;
     LocalBanco local_;
@@ -128,6 +161,9 @@ private:
     QString ultimaOds_;
     QString erroScript_;
     QString erroServico_;
+    QString detalheServico_;
+    const std::atomic<int>* sinalParada_ = nullptr;
+    int interrompidoPor_ = 0;
 };
 
 }  // namespace velmora::audit

@@ -1,5 +1,7 @@
 // Scripts on an embedded database: the text reaches the server as written, one
-// transaction is all or nothing, the script's own COMMIT is honoured, and a script
+// transaction is all or nothing (a script that commits by itself is refused there),
+// the script's own COMMIT is honoured otherwise, a stop signal ends it between
+// statements, and a script
 // run without log leaves no audit row behind in a database with the log triggers.
 
 #include "TempDatabase.h"
@@ -8,6 +10,9 @@
 #include "suitedb/SuiteDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
 
 using namespace velmora;
 using namespace velmora::audit;
@@ -82,9 +87,58 @@ TEST_F(ScriptDb, CommitWorkInTheScriptEndsTheTransaction)
     Manutencao m = manutencao();
     EXPECT_FALSE(m.executaScript(QStringLiteral("INSERT INTO T VALUES (4, 'x');\nCOMMIT WORK;\n"
                                                 "INSERT INTO T VALUES (5, 'y');\nINSERT INTO NAO_EXISTE VALUES (1);\n"),
-                                 9, true, true));
-    // Row 4 was committed by the script itself; row 5 went with the rollback.
-    EXPECT_EQ(ids(), QStringList{QStringLiteral("4")});
+                                 9, false, true));
+    // Without one transaction the script's COMMIT decides; the work after it is
+    // committed at the end, as isql does, and the failed statement is reported.
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("4"), QStringLiteral("5")}));
+    EXPECT_TRUE(m.erroScript().contains(QStringLiteral("Linha 4"))) << m.erroScript().toStdString();
+}
+
+// One transaction is all or nothing: a script that commits, rolls back or steps
+// outside it is refused before its first statement runs.
+TEST_F(ScriptDb, ATransactionalScriptThatControlsItsTransactionIsRefusedBeforeRunning)
+{
+    Manutencao m = manutencao();
+    for (const char* controle : {"COMMIT", "COMMIT RETAIN", "ROLLBACK WORK", "SET TRANSACTION",
+                                 "EXECUTE BLOCK AS BEGIN IN AUTONOMOUS TRANSACTION DO DELETE FROM T; END"}) {
+        const QString script =
+            QStringLiteral("INSERT INTO T VALUES (4, 'x');\n%1;\nINSERT INTO NAO_EXISTE VALUES (1);\n")
+                .arg(QString::fromUtf8(controle));
+        try {
+            m.executaScript(script, 3, true, true);
+            ADD_FAILURE() << "not refused: " << controle;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.category(), ErrorCategory::InvalidInput);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("linha 2"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ids(), QStringList()) << controle;
+    }
+    // A savepoint stays inside the transaction.
+    EXPECT_TRUE(m.executaScript(QStringLiteral("INSERT INTO T VALUES (6, 'a');\nSAVEPOINT S1;\n"
+                                               "INSERT INTO T VALUES (7, 'b');\nROLLBACK TO SAVEPOINT S1;\n"),
+                                4, true, true))
+        << m.erroScript().toStdString();
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("6")});
+}
+
+// A stop asked for (SIGINT) before a statement: nothing after it runs, and what the
+// transaction held is undone.
+TEST_F(ScriptDb, AStopSignalEndsTheScriptBetweenStatements)
+{
+    Manutencao m = manutencao();
+    std::atomic<int> sinal{SIGINT};
+    m.setSinalParada(&sinal);
+    EXPECT_FALSE(m.executaScript(QStringLiteral("INSERT INTO T VALUES (8, 'x');\nINSERT INTO T VALUES (9, 'y');\n"), 5,
+                                 true, true));
+    EXPECT_EQ(m.interrompidoPor(), SIGINT);
+    EXPECT_TRUE(m.erroScript().contains(QStringLiteral("interrompido antes da linha 1")))
+        << m.erroScript().toStdString();
+    EXPECT_EQ(ids(), QStringList());
+
+    sinal = 0;
+    EXPECT_TRUE(m.executaScript(QStringLiteral("INSERT INTO T VALUES (8, 'x');"), 6, true, true));
+    EXPECT_EQ(m.interrompidoPor(), 0);
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("8")});
 }
 
 TEST_F(ScriptDb, VersionOfTheFile)

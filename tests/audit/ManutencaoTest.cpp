@@ -71,3 +71,47 @@ TEST(MascaraLogin, HidesEveryGivenNameAndIgnoresBlanks)
               QStringLiteral("gbak: ***** restaura; dono *****"));
     EXPECT_EQ(mascaraLogin(QStringLiteral("sem nomes"), {}), QStringLiteral("sem nomes"));
 }
+
+// The engine's verbose lines of a restore, as the service hands them over.
+TEST(AnalisaRestauracao, CompleteOnlyWhenTheEngineFinishedWithoutErrorAndCountedEveryTable)
+{
+    const QStringList inicio = {
+        QStringLiteral("gbak:opened file /b/copia.fbk "), QStringLiteral("gbak:restoring table DIARIO "),
+        QStringLiteral("gbak:restoring data for table OUTRA "), QStringLiteral("gbak:   1 records restored "),
+        QStringLiteral("gbak:restoring data for table DIARIO ")};
+    const QStringList fim = {QStringLiteral("gbak:   2000 records restored "), QStringLiteral("gbak:creating indexes "),
+                             QStringLiteral("gbak:finishing, closing, and going home "),
+                             QStringLiteral("gbak:adjusting the ONLINE and FORCED WRITES flags ")};
+    struct Caso {
+        const char* nome;
+        QStringList linhas;
+        bool completa;
+        QString erro;
+    };
+    const std::vector<Caso> casos = {
+        {"complete", inicio + fim, true, {}},
+        {"cut inside a table's data",
+         inicio
+             + QStringList{QStringLiteral("Done with volume #0, \"/b/metade.fbk\"\tPress return to reopen that file, "
+                                          "or type a new\n\tname followed by return to open a different file.  Name: "),
+                           QStringLiteral("ERROR: Backup incomplete")},
+         false, QStringLiteral("ERROR: Backup incomplete")},
+        {"an error line even though the engine went on", inicio + QStringList{QStringLiteral("gbak: ERROR:x")} + fim,
+         false, QStringLiteral("ERROR:x")},
+        {"a table's data begun and never counted",
+         inicio + QStringList{QStringLiteral("gbak:restoring data for table OUTRA2 ")} + fim,
+         false,
+         {}},
+        {"no last step", inicio + fim.mid(0, 2), false, {}},
+        {"nothing at all", {}, false, {}},
+    };
+    for (const Caso& c : casos) {
+        const VereditoRestauracao v = analisaRestauracao(c.linhas);
+        EXPECT_EQ(v.completa, c.completa) << c.nome;
+        EXPECT_EQ(v.erro, c.erro) << c.nome;
+    }
+    const VereditoRestauracao v = analisaRestauracao(inicio + fim);
+    ASSERT_EQ(v.registros.size(), 2u);
+    EXPECT_EQ(v.registros[0], std::make_pair(QStringLiteral("OUTRA"), qint64(1)));
+    EXPECT_EQ(v.registros[1], std::make_pair(QStringLiteral("DIARIO"), qint64(2000)));
+}

@@ -7,6 +7,7 @@
 #include "platform/firebird/Firebird.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -126,4 +127,46 @@ TEST_F(ManutencaoCliServer, AddsTheSuiteUserWithTheAdministratorsLogin)
     // Already there: nothing to add, still fine.
     r = run({QStringLiteral("--banco"), banco, QStringLiteral("usuario")}, user);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
+}
+
+// Through the server too, a backup cut in half never replaces the live database and
+// leaves no file behind.
+TEST_F(ManutencaoCliServer, ATruncatedBackupNeverReplacesTheLiveDatabase)
+{
+    const QString banco = server_ + QLatin1Char(':') + path_;
+    {
+        // DIARIO rows 1..2000 (VALOR = ID * 1.50), so that the cut falls inside its data.
+        fb::Attachment att = fb::Attachment::attach(params(path_));
+        att.execute(QStringLiteral("CREATE TABLE DIARIO (ID INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(15,2), "
+                                   "TXT VARCHAR(100))"));
+        att.execute(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 2000) DO BEGIN "
+                           "INSERT INTO DIARIO VALUES (:I, :I * 1.50, RPAD('x', 90, 'abc')); I = I + 1; END END"));
+    }
+    const QString backup = dir_ + stem_ + QStringLiteral(".fbk");
+    CliRun r = run({QStringLiteral("--banco"), banco, QStringLiteral("backup"), backup});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QFile whole(backup);
+    ASSERT_TRUE(whole.open(QIODevice::ReadWrite));
+    const QByteArray bytes = whole.readAll();
+    ASSERT_TRUE(whole.resize(bytes.size() / 2));
+    whole.close();
+    const QStringList before =
+        QDir(dir_).entryList({stem_.mid(1) + QLatin1Char('*'), QLatin1Char('.') + stem_.mid(1) + QLatin1Char('*')},
+                             QDir::Files | QDir::Hidden, QDir::Name);
+
+    r = run({QStringLiteral("restaurar"), backup, banco, QStringLiteral("--substituir")});
+    EXPECT_EQ(r.status, 7) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("incompleto"))) << r.err.toStdString();
+    fb::Attachment att = fb::Attachment::attach(params(path_));
+    // Rows 1..2000 sum 1.50 * 2000 * 2001 / 2 = 3001500.00; VALORES keeps its two rows.
+    const auto row = att.queryOne(QStringLiteral("SELECT COUNT(*) AS N, SUM(VALOR) AS S FROM DIARIO"));
+    EXPECT_EQ(row->toString(QStringLiteral("N")), QStringLiteral("2000"));
+    EXPECT_EQ(row->toString(QStringLiteral("S")), QStringLiteral("3001500.00"));
+    EXPECT_EQ(att.queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM VALORES"))->toString(QStringLiteral("N")),
+              QStringLiteral("2"));
+    EXPECT_EQ(
+        QDir(dir_).entryList({stem_.mid(1) + QLatin1Char('*'), QLatin1Char('.') + stem_.mid(1) + QLatin1Char('*')},
+                             QDir::Files | QDir::Hidden, QDir::Name),
+        before);
 }

@@ -1,9 +1,11 @@
 // velmora-manutencao: scripts, versions, connected programs and the service jobs
 // (sweep, validation, backup, restore) on a fiscal-year database, without a screen.
 
+#include "OutputFile.h"
 #include "QuadrosJob.h"
 
 #include "audit/Manutencao.h"
+#include "config/Codificacao.h"
 #include "config/ConexaoBase.h"
 #include "platform/firebird/Service.h"
 #include "suitedb/DemoDatabase.h"
@@ -14,7 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 using namespace velmora;
 using quadros::ExitStatus;
@@ -29,6 +38,7 @@ const char* kRodape = "Situações de saída:\n"
                       "  4  acesso negado (usuário ou senha do banco de dados)\n"
                       "  5  erro do banco de dados (script com erro, validação com problemas, etc.)\n"
                       "  7  backup ou restauração recusados ou não gravados\n"
+                      "130  script interrompido (Ctrl+C; 143: SIGTERM)\n"
                       "\n"
                       "A base: /caminho/VORN2025.FDB (Firebird embutido), servidor:/caminho ou\n"
                       "servidor/porta:/caminho. Usuário e senha do banco: seção [VELMORA] do VORN.INI\n"
@@ -41,6 +51,7 @@ struct Opcoes {
     std::string banco;
     bool demo = false;
     bool mostraUsuario = false;
+    bool detalhes = false;
     std::string arquivo;
     std::string destino;
     bool transacao = false;
@@ -53,6 +64,31 @@ struct Opcoes {
 void linha(const QString& texto)
 {
     std::cerr << texto.toStdString() << std::endl;
+}
+
+// SIGINT and SIGTERM are blocked in every thread (the engine's too, which would
+// otherwise take them to shut its connections down and carry on) and taken by one
+// watcher. During a script they ask it to stop after the current statement (a second
+// one ends the program at once); at any other time they end the program.
+std::atomic<int> sinalRecebido{0};
+std::atomic<bool> scriptEmCurso{false};
+
+void vigiaSinais()
+{
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    sigaddset(&sinais, SIGINT);
+    sigaddset(&sinais, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+    std::thread([sinais] {
+        for (;;) {
+            int sinal = 0;
+            if (sigwait(&sinais, &sinal) != 0)
+                continue;
+            if (!scriptEmCurso.load() || sinalRecebido.exchange(sinal) != 0)
+                std::_Exit(128 + sinal);
+        }
+    }).detach();
 }
 
 audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
@@ -86,19 +122,22 @@ audit::Progresso progresso(const Opcoes& o)
 // A refused service job: its reason, and the status of the kind of refusal.
 void confere(bool ok, const audit::Manutencao& m, ErrorCategory categoria)
 {
-    if (!ok)
-        throw Error(categoria, m.erroServico());
+    if (ok)
+        return;
+    Error e(categoria, m.erroServico());
+    e.setDetail(m.detalheServico());
+    throw e;
 }
 
 int versao(audit::Manutencao& m)
 {
     const audit::VersaoBanco banco = m.versaoBanco();
     const audit::VersaoServidor servidor = m.versaoServidor();
-    std::cout << "Banco: " << banco.descricao.toStdString() << " (ODS " << banco.ods.toStdString() << ", "
-              << banco.descPageSize.toStdString() << ")\n"
-              << "Servidor: " << servidor.texto.toStdString() << " (" << servidor.sigla.toStdString() << ")\n";
+    QString texto = QStringLiteral("Banco: %1 (ODS %2, %3)\nServidor: %4 (%5)\n")
+                        .arg(banco.descricao, banco.ods, banco.descPageSize, servidor.texto, servidor.sigla);
     if (!servidor.clienteExigido.isEmpty())
-        std::cout << "Cliente exigido: " << servidor.clienteExigido.toStdString() << "\n";
+        texto += QStringLiteral("Cliente exigido: %1\n").arg(servidor.clienteExigido);
+    quadros::writeStandardOutput(texto.toUtf8());
     return quadros::Sucesso;
 }
 
@@ -108,8 +147,8 @@ int processos(audit::Manutencao& m, const Opcoes& o)
     for (const std::string& p : o.programas)
         programas << QString::fromStdString(p);
     const QString lista = m.processosConectados(programas);
-    std::cout
-        << (lista.isEmpty() ? QStringLiteral("Nenhum outro programa do sistema conectado.\n") : lista).toStdString();
+    quadros::writeStandardOutput(
+        (lista.isEmpty() ? QStringLiteral("Nenhum outro programa do sistema conectado.\n") : lista).toUtf8());
     return quadros::Sucesso;
 }
 
@@ -119,7 +158,10 @@ int script(audit::Manutencao& m, const Opcoes& o)
     if (!arquivo.open(QIODevice::ReadOnly))
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("Não foi possível ler o script %1.").arg(QString::fromStdString(o.arquivo)));
-    const QString texto = QString::fromUtf8(arquivo.readAll());
+    // Scripts written on the suite's Windows computers are WIN1252.
+    const QString texto = config::textoArquivo(arquivo.readAll());
+    m.setSinalParada(&sinalRecebido);
+    scriptEmCurso = true;
     if (m.executaScript(texto, o.numero, o.transacao, !o.semLog)) {
         linha(QStringLiteral("Script executado."));
         return quadros::Sucesso;
@@ -128,12 +170,27 @@ int script(audit::Manutencao& m, const Opcoes& o)
         linha(erro.trimmed());
     if (o.transacao)
         linha(QStringLiteral("Nada foi gravado: a transação do script foi desfeita."));
+    if (const int sinal = m.interrompidoPor(); sinal != 0) {
+        if (!o.transacao)
+            linha(QStringLiteral("Script interrompido: os comandos antes da interrupção ficaram gravados; o que o "
+                                 "script ainda não tinha confirmado foi desfeito."));
+        return 128 + sinal;
+    }
     return quadros::ErroBancoDados;
 }
 
 int executa(const std::string& comando, const Opcoes& o)
 {
     const bool restaurar = comando == "restaurar";
+    // The embedded engine's utilities write their prompts to standard output, in
+    // English; these jobs say everything on standard error.
+    if (restaurar || comando == "backup" || comando == "varrer" || comando == "validar") {
+        std::fflush(stdout);
+        if (const int nada = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nada >= 0) {
+            ::dup2(nada, STDOUT_FILENO);
+            ::close(nada);
+        }
+    }
     audit::Manutencao m(parametros(o, restaurar ? o.destino : o.banco));
     // Only a restore makes the database; everything else needs it there.
     if (!restaurar && !m.local().remoto() && !QFileInfo::exists(m.local().banco))
@@ -181,6 +238,7 @@ int executa(const std::string& comando, const Opcoes& o)
 
 int main(int argc, char** argv)
 {
+    vigiaSinais();  // before any other thread starts
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
 
@@ -193,6 +251,7 @@ int main(int argc, char** argv)
                             "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
     linhaComando.add_flag("--demo", o.demo, "usa a base de demonstração de velmora-quadros --demo");
     linhaComando.add_flag("--mostrar-usuario", o.mostraUsuario, "não esconde o login nas linhas de progresso");
+    linhaComando.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
     linhaComando.require_subcommand(1);
     linhaComando.footer(kRodape);
 
@@ -226,12 +285,21 @@ int main(int argc, char** argv)
     if (const int lido = cli::parseMain(linhaComando, argc, argv); lido >= 0)
         return lido;
 
+    // The embedded engine's restore asks on standard input for the rest of a cut
+    // backup ("Press return to reopen that file"): it must read end of file, not wait.
+    if (const int nada = ::open("/dev/null", O_RDONLY | O_CLOEXEC); nada >= 0) {
+        ::dup2(nada, STDIN_FILENO);
+        ::close(nada);
+    }
+
     int status = quadros::Sucesso;
     try {
         status = executa(linhaComando.get_subcommands().front()->get_name(), o);
     } catch (...) {
         const quadros::Failure failure = quadros::translateError(std::current_exception());
         linha(failure.line);
+        if (o.detalhes && !failure.detail.isEmpty() && failure.detail != failure.line)
+            linha(QStringLiteral("Detalhes: %1").arg(failure.detail));
         status = failure.status;
     }
     fb::exitAfterService(status);

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace velmora::quadros {
@@ -40,6 +42,30 @@ QString oneLine(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.simplified();
+}
+
+// A backup or restore the engine's gbak gave up on, told in one Portuguese line; its
+// English words go to the detail.
+std::optional<QString> backupError(const fb::Error& e)
+{
+    const auto any = [&e](std::initializer_list<std::intptr_t> codes) {
+        return std::any_of(codes.begin(), codes.end(), [&e](std::intptr_t c) { return e.hasCode(c); });
+    };
+    if (!std::any_of(e.codes().begin(), e.codes().end(),
+                     [](std::intptr_t c) { return c >= fb::codes::gbakFirst && c <= fb::codes::gbakLast; }))
+        return std::nullopt;
+    if (any({fb::codes::gbakOpenBackup, fb::codes::gbakOpenError}))
+        return QStringLiteral("O Firebird não conseguiu abrir o arquivo de backup: confira o caminho, a pasta e as "
+                              "permissões (um servidor usa a conta dele).");
+    if (any({fb::codes::gbakUnexpEof, fb::codes::gbakCorrupt, fb::codes::gbakInvalidData}))
+        return QStringLiteral("O arquivo não é um backup do Firebird ou está danificado: restaure de outro backup.");
+    if (any({fb::codes::gbakReadError, fb::codes::gbakWriteError}))
+        return QStringLiteral("O Firebird não conseguiu ler ou gravar o backup: confira o espaço em disco e as "
+                              "permissões da pasta.");
+    if (e.hasCode(fb::codes::gbakDbExists))
+        return QStringLiteral("O banco de dados a restaurar já existe: escolha outro nome ou peça a substituição.");
+    return QStringLiteral("O Firebird não concluiu o backup ou a restauração; o arquivo pode não ser um backup "
+                          "válido (--detalhes mostra o motivo).");
 }
 
 }  // namespace
@@ -286,6 +312,8 @@ Failure translateError(std::exception_ptr error)
         return {PublicacaoNaoAutorizada, oneLine(e.message())};
     } catch (const fb::Error& e) {
         const ExitStatus status = exitStatus(e.category());
+        if (const auto line = backupError(e))
+            return {FalhaGravacao, *line, oneLine(e.message())};
         // Failures the Firebird layer already told in one line of its own.
         if (!e.detail().isEmpty())
             return {status, oneLine(e.message()), oneLine(e.detail())};

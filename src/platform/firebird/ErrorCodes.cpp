@@ -47,4 +47,14 @@ bool isWriteRefusal(const std::vector<std::intptr_t>& codes)
     });
 }
 
+bool isConnectionGone(const std::vector<std::intptr_t>& codes)
+{
+    static constexpr std::intptr_t gone[] = {codes::shutdown,      codes::connLost,         codes::netReadError,
+                                             codes::netWriteError, codes::lostDbConnection, codes::cancelled,
+                                             codes::attShutdown,   codes::networkError};
+    return std::any_of(codes.begin(), codes.end(), [](std::intptr_t code) {
+        return std::find(std::begin(gone), std::end(gone), code) != std::end(gone);
+    });
+}
+
 }  // namespace velmora::fb

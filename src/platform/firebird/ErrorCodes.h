@@ -29,6 +29,24 @@ inline constexpr std::intptr_t netConnectError = 335544722;   // failed to estab
 inline constexpr std::intptr_t readOnlyDatabase = 335544765;  // attempted update on a read-only database
 inline constexpr std::intptr_t badConnString = 335544972;     // a file name Firebird cannot take
 inline constexpr std::intptr_t alreadyOpened = 335545107;     // the file is held by an engine of another mode
+inline constexpr std::intptr_t shutdown = 335544528;          // database shut down
+inline constexpr std::intptr_t connLost = 335544648;          // connection lost to pipe server
+inline constexpr std::intptr_t netReadError = 335544726;      // error reading data from the connection
+inline constexpr std::intptr_t netWriteError = 335544727;     // error writing data to the connection
+inline constexpr std::intptr_t lostDbConnection = 335544741;  // connection lost to database
+inline constexpr std::intptr_t cancelled = 335544794;         // operation was cancelled
+inline constexpr std::intptr_t attShutdown = 335544856;       // connection shut down
+// Backup and restore (gbak's own numbers, 336330752 on).
+inline constexpr std::intptr_t gbakFirst = 336330752;
+inline constexpr std::intptr_t gbakLast = 336331775;
+inline constexpr std::intptr_t gbakDbExists = 336330766;     // the database to restore already exists
+inline constexpr std::intptr_t gbakUnexpEof = 336330802;     // unexpected end of file on the backup
+inline constexpr std::intptr_t gbakOpenBackup = 336330817;   // cannot open backup file
+inline constexpr std::intptr_t gbakOpenError = 336330818;    // cannot open a file
+inline constexpr std::intptr_t gbakReadError = 336330972;    // read error on the backup
+inline constexpr std::intptr_t gbakWriteError = 336330973;   // write error on the backup
+inline constexpr std::intptr_t gbakCorrupt = 336331019;      // backup file corrupt
+inline constexpr std::intptr_t gbakInvalidData = 336331094;  // invalid data in the backup
 
 }  // namespace velmora::fb::codes
 
@@ -41,5 +59,9 @@ ErrorCategory errorCategory(const std::vector<std::intptr_t>& codes);
 // Whether the failure means that another transaction holds the rows, or that the
 // database or the user may not write: the caller may go on without writing.
 bool isWriteRefusal(const std::vector<std::intptr_t>& codes);
+
+// Whether the failure means the connection is gone (lost, shut down or cancelled):
+// nothing more can be done on it.
+bool isConnectionGone(const std::vector<std::intptr_t>& codes);
 
 }  // namespace velmora::fb

@@ -1,6 +1,7 @@
 #include "platform/firebird/SqlText.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace velmora::fb::detail {
 
@@ -173,8 +174,14 @@ std::vector<ScriptStatement> splitScript(const QString& script)
     qsizetype start = 0;
     qsizetype i = 0;
 
-    auto lineOf = [&script](qsizetype pos) {
-        return static_cast<int>(QStringView(script).left(pos).count(QLatin1Char('\n'))) + 1;
+    // Statements start in increasing order, so the line count goes on from the last
+    // start: one pass over the script whatever the number of statements.
+    qsizetype counted = 0;
+    int line = 1;
+    auto lineOf = [&](qsizetype pos) {
+        line += static_cast<int>(QStringView(script).mid(counted, pos - counted).count(QLatin1Char('\n')));
+        counted = pos;
+        return line;
     };
     auto take = [&](qsizetype from, qsizetype to) {
         const qsizetype begin = skipBlanksAndComments(script, from);
@@ -228,6 +235,42 @@ ScriptCommand classifyScriptCommand(const QString& sql)
     if (isqlSet.match(text).hasMatch())
         return ScriptCommand::Ignored;
     return ScriptCommand::Sql;
+}
+
+bool controlsTransaction(const QString& sql)
+{
+    // The statement's words outside quotes and comments, in upper case.
+    QStringList words;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype skipped = skipQuotedOrComment(sql, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (isIdentStart(sql[i]) && (i == 0 || !isIdentChar(sql[i - 1]))) {
+            qsizetype end = i;
+            words << wordAt(sql, i, &end);
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    if (words.isEmpty())
+        return false;
+    const QString& first = words.front();
+    const QString second = words.size() > 1 ? words[1] : QString();
+    if (first == QLatin1String("COMMIT"))
+        return true;
+    if (first == QLatin1String("ROLLBACK"))
+        return second != QLatin1String("TO");
+    if (first == QLatin1String("SET") && second == QLatin1String("TRANSACTION"))
+        return true;
+    for (qsizetype w = 0; w + 1 < words.size(); ++w)
+        if (words[w] == QLatin1String("AUTONOMOUS") && words[w + 1] == QLatin1String("TRANSACTION"))
+            return true;
+    return false;
 }
 
 QString firstLine(const QString& sql, int maxLength)

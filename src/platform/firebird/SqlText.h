@@ -35,6 +35,12 @@ std::vector<ScriptStatement> splitScript(const QString& script);
 enum class ScriptCommand { Sql, Commit, Rollback, Ignored };
 ScriptCommand classifyScriptCommand(const QString& sql);
 
+// Whether a statement ends, starts or steps outside the transaction it runs in:
+// COMMIT or ROLLBACK in any form (WORK, RETAIN) except ROLLBACK TO a savepoint,
+// SET TRANSACTION, and anything done IN or WITH AUTONOMOUS TRANSACTION (outside
+// quotes and comments). A script holding one cannot be all or nothing.
+bool controlsTransaction(const QString& sql);
+
 // Index just past the quoted string / identifier / comment starting at `pos`,
 // or `pos` when none starts there.
 qsizetype skipQuotedOrComment(const QString& sql, qsizetype pos);

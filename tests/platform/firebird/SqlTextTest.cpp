@@ -83,6 +83,23 @@ TEST(ScriptSplitting, SplitsAtTerminatorsOutsideQuotesAndComments)
         {"lower-case set term with a two-character terminator",
          "set term !! ;\nEXECUTE BLOCK AS BEGIN END!!\nset term ; !!\nSELECT 2 FROM Y;",
          {{"EXECUTE BLOCK AS BEGIN END", 2}, {"SELECT 2 FROM Y", 4}}},
+        {"doubled quotes, q-strings and quoted identifiers holding terminators",
+         "INSERT INTO A VALUES ('it''s; here');\nSELECT q'{a;b}', q'[c;]' FROM T;\nSELECT \"x;y\" FROM T;",
+         {{"INSERT INTO A VALUES ('it''s; here')", 1},
+          {"SELECT q'{a;b}', q'[c;]' FROM T", 2},
+          {"SELECT \"x;y\" FROM T", 3}}},
+        {"lines counted across multi-line strings, comments and CRLF",
+         "/* one;\r\n two */\r\nINSERT INTO A VALUES ('a\r\nb;');\r\n\r\n-- c;\r\nDELETE FROM A;",
+         {{"INSERT INTO A VALUES ('a\r\nb;')", 3}, {"DELETE FROM A", 7}}},
+        {"a block whose body holds terminators and strings, then the default back",
+         "SET TERM ^;\nEXECUTE BLOCK AS DECLARE S VARCHAR(9) = '^;'; BEGIN S = ';'; END^\n"
+         "SET TERM ;^\nINSERT INTO A VALUES (1); INSERT INTO A VALUES (2);",
+         {{"EXECUTE BLOCK AS DECLARE S VARCHAR(9) = '^;'; BEGIN S = ';'; END", 2},
+          {"INSERT INTO A VALUES (1)", 4},
+          {"INSERT INTO A VALUES (2)", 4}}},
+        {"an unterminated string swallows the rest",
+         "SELECT 1 FROM A;\nSELECT 'x;\nSELECT 2 FROM B;",
+         {{"SELECT 1 FROM A", 1}, {"SELECT 'x;\nSELECT 2 FROM B;", 2}}},
     };
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -93,6 +110,46 @@ TEST(ScriptSplitting, SplitsAtTerminatorsOutsideQuotesAndComments)
             EXPECT_EQ(got[i].line, c.expected[i].line);
         }
     }
+}
+
+// Many statements split in one pass: each keeps its own text and line.
+TEST(ScriptSplitting, AScriptOfManyStatementsKeepsEveryStatementAndLine)
+{
+    constexpr int count = 100000;
+    QString script;
+    for (int i = 1; i <= count; ++i)
+        script += QStringLiteral("INSERT INTO T VALUES (%1, 'a;b');\n").arg(i);
+    const std::vector<ScriptStatement> got = splitScript(script);
+    ASSERT_EQ(got.size(), static_cast<size_t>(count));
+    for (int i : {0, 1, count / 2, count - 1}) {
+        EXPECT_EQ(got[i].sql, QStringLiteral("INSERT INTO T VALUES (%1, 'a;b')").arg(i + 1));
+        EXPECT_EQ(got[i].line, i + 1);
+    }
+}
+
+TEST(ScriptSplitting, TellsTheStatementsThatEndOrLeaveTheirTransaction)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"COMMIT", true},
+        {"commit work", true},
+        {"COMMIT RETAIN", true},
+        {"/* x */ Rollback", true},
+        {"ROLLBACK RETAIN", true},
+        {"ROLLBACK TO SAVEPOINT S1", false},
+        {"ROLLBACK TO S1", false},
+        {"SAVEPOINT S1", false},
+        {"RELEASE SAVEPOINT S1", false},
+        {"SET TRANSACTION READ COMMITTED", true},
+        {"EXECUTE BLOCK AS BEGIN IN AUTONOMOUS TRANSACTION DO INSERT INTO T VALUES (1); END", true},
+        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'X' WITH AUTONOMOUS TRANSACTION; END", true},
+        {"INSERT INTO T VALUES ('COMMIT')", false},
+        {"INSERT INTO T VALUES ('in autonomous transaction') -- autonomous transaction", false},
+        {"UPDATE T SET COMMITTED = 1", false},
+        {"SET TERM ^", false},
+        {"", false},
+    };
+    for (const auto& [sql, controls] : cases)
+        EXPECT_EQ(controlsTransaction(QString::fromUtf8(sql)), controls) << sql;
 }
 
 TEST(ScriptSplitting, FirstLineSkipsLeadingCommentsAndShortensLongLines)

@@ -1,0 +1,5 @@
+INSERT INTO A VALUES (';');
+-- a; b
+/* c; d */ SELECT 1 FROM RDB$DATABASE;
+SELECT q'{x;y}' FROM T;
+SELECT "a;b" FROM T

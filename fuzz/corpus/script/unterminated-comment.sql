@@ -1,0 +1,4 @@
+set term !! ;
+EXECUTE BLOCK AS BEGIN END!!
+set term ; !!
+/* unterminated
