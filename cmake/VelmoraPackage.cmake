@@ -22,5 +22,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # cannot see (loaded at run time, or data): the "runtime" group of scripts/setup.sh.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libfbclient2, firebird3.0-server-core, libqt6svg6, qt6-qpa-plugins, fonts-dejavu-core, fonts-liberation2, libnss3-tools")
+    "libfbclient2, firebird3.0-server-core, libqt6svg6, qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core, fonts-liberation2, libnss3-tools")
 include(CPack)

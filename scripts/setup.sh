@@ -8,6 +8,7 @@ set -euo pipefail
 RUNTIME_PACKAGES=(
   libfbclient2 firebird3.0-server-core
   libqt6svg6 libqt6charts6 qt6-qpa-plugins
+  qt6-translations-l10n  # Qt's own dialogs and buttons in Portuguese (qtbase_pt_BR.qm)
   fonts-dejavu-core fonts-liberation2
   libnss3-tools  # pk12util and certutil open a PKCS#12 certificate for signing
 )

@@ -63,7 +63,7 @@ QString usuarioSistema()
 QString tipoConexao()
 {
     try {
-        return config::IniFile::load(config::arquivoConfiguracao())
+        return config::lerConfiguracao()
             .readString(QStringLiteral("VORN"), QStringLiteral("Tipo"), QStringLiteral("TERMINAL"));
     } catch (const std::exception&) {
         return QStringLiteral("TERMINAL");

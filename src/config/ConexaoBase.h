@@ -20,7 +20,7 @@ struct CredenciaisBanco {
 
 // From an already read settings file plus the environment overrides.
 CredenciaisBanco credenciaisBanco(const IniFile& ini);
-// From the settings file in PastaConfiguracao().
+// From the layered settings (lerConfiguracao).
 CredenciaisBanco credenciaisBanco();
 
 // The four-character key of the suite's text cipher (user codes and permissions in

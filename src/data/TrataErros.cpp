@@ -114,6 +114,10 @@ QString ateQuebra(const QString& texto, int inicio)
 ErroClassificado classificaErro(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const fb::Error*>(&error)) {
+        // The Firebird layer words some failures itself (the engine's words kept in the
+        // detail): every program shows that one line.
+        if (!e->detail().isEmpty())
+            return {TipoErro::Redigido, e->message(), e->code()};
         // The suite's messages are made from the engine's own words.
         const QString& texto = e->detail().isEmpty() ? e->message() : e->detail();
         if (temMensagemIB(e->code()))
@@ -300,6 +304,8 @@ Traducao AppException(const ErroClassificado& erro, const ContextoErro& contexto
         return uma(atencao(QStringLiteral("Erro de violação de compartilhamento de Memória.") + CR
                            + QStringLiteral("Erro interno da aplicação.Anote o módulo que você está operando") + CR
                            + QStringLiteral(" e contate seu representante...") + CR + CR + texto));
+    case TipoErro::Redigido:
+        return uma(atencao(texto));
     case TipoErro::Outro:
         break;
     }

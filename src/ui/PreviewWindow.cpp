@@ -63,7 +63,7 @@ QIcon blankThumbnail(const QSizeF& mm)
 PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions pdfOptions, QWidget* parent)
     : QDialog(parent, Qt::Window), preview_(new report::ReportPreview(this)), thumbs_(new QListWidget(this)),
       search_(new QLineEdit(this)), zoom_(new QComboBox(this)), page_(new QSpinBox(this)), pageCount_(new QLabel(this)),
-      status_(new QLabel(this)), pdfOptions_(std::move(pdfOptions))
+      status_(new QLabel(this)), found_(new QLabel(this)), pdfOptions_(std::move(pdfOptions))
 {
     setObjectName(QStringLiteral("visualizacao"));
     setWindowTitle(pdfOptions_.title.isEmpty() ? QStringLiteral("Visualização") : pdfOptions_.title);
@@ -140,7 +140,9 @@ PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions 
     bar->addWidget(search_);
     add(QStyle::SP_FileDialogContentsView, QString(), QKeySequence(), [this] {
         findNext();
-    })->setToolTip(QStringLiteral("Localizar (Ctrl+F, F3: próximo)"));
+    })->setToolTip(QStringLiteral("Localizar (Ctrl+F; F3: próximo; Shift+F3: anterior)"));
+    found_->setMinimumWidth(found_->fontMetrics().horizontalAdvance(QStringLiteral(" 999 de 999 ")));
+    bar->addWidget(found_);
     auto* findAction = new QAction(this);
     findAction->setShortcut(QKeySequence::Find);
     connect(findAction, &QAction::triggered, this, [this] {
@@ -152,6 +154,10 @@ PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions 
     findAgain->setShortcut(QKeySequence::FindNext);
     connect(findAgain, &QAction::triggered, this, [this] { findNext(); });
     addAction(findAgain);
+    auto* findBack = new QAction(this);
+    findBack->setShortcut(QKeySequence::FindPrevious);
+    connect(findBack, &QAction::triggered, this, [this] { findPrevious(); });
+    addAction(findBack);
     bar->addSeparator();
     add(QStyle::SP_DialogCloseButton, QStringLiteral("Fechar"), QKeySequence(), [this] { accept(); });
 
@@ -216,6 +222,7 @@ PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions 
         syncZoom();
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { findNext(); });
+    connect(search_, &QLineEdit::textChanged, found_, &QLabel::clear);
 
     syncPage(preview_->currentPage());
     syncZoom();
@@ -276,11 +283,25 @@ void PreviewWindow::syncZoom()
 
 bool PreviewWindow::findNext()
 {
+    return find(false);
+}
+
+bool PreviewWindow::findPrevious()
+{
+    return find(true);
+}
+
+bool PreviewWindow::find(bool backwards)
+{
     const QString text = search_->text();
+    found_->clear();
     if (text.isEmpty())
         return false;
-    if (preview_->findText(text) > 0)
+    const report::ReportPreview::Busca busca = preview_->find(text, backwards);
+    if (busca.numero > 0) {
+        found_->setText(QStringLiteral("%1 de %2").arg(busca.numero).arg(busca.total));
         return true;
+    }
     avisa(QStringLiteral("O texto \"%1\" não foi encontrado.").arg(text), this);
     return false;
 }

@@ -347,6 +347,15 @@ TEST(AppException, ErrorKinds)
     EXPECT_EQ(classificaErro(velmora::ds::DataSetError(S("Campo NOME obrigatório"))).tipo, TipoErro::OutroBanco);
     EXPECT_EQ(classificaErro(velmora::ConversionError(S("'x' não é uma data válida"))).tipo, TipoErro::Conversao);
 
+    // Worded by the Firebird layer (the engine's English kept as the detail): shown as worded.
+    Error worded(S("O banco de dados /x/VORN2025.FDB não foi encontrado: confira o caminho."), {335544344});
+    worded.setDetail(S("I/O error during \"open\" operation for file \"/x/VORN2025.FDB\""));
+    const auto redigido = classificaErro(worded);
+    EXPECT_EQ(redigido.tipo, TipoErro::Redigido);
+    const auto mostrado = AppException(redigido, ContextoErro{});
+    ASSERT_EQ(mostrado.mensagens.size(), 1u);
+    EXPECT_EQ(mostrado.mensagens[0].text, worded.message());
+
     const auto other = classificaErro(std::runtime_error("falhou"));
     EXPECT_EQ(other.tipo, TipoErro::Outro);
     EXPECT_EQ(other.texto, S("falhou"));

@@ -245,7 +245,7 @@ void MainWindow::openStatementMenu()
     if (menuWindow_)
         menuWindow_->close();
 
-    const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
+    const config::IniFile ini = config::lerConfiguracao();
     const QString endereco = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Endereco_Planilha_Audesp"),
                                             statements::defaultDownloadAddress());
     auto* menu = new statements::StatementMenu(QUrl(endereco), app::AnoProduto());
@@ -329,7 +329,7 @@ void MainWindow::openRequest(const statements::StatementDef& def)
 
 void MainWindow::openQuadro2Option()
 {
-    statements::Quadro2OptionDialog dialog(config::arquivoConfiguracao(), this);
+    statements::Quadro2OptionDialog dialog(config::arquivosConfiguracao(), this);
     dialog.exec();
 }
 
