@@ -3,7 +3,7 @@
 # build folder.
 include(GNUInstallDirs)
 
-install(FILES docs/man/velmora.1 docs/man/velmora-quadros.1 docs/man/velmora-demo-db.1
+install(FILES docs/man/velmora.1 docs/man/velmora-quadros.1 docs/man/velmora-demo-db.1 docs/man/velmora-manutencao.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/guia.md docs/VORN.INI.exemplo DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
 

@@ -24,6 +24,11 @@ int AnoProduto()
     return VELMORA_ANO_PRODUTO;
 }
 
+QString caminhoGuia()
+{
+    return QStringLiteral(VELMORA_GUIA);
+}
+
 double ArredondaValor(double valor, int casas)
 {
     return format::roundDecimal(valor, casas);

@@ -220,7 +220,12 @@ void MainWindow::firstShow()
     if (temCliente)
         cliente.first();
     panels_[0]->setText(temCliente ? cliente.asString(QStringLiteral("CLNT1")).trimmed() : QString());
-    panels_[1]->setText(QStringLiteral("Usuário: ") + tdm_.sessao().nomeExibicao());
+    // The session names the user in one of these; the suite fills the first.
+    QString usuario = tdm_.sessao().nomeExibicao().trimmed();
+    for (const QString& outro : {tdm_.sessao().getVORN_Usuario(), tdm_.sessao().loginUsuario()})
+        if (usuario.isEmpty())
+            usuario = outro.trimmed();
+    panels_[1]->setText(usuario.isEmpty() ? QString() : QStringLiteral("Usuário: ") + usuario);
     panels_[2]->setText(QStringLiteral("Versão: ") + app::VersaoExe());
     app::definirSufixoPlanilha(temCliente ? cliente.asString(QStringLiteral("MEXER")).trimmed() : QString());
 }
@@ -309,9 +314,15 @@ statements::RequestContext MainWindow::requestContext()
         return tdm_.Conexao().att();
     };
     // A layout file dropped into the layout folders is stored as the statement's default.
+    // Settings that name no folder give relative paths: nothing to look at (and no
+    // folder to make in whatever folder the program was started from).
     for (const char* codigo : {"RTM", "D"}) {
         try {
-            c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
+            const QString pasta = config::resolveCaminho(config::lerConfiguracaoVorn(config::lerConfiguracao()),
+                                                         QLatin1String(codigo), QStringLiteral("/"),
+                                                         [](const QString&) {});
+            if (QFileInfo(pasta).isAbsolute())
+                c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
         } catch (const std::exception&) {
             // Without the folder nothing can have been dropped there.
         }
@@ -339,6 +350,9 @@ void MainWindow::openSignatures()
     try {
         publication::SignatureDialog dialog(tdm_.Conexao().att(), publication::pastaLocalDados(tdm_.Conexao().params()),
                                             autoria(), this);
+        // The entity the user works for, not the consolidated one.
+        if (data::TCadCli* cadcli = tdm_.CADCLI())
+            dialog.mostraEntidade(cadcli->Empresa().trimmed());
         if (beforeSignatures)
             beforeSignatures(dialog);
         dialog.exec();

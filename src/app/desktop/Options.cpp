@@ -1,5 +1,7 @@
 #include "app/desktop/Options.h"
 
+#include "app/Utilitarios.h"
+
 namespace velmora::desktop {
 
 DesktopOptions parseOptions(const QStringList& arguments)
@@ -74,7 +76,8 @@ QString helpText()
                           "um servidor ou a demonstração. Sem --sessao (e sem a demonstração) o programa\n"
                           "não abre: a sessão é entregue pelo módulo principal.\n"
                           "\n"
-                          "Guia: /usr/share/doc/velmora/guia.md; man velmora.\n");
+                          "Guia do usuário: %1; man velmora.\n")
+        .arg(app::caminhoGuia());
 }
 
 }  // namespace velmora::desktop

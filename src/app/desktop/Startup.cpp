@@ -297,7 +297,7 @@ int runDesktop(int argc, char** argv)
         QCoreApplication::installTranslator(traducao.get());
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(app::VersaoExe());
-    QGuiApplication::setApplicationDisplayName(app::tituloAplicacao());
+    // No display name: Qt would append it to every window's title ("Atenção — ...").
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
 
