@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -330,7 +331,9 @@ void PreviewWindow::saveAsPdf()
     if (choosePdfPath) {
         path = choosePdfPath();
     } else {
-        QString name = pdfOptions_.title.isEmpty() ? QStringLiteral("relatorio") : pdfOptions_.title;
+        QString name = !suggestedFileName.isEmpty() ? suggestedFileName
+                       : pdfOptions_.title.isEmpty()  ? QStringLiteral("relatorio")
+                                                      : pdfOptions_.title;
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"),
@@ -342,15 +345,18 @@ void PreviewWindow::saveAsPdf()
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     writePdfTo(path);
-    if (!finishPdf)
-        return;
-    try {
-        finishPdf(path);
-    } catch (const std::exception& e) {
-        QFile::remove(path);
-        const auto* erro = dynamic_cast<const Error*>(&e);
-        ExibeMensagem(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok, this);
+    if (finishPdf) {
+        try {
+            finishPdf(path);
+        } catch (const std::exception& e) {
+            QFile::remove(path);
+            const auto* erro = dynamic_cast<const Error*>(&e);
+            ExibeMensagem(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok,
+                          this);
+            return;
+        }
     }
+    status_->setText(QStringLiteral("PDF gravado: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void PreviewWindow::writePdfTo(const QString& path) const

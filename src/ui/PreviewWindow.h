@@ -51,6 +51,8 @@ public:
     // Writes the PDF to `path` (throws report::ReportError when it cannot).
     void writePdfTo(const QString& path) const;
 
+    // The name "Salvar PDF" suggests (without ".pdf"); empty: the document's title.
+    QString suggestedFileName;
     // Replaces the dialogs, for tests and scripted runs: the printer and the file name.
     std::function<bool(QPrinter&)> choosePrinter;
     std::function<QString()> choosePdfPath;

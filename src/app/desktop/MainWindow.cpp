@@ -303,6 +303,7 @@ statements::RequestContext MainWindow::requestContext()
         publication::aplicaAssinaturasGuardadas(modulo, origem);
     };
     c.publish = publish;
+    c.periodoLembrado = periodoLembrado_;
     c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
         if (const auto assinador = escolheAssinador(parent))
             assinador->assinaArquivo(arquivo, dadosAssinatura(periodo));
