@@ -29,6 +29,7 @@ TEST_PACKAGES=(
   poppler-utils xvfb xauth unzip
   openssl  # the signing tests make their own certificates
   clang-14 libclang-rt-14-dev
+  mmdebstrap  # scripts/check-deb-bare.sh tries the package in a bare Debian 12 root
 )
 PACKAGES=("${RUNTIME_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
