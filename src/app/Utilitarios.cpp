@@ -24,11 +24,6 @@ int AnoProduto()
     return VELMORA_ANO_PRODUTO;
 }
 
-QString caminhoGuia()
-{
-    return QStringLiteral(VELMORA_GUIA);
-}
-
 double ArredondaValor(double valor, int casas)
 {
     return format::roundDecimal(valor, casas);

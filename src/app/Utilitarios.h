@@ -11,9 +11,6 @@ QString VersaoExe();
 // Product year that the suite's file names carry (e.g. "Velmora2025").
 int AnoProduto();
 
-// Where the installation keeps the user's guide (its data folder + doc/velmora/guia.md).
-QString caminhoGuia();
-
 // Rounds `valor` to `casas` decimals (0..15): format::roundDecimal, half away from zero
 // on the decimal the double stands for (its 15 significant digits). So 0.125 gives
 // 0.13 and 2.675 (held as 2.67499999999999982...) gives 2.68, as a spreadsheet does.

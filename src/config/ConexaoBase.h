@@ -20,7 +20,7 @@ struct CredenciaisBanco {
 
 // From an already read settings file plus the environment overrides.
 CredenciaisBanco credenciaisBanco(const IniFile& ini);
-// From the layered settings (lerConfiguracao).
+// From the settings file in PastaConfiguracao().
 CredenciaisBanco credenciaisBanco();
 
 // The four-character key of the suite's text cipher (user codes and permissions in

@@ -1,6 +1,9 @@
 #include "app/desktop/Options.h"
 
-#include "app/Utilitarios.h"
+// Set by the build from the installation's data folder.
+#ifndef VELMORA_GUIA
+#define VELMORA_GUIA "/usr/share/doc/velmora/guia.md"
+#endif
 
 namespace velmora::desktop {
 
@@ -76,8 +79,7 @@ QString helpText()
                           "um servidor ou a demonstração. Sem --sessao (e sem a demonstração) o programa\n"
                           "não abre: a sessão é entregue pelo módulo principal.\n"
                           "\n"
-                          "Guia do usuário: %1; man velmora.\n")
-        .arg(app::caminhoGuia());
+                          "Guia do usuário: " VELMORA_GUIA "; man velmora.\n");
 }
 
 }  // namespace velmora::desktop
