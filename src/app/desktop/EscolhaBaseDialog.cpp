@@ -15,7 +15,8 @@
 namespace velmora::desktop {
 
 EscolhaBaseDialog::EscolhaBaseDialog(const QString& motivo, QWidget* parent)
-    : QDialog(parent), caminho_(new QLineEdit(this))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      caminho_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("frmEscolhaBase"));
     setWindowTitle(app::tituloAplicacao());

@@ -28,7 +28,8 @@ std::optional<Quadro2Forecast>& escolhaNaoGravada()
 }  // namespace
 
 Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, QWidget* parent)
-    : QDialog(parent), arquivos_(std::move(arquivos)),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      arquivos_(std::move(arquivos)),
       orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
       cronograma_(new QRadioButton(QStringLiteral("por Cronograma de Arrecadação"), this))
 {
