@@ -114,12 +114,13 @@ QString ateQuebra(const QString& texto, int inicio)
 ErroClassificado classificaErro(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const fb::Error*>(&error)) {
-        // The Firebird layer words some failures itself (the engine's words kept in the
-        // detail): every program shows that one line.
-        if (!e->detail().isEmpty())
-            return {TipoErro::Redigido, e->message(), e->code()};
         // The suite's messages are made from the engine's own words.
         const QString& texto = e->detail().isEmpty() ? e->message() : e->detail();
+        // The Firebird layer words the failures to open a database itself (the engine's
+        // words kept in the detail): where the suite has no message of its own for the
+        // number, the desktop shows that line, as the command line does.
+        if (!e->detail().isEmpty() && !temMensagemIB(e->code()))
+            return {TipoErro::Redigido, e->message(), e->code()};
         if (temMensagemIB(e->code()))
             return {TipoErro::ServidorNumerado, texto, e->code()};
         return {TipoErro::AcessoDados, texto, e->code()};

@@ -356,6 +356,13 @@ TEST(AppException, ErrorKinds)
     ASSERT_EQ(mostrado.mensagens.size(), 1u);
     EXPECT_EQ(mostrado.mensagens[0].text, worded.message());
 
+    // A number the suite words itself keeps the suite's message, made from the engine's words.
+    Error rede(S("O servidor Firebird de srv:/x.fdb não respondeu: confira se o servidor está ligado."), {335544721});
+    rede.setDetail(S("Unable to complete network request to host \"srv\"."));
+    const auto numerado = classificaErro(rede);
+    EXPECT_EQ(numerado.tipo, TipoErro::ServidorNumerado);
+    EXPECT_EQ(numerado.texto, rede.detail());
+
     const auto other = classificaErro(std::runtime_error("falhou"));
     EXPECT_EQ(other.tipo, TipoErro::Outro);
     EXPECT_EQ(other.texto, S("falhou"));

@@ -182,17 +182,6 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     layout->addWidget(titulo_);
     layout->addLayout(corpo);
     setFixedWidth(460);
-
-    if (const auto& lembrado = context_.periodoLembrado; lembrado && lembrado->kind >= 0) {
-        setPeriodoSelc(lembrado->kind);
-        if (lembrado->item >= 0 && lembrado->item < cbMesRef_->count()) {
-            cbMesRef_->setCurrentIndex(lembrado->item);
-            referenceChosen(lembrado->item);
-        } else {
-            dataIni_->setText(lembrado->inicio);
-            dataFim_->setText(lembrado->fim);
-        }
-    }
 }
 
 RequestForm::~RequestForm()
@@ -255,6 +244,17 @@ void RequestForm::showEvent(QShowEvent* event)
 void RequestForm::prepare()
 {
     exercicio_ = context_.refreshExercicio ? context_.refreshExercicio() : QDate::currentDate().year();
+    // The period printed last, with this year's dates once the year is known.
+    if (const auto& lembrado = context_.periodoLembrado; lembrado && lembrado->kind >= 0) {
+        setPeriodoSelc(lembrado->kind);
+        if (lembrado->item >= 0 && lembrado->item < cbMesRef_->count()) {
+            cbMesRef_->setCurrentIndex(lembrado->item);
+            referenceChosen(lembrado->item);
+        } else {
+            dataIni_->setText(lembrado->inicio);
+            dataFim_->setText(lembrado->fim);
+        }
+    }
     job_.reset();
     const QString sufixo = context_.sufixoPlanilha;
     const int db = context_.db;

@@ -103,6 +103,45 @@ TEST_F(RequestFormTest, OpensWithTheStatementsTextsAndNoPeriodChosen)
     EXPECT_EQ(q1->PnTitulo()->text(), QStringLiteral("Receitas de Impostos\nBase de Cálculo para Aplicação em Saúde"));
 }
 
+// The desktop keeps the period printed last for the next form: a four-month period
+// comes back with the next form's year; dates typed in come back as typed.
+TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
+{
+    RequestContext context = contextFor(2025, seen);
+    context.periodoLembrado = std::make_shared<RequestContext::PeriodoLembrado>();
+    auto openWith = [&](int quadro, int exercicio) {
+        context.refreshExercicio = [exercicio] { return exercicio; };
+        auto form = std::make_unique<RequestForm>(statementDef(quadro), context);
+        QObject::connect(form.get(), &RequestForm::printFinished,
+                         [this](PrintJob::Outcome o) { seen.outcomes.push_back(o); });
+        form->show();
+        return form;
+    };
+    {
+        auto q5 = openWith(5, 2025);
+        EXPECT_EQ(q5->cbMesRef()->currentIndex(), -1) << "nothing printed yet";
+        q5->setPeriodoSelc(Quadrimestre);
+        choose(*q5, QStringLiteral("2 - Maio - Junho - Julho -  Agosto"));
+        printAndWait(*q5, seen);
+    }
+    {
+        auto q1 = openWith(1, 2024);
+        EXPECT_TRUE(q1->quadrimestre()->isChecked());
+        EXPECT_EQ(q1->cbMesRef()->currentIndex(), 1);
+        EXPECT_EQ(q1->evDataIni()->text(), QStringLiteral("01/05/2024"));
+        EXPECT_EQ(q1->evDataFim()->text(), QStringLiteral("31/08/2024"));
+        q1->setPeriodoSelc(Trimestre);
+        q1->evDataIni()->setText(QStringLiteral("01/01/2024"));
+        q1->evDataFim()->setText(QStringLiteral("15/03/2024"));
+        printAndWait(*q1, seen);
+    }
+    auto q3 = openWith(3, 2024);
+    EXPECT_TRUE(q3->trimestre()->isChecked());
+    EXPECT_EQ(q3->cbMesRef()->currentIndex(), -1);
+    EXPECT_EQ(q3->evDataIni()->text(), QStringLiteral("01/01/2024"));
+    EXPECT_EQ(q3->evDataFim()->text(), QStringLiteral("15/03/2024"));
+}
+
 TEST_F(RequestFormTest, ChoosingAndSwitchingPeriodsSetsTheDates)
 {
     const struct {
