@@ -277,7 +277,8 @@ void IniFile::overlay(const IniFile& upper)
     for (const QString& secao : upper.sections()) {
         const int header = upper.findSection(secao);
         for (const QString& chave : upper.keys(secao))
-            writeString(secao, chave, upper.parse(upper.lines_[static_cast<size_t>(upper.findKey(header, chave))]).value);
+            writeString(secao, chave,
+                        upper.parse(upper.lines_[static_cast<size_t>(upper.findKey(header, chave))]).value);
     }
 }
 

@@ -125,7 +125,7 @@ void writeCsv(format::CsvWriter& csv, const StatementOutput& s)
             for (const auto& f : fields) {
                 const QVariant v = table.valueAt(r, f.name);
                 line << ((f.type == FieldType::Double && !v.isNull()) ? format::csvAmount(v.toDouble())
-                                                                       : format::csvField(cellText(f, v, false)));
+                                                                      : format::csvField(cellText(f, v, false)));
             }
             csv.rawLine(line);
         }

@@ -331,9 +331,9 @@ void PreviewWindow::saveAsPdf()
     if (choosePdfPath) {
         path = choosePdfPath();
     } else {
-        QString name = !suggestedFileName.isEmpty() ? suggestedFileName
-                       : pdfOptions_.title.isEmpty()  ? QStringLiteral("relatorio")
-                                                      : pdfOptions_.title;
+        QString name = !suggestedFileName.isEmpty()  ? suggestedFileName
+                       : pdfOptions_.title.isEmpty() ? QStringLiteral("relatorio")
+                                                     : pdfOptions_.title;
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"),

@@ -156,18 +156,31 @@ TEST(ArquivosConfiguracao, TheLayersAndTheOneFileWritten)
         QStringList leitura;  // strongest first
         QString gravacao;
     } casos[] = {
-        {"XDG_CONFIG_HOME set", {}, QStringLiteral("/x/cfg"), QStringLiteral("/home/ana"),
+        {"XDG_CONFIG_HOME set",
+         {},
+         QStringLiteral("/x/cfg"),
+         QStringLiteral("/home/ana"),
          {QStringLiteral("/x/cfg/velmora/VORN.INI"), etc, prog + QStringLiteral("VORN.INI")},
          QStringLiteral("/x/cfg/velmora/VORN.INI")},
-        {"default ~/.config", {}, {}, QStringLiteral("/home/ana/"),
+        {"default ~/.config",
+         {},
+         {},
+         QStringLiteral("/home/ana/"),
          {QStringLiteral("/home/ana/.config/velmora/VORN.INI"), etc, prog + QStringLiteral("VORN.INI")},
          QStringLiteral("/home/ana/.config/velmora/VORN.INI")},
-        {"a relative XDG_CONFIG_HOME is ignored", {}, QStringLiteral("cfg"), QStringLiteral("/home/ana"),
+        {"a relative XDG_CONFIG_HOME is ignored",
+         {},
+         QStringLiteral("cfg"),
+         QStringLiteral("/home/ana"),
          {QStringLiteral("/home/ana/.config/velmora/VORN.INI"), etc, prog + QStringLiteral("VORN.INI")},
          QStringLiteral("/home/ana/.config/velmora/VORN.INI")},
         {"no home: nothing written", {}, {}, {}, {etc, prog + QStringLiteral("VORN.INI")}, {}},
-        {"VELMORA_HOME is the only file", QStringLiteral("/srv/vh"), QStringLiteral("/x/cfg"),
-         QStringLiteral("/home/ana"), {prog + QStringLiteral("VORN.INI")}, prog + QStringLiteral("VORN.INI")},
+        {"VELMORA_HOME is the only file",
+         QStringLiteral("/srv/vh"),
+         QStringLiteral("/x/cfg"),
+         QStringLiteral("/home/ana"),
+         {prog + QStringLiteral("VORN.INI")},
+         prog + QStringLiteral("VORN.INI")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);

@@ -78,10 +78,10 @@ void EscolhaBaseDialog::escolhe(EscolhaBase::Tipo tipo, const QString& caminho)
 
 void EscolhaBaseDialog::abrirArquivo()
 {
-    const QString arquivo = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Abrir a base de dados"), QDir::homePath(),
-        QStringLiteral("Bases do Firebird (*.fdb *.FDB *.Fdb);;Todos os arquivos (*)"), nullptr,
-        QFileDialog::DontUseNativeDialog);
+    const QString arquivo =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Abrir a base de dados"), QDir::homePath(),
+                                     QStringLiteral("Bases do Firebird (*.fdb *.FDB *.Fdb);;Todos os arquivos (*)"),
+                                     nullptr, QFileDialog::DontUseNativeDialog);
     if (!arquivo.isEmpty())
         escolhe(EscolhaBase::Tipo::Caminho, QFileInfo(arquivo).absoluteFilePath());
 }

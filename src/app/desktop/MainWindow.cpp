@@ -319,9 +319,9 @@ statements::RequestContext MainWindow::requestContext()
     // folder to make in whatever folder the program was started from).
     for (const char* codigo : {"RTM", "D"}) {
         try {
-            const QString pasta = config::resolveCaminho(config::lerConfiguracaoVorn(config::lerConfiguracao()),
-                                                         QLatin1String(codigo), QStringLiteral("/"),
-                                                         [](const QString&) {});
+            const QString pasta =
+                config::resolveCaminho(config::lerConfiguracaoVorn(config::lerConfiguracao()), QLatin1String(codigo),
+                                       QStringLiteral("/"), [](const QString&) {});
             if (QFileInfo(pasta).isAbsolute())
                 c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
         } catch (const std::exception&) {

@@ -119,7 +119,8 @@ void lembraEscolha(const EscolhaBase& escolha)
     const bool demo = escolha.tipo == EscolhaBase::Tipo::Demonstracao;
     try {
         const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
-        config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveDemo, demo ? QStringLiteral("S") : QStringLiteral("N"));
+        config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveDemo,
+                                  demo ? QStringLiteral("S") : QStringLiteral("N"));
         if (!demo)
             config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveBanco, escolha.caminho);
     } catch (const Error& e) {

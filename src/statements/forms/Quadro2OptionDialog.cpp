@@ -29,8 +29,7 @@ std::optional<Quadro2Forecast>& escolhaNaoGravada()
 
 Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      arquivos_(std::move(arquivos)),
-      orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
+      arquivos_(std::move(arquivos)), orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
       cronograma_(new QRadioButton(QStringLiteral("por Cronograma de Arrecadação"), this))
 {
     setObjectName(QStringLiteral("frmParamentros"));
@@ -58,8 +57,7 @@ Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, 
     avisa = [this](const QString& texto) {
         ui::mostraMensagem({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Warning}, this);
     };
-    const Quadro2Forecast atual =
-        escolhaNaoGravada().value_or(readQuadro2Option(config::lerConfiguracao(arquivos_)));
+    const Quadro2Forecast atual = escolhaNaoGravada().value_or(readQuadro2Option(config::lerConfiguracao(arquivos_)));
     const bool cronogramaEscolhido = atual == Quadro2Forecast::PorCronograma;
     (cronogramaEscolhido ? cronograma_ : orcamento_)->setChecked(true);
 }

@@ -489,11 +489,11 @@ void RequestForm::showPreview(const report::PagedDocument& doc, const report::Pd
     ui::PreviewWindow preview(doc, options, this);
     // As velmora-quadros names its files: quadro3-T2-2025, or the dates typed in.
     const int item = cbMesRef_->currentIndex();
-    const QString periodo = !lastRequest_.MesRef.isEmpty() && item >= 0
-                                ? (lastRequest_.PeriodoSelc == Quadrimestre ? QStringLiteral("Q%1") : QStringLiteral("T%1"))
-                                      .arg(item + 1)
-                                : lastRequest_.dataIniDate.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('-')
-                                      + lastRequest_.dataFimDate.toString(QStringLiteral("ddMMyyyy"));
+    const QString periodo =
+        !lastRequest_.MesRef.isEmpty() && item >= 0
+            ? (lastRequest_.PeriodoSelc == Quadrimestre ? QStringLiteral("Q%1") : QStringLiteral("T%1")).arg(item + 1)
+            : lastRequest_.dataIniDate.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('-')
+                  + lastRequest_.dataFimDate.toString(QStringLiteral("ddMMyyyy"));
     preview.suggestedFileName = QStringLiteral("quadro%1-%2-%3").arg(def_->numero).arg(periodo).arg(exercicio_);
     if (context_.finishPdf) {
         const QString periodo = !lastRequest_.MesRef.isEmpty()

@@ -89,10 +89,8 @@ TEST(ReportPreview, FindsFromTheCurrentPageMatchByMatch)
         const char* texto;
     } passos[] = {
         {false, 1, 1, "linha 12"},  // a match on the current page is not skipped
-        {false, 2, 3, "linha 120"},
-        {true, 1, 1, "linha 12"},
-        {true, 11, 3, "linha 129"},  // wraps round backwards
-        {false, 1, 1, "linha 12"},   // and forwards
+        {false, 2, 3, "linha 120"}, {true, 1, 1, "linha 12"}, {true, 11, 3, "linha 129"},  // wraps round backwards
+        {false, 1, 1, "linha 12"},                                                         // and forwards
     };
     for (const auto& p : passos) {
         SCOPED_TRACE(p.texto);

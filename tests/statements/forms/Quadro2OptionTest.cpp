@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -84,12 +84,10 @@ TEST(Quadro2OptionDialog, ClosesWhenTheChoiceCannotBeSaved)
         dialog.porCronograma()->setChecked(true);
         if (saida == Saida::Sair)
             dialog.sair();
-        else if (saida == Saida::Esc)
-        {
+        else if (saida == Saida::Esc) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(&dialog, &esc);
-        }
-        else
+        } else
             dialog.close();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
