@@ -103,10 +103,11 @@ TEST_F(RequestFormTest, OpensWithTheStatementsTextsAndNoPeriodChosen)
     EXPECT_EQ(q1->PnTitulo()->text(), QStringLiteral("Receitas de Impostos\nBase de Cálculo para Aplicação em Saúde"));
 }
 
-// The desktop keeps the period printed last for the next form: a four-month period
-// comes back with the next form's year; dates typed in come back as typed.
+// The desktop keeps the period printed last for the next form: a quarter comes back
+// with the next form's year; dates typed in come back as typed.
 TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
 {
+    ModalWatcher watcher;  // a message would otherwise wait for a click
     RequestContext context = contextFor(2025, seen);
     context.periodoLembrado = std::make_shared<RequestContext::PeriodoLembrado>();
     auto openWith = [&](int quadro, int exercicio) {
@@ -120,26 +121,28 @@ TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
     {
         auto q5 = openWith(5, 2025);
         EXPECT_EQ(q5->cbMesRef()->currentIndex(), -1) << "nothing printed yet";
-        q5->setPeriodoSelc(Quadrimestre);
-        choose(*q5, QStringLiteral("2 - Maio - Junho - Julho -  Agosto"));
+        choose(*q5, kMesRefT1);
         printAndWait(*q5, seen);
     }
     {
         auto q1 = openWith(1, 2024);
-        EXPECT_TRUE(q1->quadrimestre()->isChecked());
-        EXPECT_EQ(q1->cbMesRef()->currentIndex(), 1);
-        EXPECT_EQ(q1->evDataIni()->text(), QStringLiteral("01/05/2024"));
-        EXPECT_EQ(q1->evDataFim()->text(), QStringLiteral("31/08/2024"));
-        q1->setPeriodoSelc(Trimestre);
-        q1->evDataIni()->setText(QStringLiteral("01/01/2024"));
-        q1->evDataFim()->setText(QStringLiteral("15/03/2024"));
-        printAndWait(*q1, seen);
+        EXPECT_TRUE(q1->trimestre()->isChecked());
+        EXPECT_EQ(q1->cbMesRef()->currentIndex(), 0);
+        EXPECT_EQ(q1->evDataIni()->text(), QStringLiteral("01/01/2024"));
+        EXPECT_EQ(q1->evDataFim()->text(), QStringLiteral("31/03/2024"));
     }
-    auto q3 = openWith(3, 2024);
-    EXPECT_TRUE(q3->trimestre()->isChecked());
-    EXPECT_EQ(q3->cbMesRef()->currentIndex(), -1);
-    EXPECT_EQ(q3->evDataIni()->text(), QStringLiteral("01/01/2024"));
-    EXPECT_EQ(q3->evDataFim()->text(), QStringLiteral("15/03/2024"));
+    {
+        auto q3 = openWith(3, 2025);
+        q3->cbMesRef()->setCurrentIndex(-1);
+        q3->evDataIni()->setText(kInicioTexto);
+        q3->evDataFim()->setText(QStringLiteral("15/03/2025"));
+        printAndWait(*q3, seen);
+    }
+    auto q2 = openWith(2, 2025);
+    EXPECT_EQ(q2->cbMesRef()->currentIndex(), -1);
+    EXPECT_EQ(q2->evDataIni()->text(), kInicioTexto);
+    EXPECT_EQ(q2->evDataFim()->text(), QStringLiteral("15/03/2025"));
+    EXPECT_TRUE(watcher.messageTexts.isEmpty()) << watcher.messageTexts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(RequestFormTest, ChoosingAndSwitchingPeriodsSetsTheDates)
