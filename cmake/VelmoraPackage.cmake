@@ -3,7 +3,7 @@
 # build folder.
 include(GNUInstallDirs)
 
-install(FILES docs/man/velmora.1 docs/man/velmora-quadros.1 docs/man/velmora-demo-db.1
+install(FILES docs/man/velmora.1 docs/man/velmora-quadros.1 docs/man/velmora-demo-db.1 docs/man/velmora-manutencao.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/guia.md docs/VORN.INI.exemplo DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
 
@@ -22,5 +22,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # cannot see (loaded at run time, or data): the "runtime" group of scripts/setup.sh.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libfbclient2, firebird3.0-server-core, libqt6svg6, qt6-qpa-plugins, fonts-dejavu-core, fonts-liberation2, libnss3-tools")
+    "libfbclient2, firebird3.0-server-core, libqt6svg6, qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core, fonts-liberation2, libnss3-tools")
 include(CPack)

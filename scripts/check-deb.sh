@@ -17,7 +17,7 @@ echo "$contents"
 status=0
 for f in ./usr/bin/velmora ./usr/bin/velmora-quadros ./usr/bin/velmora-demo-db ./usr/bin/velmora-manutencao \
          ./usr/share/applications/velmora.desktop ./usr/share/icons/hicolor/scalable/apps/velmora.svg \
-         ./usr/share/man/man1/velmora-quadros.1 ./usr/share/man/man1/velmora.1 \
+         ./usr/share/man/man1/velmora-quadros.1 ./usr/share/man/man1/velmora.1 ./usr/share/man/man1/velmora-manutencao.1 \
          ./usr/share/doc/velmora/guia.md ./usr/share/doc/velmora/VORN.INI.exemplo; do
   grep -qx "$f" <<<"$contents" || { echo "falta no pacote: $f" >&2; status=1; }
 done

@@ -8,6 +8,7 @@ set -euo pipefail
 RUNTIME_PACKAGES=(
   libfbclient2 firebird3.0-server-core
   libqt6svg6 libqt6charts6 qt6-qpa-plugins
+  qt6-translations-l10n  # Qt's own dialogs and buttons in Portuguese (qtbase_pt_BR.qm)
   fonts-dejavu-core fonts-liberation2
   libnss3-tools  # pk12util and certutil open a PKCS#12 certificate for signing
 )
@@ -29,6 +30,7 @@ TEST_PACKAGES=(
   poppler-utils xvfb xauth unzip
   openssl  # the signing tests make their own certificates
   clang-14 libclang-rt-14-dev
+  mmdebstrap  # scripts/check-deb-bare.sh tries the package in a bare Debian 12 root
 )
 PACKAGES=("${RUNTIME_PACKAGES[@]}" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 

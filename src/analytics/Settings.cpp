@@ -1,6 +1,7 @@
 #include "analytics/Settings.h"
 
 #include "config/IniFile.h"
+#include "config/PastaConfiguracao.h"
 
 #include <QSysInfo>
 
@@ -21,7 +22,13 @@ QString ambienteOu(const char* variavel, const QString& valor)
 Identidade identidadeDoArquivo(const QString& arquivoIni, const QString& cidadeCliente, const QString& estadoCliente,
                                const QString& userId, const QString& appVersao)
 {
-    config::IniFile ini = config::IniFile::load(arquivoIni);
+    return identidadeDaConfiguracao({{arquivoIni}, arquivoIni}, cidadeCliente, estadoCliente, userId, appVersao);
+}
+
+Identidade identidadeDaConfiguracao(const config::ArquivosConfiguracao& arquivos, const QString& cidadeCliente,
+                                    const QString& estadoCliente, const QString& userId, const QString& appVersao)
+{
+    config::IniFile ini = config::lerConfiguracao(arquivos);
     Identidade id;
     id.measurementId = ambienteOu("VELMORA_ANALYTICS_ID", ini.readString(kSecao, QStringLiteral("measurement_id")));
     id.coletor = ambienteOu("VELMORA_ANALYTICS_URL", ini.readString(kSecao, QStringLiteral("coletor")));
@@ -35,11 +42,11 @@ Identidade identidadeDoArquivo(const QString& arquivoIni, const QString& cidadeC
     id.sistemaVersao = QSysInfo::kernelVersion();
     id.arquitetura = QSysInfo::currentCpuArchitecture();
 
-    bool alterado = false;
+    QStringList novas;  // keys to write, in order
     const auto garante = [&](const QString& chave, const QString& valor) {
         if (!ini.hasKey(kSecao, chave)) {
             ini.writeString(kSecao, chave, valor);
-            alterado = true;
+            novas << chave;
         }
         return ini.readString(kSecao, chave);
     };
@@ -51,14 +58,13 @@ Identidade identidadeDoArquivo(const QString& arquivoIni, const QString& cidadeC
     } else {
         id.primeiraVisitaPendente = true;
         ini.writeString(kSecao, QStringLiteral("first_open"), QStringLiteral("N"));
-        alterado = true;
+        novas << QStringLiteral("first_open");
     }
-    if (alterado) {
-        try {
-            ini.save(arquivoIni);
-        } catch (const std::exception&) {
-            // A read-only settings file only costs the first-visit mark.
-        }
+    try {
+        for (const QString& chave : novas)
+            config::gravaConfiguracao(arquivos, kSecao, chave, ini.readString(kSecao, chave));
+    } catch (const std::exception&) {
+        // A read-only settings file only costs the first-visit mark.
     }
     return id;
 }

@@ -13,8 +13,17 @@
 
 #include <QString>
 
+namespace velmora::config {
+struct ArquivosConfiguracao;
+}
+
 namespace velmora::analytics {
 
+// From the layered settings; the keys written go to the user's file.
+Identidade identidadeDaConfiguracao(const config::ArquivosConfiguracao& arquivos, const QString& cidadeCliente,
+                                    const QString& estadoCliente, const QString& userId, const QString& appVersao);
+
+// From one file, read and written.
 Identidade identidadeDoArquivo(const QString& arquivoIni, const QString& cidadeCliente, const QString& estadoCliente,
                                const QString& userId, const QString& appVersao);
 

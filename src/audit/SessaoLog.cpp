@@ -63,8 +63,8 @@ QString usuarioSistema()
 QString tipoConexao()
 {
     try {
-        return config::IniFile::load(config::arquivoConfiguracao())
-            .readString(QStringLiteral("VORN"), QStringLiteral("Tipo"), QStringLiteral("TERMINAL"));
+        return config::lerConfiguracao().readString(QStringLiteral("VORN"), QStringLiteral("Tipo"),
+                                                    QStringLiteral("TERMINAL"));
     } catch (const std::exception&) {
         return QStringLiteral("TERMINAL");
     }

@@ -233,7 +233,7 @@ void garantePasta(const QString& pasta)
 
 QString RetornaCaminho(const QString& codigo)
 {
-    const IniFile ini = IniFile::load(arquivoConfiguracao());
+    const IniFile ini = lerConfiguracao();
     return resolveCaminho(lerConfiguracaoVorn(ini), codigo, QStringLiteral("/"), garantePasta);
 }
 

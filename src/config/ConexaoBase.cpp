@@ -22,7 +22,7 @@ CredenciaisBanco credenciaisBanco(const IniFile& ini)
 
 CredenciaisBanco credenciaisBanco()
 {
-    return credenciaisBanco(IniFile::load(arquivoConfiguracao()));
+    return credenciaisBanco(lerConfiguracao());
 }
 
 QString chaveSenha(const IniFile& ini)
@@ -34,7 +34,7 @@ QString chaveSenha(const IniFile& ini)
 
 QString chaveSenha()
 {
-    return chaveSenha(IniFile::load(arquivoConfiguracao()));
+    return chaveSenha(lerConfiguracao());
 }
 
 QString codigoDoServidor(const QString& codigo)

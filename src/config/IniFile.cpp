@@ -224,6 +224,17 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     lines_.push_back(Line{encode(chave) + '=' + encode(value), eol});
 }
 
+void IniFile::overlay(const IniFile& upper)
+{
+    // The value the upper file's readers see: its first section and key of each name.
+    for (const QString& secao : upper.sections()) {
+        const int header = upper.findSection(secao);
+        for (const QString& chave : upper.keys(secao))
+            writeString(secao, chave,
+                        upper.parse(upper.lines_[static_cast<size_t>(upper.findKey(header, chave))]).value);
+    }
+}
+
 QByteArray IniFile::toBytes() const
 {
     QByteArray out;

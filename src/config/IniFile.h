@@ -35,6 +35,10 @@ public:
     // or a name that cannot be a key ("=" in a key, "]" in a section).
     void writeString(const QString& section, const QString& key, const QString& value);
 
+    // Every key of `upper` replaces or joins this file's, value as written there
+    // (quotes and all): the layers of the settings, the stronger one last.
+    void overlay(const IniFile& upper);
+
     QByteArray toBytes() const;
     // Writes the file; throws Error when it cannot be written.
     void save(const QString& path) const;

@@ -1,5 +1,6 @@
 #include "config/PastaConfiguracao.h"
 
+#include "app/Erros.h"
 #include "config/IniFile.h"
 
 #include <QDir>
@@ -131,6 +132,78 @@ QString PastaConfiguracao(const QString& arquivo, bool forcaCopia)
 QString arquivoConfiguracao()
 {
     return localizaArquivo(PastaConfiguracao(QStringLiteral("VORN.INI"), false), QStringLiteral("Vorn.ini"));
+}
+
+ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& amb)
+{
+    const QString nome = QStringLiteral("VORN.INI");
+    auto comBarra = [](QString pasta) {
+        if (!pasta.isEmpty() && !pasta.endsWith(QLatin1Char('/')))
+            pasta += QLatin1Char('/');
+        return pasta;
+    };
+    ArquivosConfiguracao a;
+    if (!amb.velmoraHome.trimmed().isEmpty()) {
+        a.gravacao = localizaArquivo(comBarra(amb.pastaPrograma), nome);
+        a.leitura << a.gravacao;
+        return a;
+    }
+    QString base = amb.xdgConfigHome.trimmed();
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+    if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
+        base = amb.home.trimmed().isEmpty() ? QString() : comBarra(amb.home) + QStringLiteral(".config");
+    if (!base.isEmpty()) {
+        a.gravacao = localizaArquivo(comBarra(base) + QStringLiteral("velmora/"), nome);
+        a.leitura << a.gravacao;
+    }
+    if (!amb.pastaSistema.isEmpty())
+        a.leitura << localizaArquivo(comBarra(amb.pastaSistema), nome);
+    a.leitura << localizaArquivo(comBarra(amb.pastaPrograma), nome);
+    return a;
+}
+
+ArquivosConfiguracao arquivosConfiguracao()
+{
+    AmbienteConfiguracao amb;
+    amb.velmoraHome = qEnvironmentVariable("VELMORA_HOME");
+    amb.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    amb.home = qEnvironmentVariable("HOME");
+    amb.pastaPrograma = PastaConfiguracao();
+    return arquivosConfiguracao(amb);
+}
+
+IniFile lerConfiguracao(const ArquivosConfiguracao& arquivos)
+{
+    IniFile ini;
+    for (qsizetype i = arquivos.leitura.size() - 1; i >= 0; --i)
+        ini.overlay(IniFile::load(arquivos.leitura[i]));
+    return ini;
+}
+
+IniFile lerConfiguracao()
+{
+    return lerConfiguracao(arquivosConfiguracao());
+}
+
+bool existeConfiguracao(const ArquivosConfiguracao& arquivos)
+{
+    for (const QString& f : arquivos.leitura)
+        if (QFileInfo(f).isFile())
+            return true;
+    return false;
+}
+
+void gravaConfiguracao(const ArquivosConfiguracao& arquivos, const QString& secao, const QString& chave,
+                       const QString& valor)
+{
+    if (arquivos.gravacao.isEmpty())
+        throw Error(ErrorCategory::Output,
+                    QStringLiteral("Não há pasta de configuração do usuário: defina HOME (ou XDG_CONFIG_HOME)."));
+    // Read again just before writing: keys another program changed since are kept.
+    IniFile ini = IniFile::load(arquivos.gravacao);
+    ini.writeString(secao, chave, valor);
+    QDir().mkpath(QFileInfo(arquivos.gravacao).absolutePath());
+    ini.save(arquivos.gravacao);
 }
 
 void aoPrimeiraResolucao(std::function<void()> g)

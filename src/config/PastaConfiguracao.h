@@ -7,10 +7,13 @@
 // Every folder returned ends with "/".
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace velmora::config {
+
+class IniFile;
 
 // Everything the folder rule depends on, so that it can be run without the process's environment.
 struct AmbientePasta {
@@ -34,16 +37,49 @@ QString pastaExecutavel();
 // This process's environment for the folder rule.
 AmbientePasta ambienteAtual();
 
-// PastaConfiguracao("VORN.INI", false) is what every caller uses.
+// The program folder's layer: PastaConfiguracao("VORN.INI", false).
 QString PastaConfiguracao(const QString& arquivo = QStringLiteral("VORN.INI"), bool forcaCopia = false);
 
-// Full path of the settings file in PastaConfiguracao(). The name is matched without
+// Full path of the settings file in PastaConfiguracao() (the program folder's layer). The name is matched without
 // regard to letter case (the Windows suite writes "VORN.INI" and reads "Vorn.ini").
 QString arquivoConfiguracao();
 
 // `pasta` + the entry of that folder whose name equals `nome` without regard to
 // letter case; `pasta` + `nome` when there is none.
 QString localizaArquivo(const QString& pasta, const QString& nome);
+
+// The settings are layered as Linux programs keep theirs: the user's file
+// ($XDG_CONFIG_HOME/velmora/VORN.INI, by default ~/.config/velmora/) over the
+// system's (/etc/velmora/VORN.INI, never written) over the program folder's (a
+// portable install, found by PastaConfiguracao). A key is taken from the strongest
+// file that has it. VELMORA_HOME names the one folder to read and write instead.
+struct AmbienteConfiguracao {
+    QString velmoraHome;    // blank: the layers
+    QString xdgConfigHome;  // blank: home + "/.config"
+    QString home;
+    QString pastaSistema = QStringLiteral("/etc/velmora/");
+    QString pastaPrograma;  // PastaConfiguracao's answer, ends with "/"
+};
+
+struct ArquivosConfiguracao {
+    QStringList leitura;  // strongest first
+    QString gravacao;     // the only file written; empty when there is none
+};
+
+ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& ambiente);
+// This process's files.
+ArquivosConfiguracao arquivosConfiguracao();
+
+// The settings as every reader sees them (missing files count as empty).
+IniFile lerConfiguracao(const ArquivosConfiguracao& arquivos);
+IniFile lerConfiguracao();
+// True when any of the files exists.
+bool existeConfiguracao(const ArquivosConfiguracao& arquivos);
+
+// Sets one key in the writable file, creating it and its folder when missing; the
+// other keys and lines of that file stay as they were. Throws Error when it cannot.
+void gravaConfiguracao(const ArquivosConfiguracao& arquivos, const QString& secao, const QString& chave,
+                       const QString& valor);
 
 // Called once, on the first resolution of the settings folder (the application
 // installs its exception handler there).

@@ -9,16 +9,6 @@
 
 namespace velmora::criticas {
 
-namespace {
-
-// Machine-readable amounts: a dot and two decimals.
-QString valorMaquina(const std::optional<double>& v)
-{
-    return v ? QString::number(format::roundDecimal(*v, 2), 'f', 2) : QString();
-}
-
-}  // namespace
-
 QString nomeSeveridade(Severidade s)
 {
     return s == Severidade::Erro ? QStringLiteral("erro") : QStringLiteral("aviso");
@@ -58,13 +48,12 @@ QByteArray comoJson(const std::vector<Achado>& achados)
 
 QByteArray comoCsv(const std::vector<Achado>& achados)
 {
-    QString texto = QStringLiteral("severidade;codigo;mensagem;valor;origem\n");
+    format::CsvWriter csv;
+    csv.rawLine({QStringLiteral("severidade;codigo;mensagem;valor;origem")});
     for (const Achado& a : achados)
-        texto += QStringList{nomeSeveridade(a.severidade), a.codigo, format::csvField(a.mensagem),
-                             valorMaquina(a.valor), format::csvField(a.origem)}
-                     .join(QLatin1Char(';'))
-                 + QLatin1Char('\n');
-    return texto.toUtf8();
+        csv.rawLine({nomeSeveridade(a.severidade), a.codigo, format::csvField(a.mensagem), format::csvAmount(a.valor),
+                     format::csvField(a.origem)});
+    return csv.bytes();
 }
 
 }  // namespace velmora::criticas

@@ -12,6 +12,6 @@ QString nomeSeveridade(Severidade s);  // "erro" / "aviso"
 
 QString comoTexto(const std::vector<Achado>& achados);
 QByteArray comoJson(const std::vector<Achado>& achados);
-QByteArray comoCsv(const std::vector<Achado>& achados);
+QByteArray comoCsv(const std::vector<Achado>& achados);  // format::CsvWriter: BOM, ";", decimal comma, CRLF
 
 }  // namespace velmora::criticas

@@ -68,7 +68,7 @@ void Tdm::preparaConexao(ConexaoBanco& conexao, const QString& caminho)
 void Tdm::ConexaoBeforeConnect(ConexaoBanco& conexao)
 {
     conexao.close();
-    const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
+    const config::IniFile ini = config::lerConfiguracao();
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2005"));
     // DLL is read for the settings' sake only: the client library is always libfbclient.
     const QString arquivo = QStringLiteral("VORN") + ano + QStringLiteral(".FDB");
@@ -80,7 +80,7 @@ void Tdm::ConexaoBeforeConnect(ConexaoBanco& conexao)
 void Tdm::ConexaoAntBeforeConnect(ConexaoBanco& conexao)
 {
     conexao.close();
-    const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
+    const config::IniFile ini = config::lerConfiguracao();
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2009"));
     const QString arquivo =
         QStringLiteral("VORN") + QString::number(app::paraInteiro(ano) - 1) + QStringLiteral(".FDB");

@@ -119,6 +119,11 @@ ErroClassificado classificaErro(const std::exception& error)
         const QString& texto = e->detail().isEmpty() ? e->message() : e->detail();
         // An update conflict comes first as "deadlock", a number the user is told nothing by.
         const std::intptr_t numero = e->hasCode(fb::codes::updateConflict) ? fb::codes::updateConflict : e->code();
+        // The Firebird layer words the failures to open a database itself (the engine's
+        // words kept in the detail): where the suite has no message of its own for the
+        // number, the desktop shows that line, as the command line does.
+        if (!e->detail().isEmpty() && !temMensagemIB(numero))
+            return {TipoErro::Redigido, e->message(), numero};
         if (temMensagemIB(numero))
             return {TipoErro::ServidorNumerado, texto, numero};
         return {TipoErro::AcessoDados, texto, e->code()};
@@ -303,6 +308,8 @@ Traducao AppException(const ErroClassificado& erro, const ContextoErro& contexto
         return uma(atencao(QStringLiteral("Erro de violação de compartilhamento de Memória.") + CR
                            + QStringLiteral("Erro interno da aplicação.Anote o módulo que você está operando") + CR
                            + QStringLiteral(" e contate seu representante...") + CR + CR + texto));
+    case TipoErro::Redigido:
+        return uma(atencao(texto));
     case TipoErro::Outro:
         break;
     }

@@ -46,6 +46,7 @@ enum class TipoErro {
     Conversao,
     ViolacaoAcesso,
     Outro,
+    Redigido,  // already worded for the user where it was raised (a database that does not open): shown as it is
 };
 
 // Variant A does not show the connection parameters on a network failure and knows

@@ -105,46 +105,51 @@ QString toText(const StatementOutput& s)
     return out;
 }
 
-QByteArray toCsv(const StatementOutput& s)
+namespace {
+
+void writeCsv(format::CsvWriter& csv, const StatementOutput& s)
 {
-    QString out;
-    const QString eol = QStringLiteral("\r\n");
     for (const QString& t : s.titles)
-        out += format::csvField(t) + eol;
-    out += format::csvField(periodLine(s)) + eol;
+        csv.line({t});
+    csv.line({periodLine(s)});
     for (const ResultTable& rt : s.tables) {
         const ds::MemTable& table = *rt.table;
         const auto& fields = table.fields();
-        out += eol + format::csvField(rt.name) + eol;
+        csv.blankLine().line({rt.name});
         QStringList header;
         for (const auto& f : fields)
-            header << format::csvField(f.name);
-        out += header.join(QLatin1Char(';')) + eol;
+            header << f.name;
+        csv.line(header);
         for (int r = 0; r < table.recordCount(); ++r) {
             QStringList line;
             for (const auto& f : fields) {
                 const QVariant v = table.valueAt(r, f.name);
-                // No thousands separator: spreadsheets read "1234,56" as a number.
-                QString text = (f.type == FieldType::Double && !v.isNull())
-                                   ? QString::number(v.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
-                                   : cellText(f, v, false);
-                line << format::csvField(text);
+                line << ((f.type == FieldType::Double && !v.isNull()) ? format::csvAmount(v.toDouble())
+                                                                      : format::csvField(cellText(f, v, false)));
             }
-            out += line.join(QLatin1Char(';')) + eol;
+            csv.rawLine(line);
         }
     }
-    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+}  // namespace
+
+QByteArray toCsv(const StatementOutput& s)
+{
+    format::CsvWriter csv;
+    writeCsv(csv, s);
+    return csv.bytes();
 }
 
 QByteArray toCsv(const std::vector<StatementOutput>& statements)
 {
-    const QByteArray bom("\xEF\xBB\xBF");
-    QByteArray all;
+    format::CsvWriter all;
     for (const StatementOutput& statement : statements) {
-        const QByteArray one = toCsv(statement);
-        all += all.isEmpty() ? one : QByteArray("\r\n") + one.mid(bom.size());
+        if (!all.text().isEmpty())
+            all.blankLine();
+        writeCsv(all, statement);
     }
-    return all;
+    return all.bytes();
 }
 
 QByteArray toJson(const std::vector<StatementOutput>& statements)

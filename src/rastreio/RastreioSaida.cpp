@@ -30,11 +30,9 @@ QString entidade(const Lancamento& l)
     return l.entidade ? QString::number(*l.entidade) : QString();
 }
 
-// Machine-readable amounts for CSV: a decimal comma and two decimals, no thousands.
 QString valorCsv(const std::optional<double>& v)
 {
-    return v ? QString::number(format::roundDecimal(*v, 2), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','))
-             : QString();
+    return format::csvAmount(v);
 }
 
 QJsonValue jsonValor(const std::optional<double>& v)
@@ -165,50 +163,33 @@ QByteArray comoJson(const Rastreio& r)
 
 QByteArray comoCsv(const Rastreio& r)
 {
-    const QString fim = QStringLiteral("\r\n");
-    QString t;
-    t += format::csvField(QStringLiteral("Rastreio de %1 (QUADRO %2), valores em %3")
-                              .arg(r.celula.texto())
-                              .arg(r.quadro)
-                              .arg(unidade(r)))
-         + fim;
-    t += format::csvField(r.descricao) + fim;
-    t += QStringLiteral("valor_impresso;") + valorCsv(r.valorImpresso) + fim;
+    format::CsvWriter csv;
+    csv.line({QStringLiteral("Rastreio de %1 (QUADRO %2), valores em %3")
+                  .arg(r.celula.texto())
+                  .arg(r.quadro)
+                  .arg(unidade(r))});
+    csv.line({r.descricao});
+    csv.rawLine({QStringLiteral("valor_impresso"), valorCsv(r.valorImpresso)});
     if (r.porLancamentos) {
-        t += fim
-             + QStringLiteral("data;lancamento;conta;receita;funcao;subfuncao;catec;fonte;vinculo;debito;credito;"
-                              "entidade;etapa;valor")
-             + fim;
+        csv.blankLine().rawLine({QStringLiteral("data;lancamento;conta;receita;funcao;subfuncao;catec;fonte;vinculo;"
+                                                "debito;credito;entidade;etapa;valor")});
         for (const Lancamento& l : r.lancamentos)
-            t += QStringList{data(l),
-                             l.numeroMostrado(),
-                             format::csvField(l.conta),
-                             format::csvField(l.receita),
-                             format::csvField(l.funcao),
-                             format::csvField(l.subfuncao),
-                             format::csvField(l.catec),
-                             format::csvField(l.fonte),
-                             format::csvField(l.vinculo),
-                             valorCsv(l.debito),
-                             valorCsv(l.credito),
-                             entidade(l),
-                             format::csvField(l.etapa),
-                             valorCsv(l.valor)}
-                     .join(QLatin1Char(';'))
-                 + fim;
-        t += QStringLiteral("soma_lancamentos;") + valorCsv(r.somaLancamentos) + fim;
+            csv.rawLine({data(l), l.numeroMostrado(), format::csvField(l.conta), format::csvField(l.receita),
+                         format::csvField(l.funcao), format::csvField(l.subfuncao), format::csvField(l.catec),
+                         format::csvField(l.fonte), format::csvField(l.vinculo), valorCsv(l.debito),
+                         valorCsv(l.credito), entidade(l), format::csvField(l.etapa), valorCsv(l.valor)});
+        csv.rawLine({QStringLiteral("soma_lancamentos"), valorCsv(r.somaLancamentos)});
     }
     if (!r.fontes.empty()) {
-        t += fim + QStringLiteral("fonte;valor;descricao") + fim;
+        csv.blankLine().rawLine({QStringLiteral("fonte;valor;descricao")});
         for (const Fonte& f : r.fontes)
-            t += QStringList{f.celula.texto(), valorCsv(f.valor), format::csvField(f.descricao)}.join(QLatin1Char(';'))
-                 + fim;
+            csv.rawLine({f.celula.texto(), valorCsv(f.valor), format::csvField(f.descricao)});
     }
     if (!r.formula.isEmpty())
-        t += QStringLiteral("calculo;") + format::csvField(r.formula) + fim;
-    t += QStringLiteral("valor_calculado;") + valorCsv(r.valorCalculado) + fim;
-    t += QStringLiteral("confere;") + (r.confere ? QStringLiteral("sim") : QStringLiteral("não")) + fim;
-    return QByteArray("\xEF\xBB\xBF") + t.toUtf8();
+        csv.rawLine({QStringLiteral("calculo"), format::csvField(r.formula)});
+    csv.rawLine({QStringLiteral("valor_calculado"), valorCsv(r.valorCalculado)});
+    csv.rawLine({QStringLiteral("confere"), r.confere ? QStringLiteral("sim") : QStringLiteral("não")});
+    return csv.bytes();
 }
 
 }  // namespace velmora::rastreio

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ QIcon blankThumbnail(const QSizeF& mm)
 PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions pdfOptions, QWidget* parent)
     : QDialog(parent, Qt::Window), preview_(new report::ReportPreview(this)), thumbs_(new QListWidget(this)),
       search_(new QLineEdit(this)), zoom_(new QComboBox(this)), page_(new QSpinBox(this)), pageCount_(new QLabel(this)),
-      status_(new QLabel(this)), pdfOptions_(std::move(pdfOptions))
+      status_(new QLabel(this)), found_(new QLabel(this)), pdfOptions_(std::move(pdfOptions))
 {
     setObjectName(QStringLiteral("visualizacao"));
     setWindowTitle(pdfOptions_.title.isEmpty() ? QStringLiteral("Visualização") : pdfOptions_.title);
@@ -140,7 +141,9 @@ PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions 
     bar->addWidget(search_);
     add(QStyle::SP_FileDialogContentsView, QString(), QKeySequence(), [this] {
         findNext();
-    })->setToolTip(QStringLiteral("Localizar (Ctrl+F, F3: próximo)"));
+    })->setToolTip(QStringLiteral("Localizar (Ctrl+F; F3: próximo; Shift+F3: anterior)"));
+    found_->setMinimumWidth(found_->fontMetrics().horizontalAdvance(QStringLiteral(" 999 de 999 ")));
+    bar->addWidget(found_);
     auto* findAction = new QAction(this);
     findAction->setShortcut(QKeySequence::Find);
     connect(findAction, &QAction::triggered, this, [this] {
@@ -152,6 +155,10 @@ PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions 
     findAgain->setShortcut(QKeySequence::FindNext);
     connect(findAgain, &QAction::triggered, this, [this] { findNext(); });
     addAction(findAgain);
+    auto* findBack = new QAction(this);
+    findBack->setShortcut(QKeySequence::FindPrevious);
+    connect(findBack, &QAction::triggered, this, [this] { findPrevious(); });
+    addAction(findBack);
     bar->addSeparator();
     add(QStyle::SP_DialogCloseButton, QStringLiteral("Fechar"), QKeySequence(), [this] { accept(); });
 
@@ -216,6 +223,7 @@ PreviewWindow::PreviewWindow(report::PagedDocument document, report::PdfOptions 
         syncZoom();
     });
     connect(search_, &QLineEdit::returnPressed, this, [this] { findNext(); });
+    connect(search_, &QLineEdit::textChanged, found_, &QLabel::clear);
 
     syncPage(preview_->currentPage());
     syncZoom();
@@ -276,11 +284,25 @@ void PreviewWindow::syncZoom()
 
 bool PreviewWindow::findNext()
 {
+    return find(false);
+}
+
+bool PreviewWindow::findPrevious()
+{
+    return find(true);
+}
+
+bool PreviewWindow::find(bool backwards)
+{
     const QString text = search_->text();
+    found_->clear();
     if (text.isEmpty())
         return false;
-    if (preview_->findText(text) > 0)
+    const report::ReportPreview::Busca busca = preview_->find(text, backwards);
+    if (busca.numero > 0) {
+        found_->setText(QStringLiteral("%1 de %2").arg(busca.numero).arg(busca.total));
         return true;
+    }
     avisa(QStringLiteral("O texto \"%1\" não foi encontrado.").arg(text), this);
     return false;
 }
@@ -309,7 +331,9 @@ void PreviewWindow::saveAsPdf()
     if (choosePdfPath) {
         path = choosePdfPath();
     } else {
-        QString name = pdfOptions_.title.isEmpty() ? QStringLiteral("relatorio") : pdfOptions_.title;
+        QString name = !suggestedFileName.isEmpty()  ? suggestedFileName
+                       : pdfOptions_.title.isEmpty() ? QStringLiteral("relatorio")
+                                                     : pdfOptions_.title;
         name.replace(QLatin1Char('/'), QLatin1Char('-'));
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar como PDF"),
@@ -321,15 +345,18 @@ void PreviewWindow::saveAsPdf()
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
     writePdfTo(path);
-    if (!finishPdf)
-        return;
-    try {
-        finishPdf(path);
-    } catch (const std::exception& e) {
-        QFile::remove(path);
-        const auto* erro = dynamic_cast<const Error*>(&e);
-        ExibeMensagem(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok, this);
+    if (finishPdf) {
+        try {
+            finishPdf(path);
+        } catch (const std::exception& e) {
+            QFile::remove(path);
+            const auto* erro = dynamic_cast<const Error*>(&e);
+            ExibeMensagem(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok,
+                          this);
+            return;
+        }
     }
+    status_->setText(QStringLiteral("PDF gravado: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void PreviewWindow::writePdfTo(const QString& path) const

@@ -3,7 +3,7 @@
 // thumbnails (drawn as they scroll into view), page navigation, zoom, text search,
 // printing through the system's print dialog and saving as PDF.
 //
-// Keys: Ctrl+P print, Ctrl+S save as PDF, Ctrl+F search (Enter: next), PgUp/PgDn,
+// Keys: Ctrl+P print, Ctrl+S save as PDF, Ctrl+F search (Enter, F3: next; Shift+F3: previous), PgUp/PgDn,
 // Home/End, Ctrl++ / Ctrl+- zoom, Esc closes.
 
 #include "platform/report/Document.h"
@@ -39,8 +39,11 @@ public:
     // Thumbnails drawn so far.
     int drawnThumbnails() const { return drawn_; }
 
-    // Searches the field's text from the page after the current one; false when absent.
+    // Searches the field's text from the current page, then match by match (F3 next,
+    // Shift+F3 previous), and shows "N de M" found; false when absent.
     bool findNext();
+    bool findPrevious();
+    QLabel* foundLabel() const { return found_; }
     // Prints through the system's print dialog.
     void printWithDialog();
     // Asks for a file and writes the PDF; the default name is the document title.
@@ -48,6 +51,8 @@ public:
     // Writes the PDF to `path` (throws report::ReportError when it cannot).
     void writePdfTo(const QString& path) const;
 
+    // The name "Salvar PDF" suggests (without ".pdf"); empty: the document's title.
+    QString suggestedFileName;
     // Replaces the dialogs, for tests and scripted runs: the printer and the file name.
     std::function<bool(QPrinter&)> choosePrinter;
     std::function<QString()> choosePdfPath;
@@ -62,6 +67,7 @@ private:
     void drawVisibleThumbnails();
     void syncPage(int page);
     void syncZoom();
+    bool find(bool backwards);
 
     report::ReportPreview* preview_;
     QListWidget* thumbs_;
@@ -70,6 +76,7 @@ private:
     QSpinBox* page_;
     QLabel* pageCount_;
     QLabel* status_;
+    QLabel* found_;
     report::PdfOptions pdfOptions_;
     std::vector<bool> thumbDrawn_;
     int drawn_ = 0;

@@ -145,3 +145,87 @@ TEST(NomeModulo, ExecutableNameInLowerCase)
 {
     EXPECT_EQ(NomeModulo(), QStringLiteral("config_pasta_test"));
 }
+
+TEST(ArquivosConfiguracao, TheLayersAndTheOneFileWritten)
+{
+    const QString prog = QStringLiteral("/opt/velmora/bin/");
+    const QString etc = QStringLiteral("/etc/velmora/VORN.INI");
+    const struct {
+        const char* caso;
+        QString velmoraHome, xdg, home;
+        QStringList leitura;  // strongest first
+        QString gravacao;
+    } casos[] = {
+        {"XDG_CONFIG_HOME set",
+         {},
+         QStringLiteral("/x/cfg"),
+         QStringLiteral("/home/ana"),
+         {QStringLiteral("/x/cfg/velmora/VORN.INI"), etc, prog + QStringLiteral("VORN.INI")},
+         QStringLiteral("/x/cfg/velmora/VORN.INI")},
+        {"default ~/.config",
+         {},
+         {},
+         QStringLiteral("/home/ana/"),
+         {QStringLiteral("/home/ana/.config/velmora/VORN.INI"), etc, prog + QStringLiteral("VORN.INI")},
+         QStringLiteral("/home/ana/.config/velmora/VORN.INI")},
+        {"a relative XDG_CONFIG_HOME is ignored",
+         {},
+         QStringLiteral("cfg"),
+         QStringLiteral("/home/ana"),
+         {QStringLiteral("/home/ana/.config/velmora/VORN.INI"), etc, prog + QStringLiteral("VORN.INI")},
+         QStringLiteral("/home/ana/.config/velmora/VORN.INI")},
+        {"no home: nothing written", {}, {}, {}, {etc, prog + QStringLiteral("VORN.INI")}, {}},
+        {"VELMORA_HOME is the only file",
+         QStringLiteral("/srv/vh"),
+         QStringLiteral("/x/cfg"),
+         QStringLiteral("/home/ana"),
+         {prog + QStringLiteral("VORN.INI")},
+         prog + QStringLiteral("VORN.INI")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        AmbienteConfiguracao amb;
+        amb.velmoraHome = c.velmoraHome;
+        amb.xdgConfigHome = c.xdg;
+        amb.home = c.home;
+        amb.pastaPrograma = prog;  // with VELMORA_HOME set, PastaConfiguracao answers that folder
+        const ArquivosConfiguracao a = arquivosConfiguracao(amb);
+        EXPECT_EQ(a.leitura, c.leitura);
+        EXPECT_EQ(a.gravacao, c.gravacao);
+    }
+}
+
+TEST(ArquivosConfiguracao, EachKeyFromTheStrongestFileAndOnlyTheUsersFileWritten)
+{
+    QTemporaryDir tmp(velmora::testing::testTmpDir() + QStringLiteral("/camadas-XXXXXX"));
+    ASSERT_TRUE(tmp.isValid());
+    const QString usuario = tmp.path() + QStringLiteral("/cfg/velmora/VORN.INI");
+    const QString sistema = tmp.path() + QStringLiteral("/etc/VORN.INI");
+    const QString programa = tmp.path() + QStringLiteral("/bin/Vorn.ini");
+    const QByteArray doSistema = "[VORN]\r\nAno=2025\r\nServidor=srv\r\n";
+    escreve(sistema, doSistema);
+    escreve(programa, "[VORN]\nAno=2024\nCaminho_Base_Dados=/dados/\n[VELMORA]\nUsuario_Banco=\"SYSDBA\"\n");
+    const ArquivosConfiguracao arquivos{{usuario, sistema, programa}, usuario};
+
+    // No user's file yet: the system's over the program folder's, key by key.
+    IniFile ini = lerConfiguracao(arquivos);
+    EXPECT_EQ(ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano")), QStringLiteral("2025"));
+    EXPECT_EQ(ini.readString(QStringLiteral("vorn"), QStringLiteral("SERVIDOR")), QStringLiteral("srv"));
+    EXPECT_EQ(ini.readString(QStringLiteral("VORN"), QStringLiteral("Caminho_Base_Dados")), QStringLiteral("/dados/"));
+    EXPECT_EQ(ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Usuario_Banco")), QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(existeConfiguracao(arquivos));
+
+    // A write makes the user's file (and its folder) with that key alone, and wins.
+    gravaConfiguracao(arquivos, QStringLiteral("vorn"), QStringLiteral("ano"), QStringLiteral("2026"));
+    EXPECT_EQ(le(usuario), QByteArray("[vorn]\nano=2026\n"));
+    EXPECT_EQ(le(sistema), doSistema);
+    ini = lerConfiguracao(arquivos);
+    EXPECT_EQ(ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano")), QStringLiteral("2026"));
+    EXPECT_EQ(ini.readString(QStringLiteral("VORN"), QStringLiteral("Servidor")), QStringLiteral("srv"));
+
+    // Nothing at all.
+    const ArquivosConfiguracao nenhum{{tmp.path() + QStringLiteral("/nada/VORN.INI")}, {}};
+    EXPECT_FALSE(existeConfiguracao(nenhum));
+    EXPECT_THROW(gravaConfiguracao(nenhum, QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("1")),
+                 velmora::Error);
+}

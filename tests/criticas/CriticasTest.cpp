@@ -98,12 +98,14 @@ TEST(Criticas, OutputsKeepEveryField)
         {Severidade::Aviso, QStringLiteral("VALOR_NULO"), QStringLiteral("2 lançamento(s)"), std::nullopt,
          QStringLiteral("CONDIA_TCE")},
     };
-    EXPECT_EQ(
-        comoCsv(achados),
-        QStringLiteral("severidade;codigo;mensagem;valor;origem\n"
-                       "erro;MINIMO_15;\"faltam R$ 8.000,00; veja \"\"QUADRO5\"\"\";8000.00;QUADRO5C:4:LIQUIDADO\n"
-                       "aviso;VALOR_NULO;2 lançamento(s);;CONDIA_TCE\n")
-            .toUtf8());
+    EXPECT_EQ(comoCsv(achados),
+              // A Brazilian CSV like the statements': byte-order mark, decimal comma, CRLF.
+              QByteArray("\xEF\xBB\xBF")
+                  + QStringLiteral(
+                        "severidade;codigo;mensagem;valor;origem\r\n"
+                        "erro;MINIMO_15;\"faltam R$ 8.000,00; veja \"\"QUADRO5\"\"\";8000,00;QUADRO5C:4:LIQUIDADO\r\n"
+                        "aviso;VALOR_NULO;2 lançamento(s);;CONDIA_TCE\r\n")
+                        .toUtf8());
     const QJsonArray lista =
         QJsonDocument::fromJson(comoJson(achados)).object().value(QStringLiteral("criticas")).toArray();
     ASSERT_EQ(lista.size(), 2);

@@ -354,6 +354,22 @@ TEST(AppException, ErrorKinds)
     EXPECT_EQ(classificaErro(velmora::ds::DataSetError(S("Campo NOME obrigatório"))).tipo, TipoErro::OutroBanco);
     EXPECT_EQ(classificaErro(velmora::ConversionError(S("'x' não é uma data válida"))).tipo, TipoErro::Conversao);
 
+    // Worded by the Firebird layer (the engine's English kept as the detail): shown as worded.
+    Error worded(S("O banco de dados /x/VORN2025.FDB não foi encontrado: confira o caminho."), {335544344});
+    worded.setDetail(S("I/O error during \"open\" operation for file \"/x/VORN2025.FDB\""));
+    const auto redigido = classificaErro(worded);
+    EXPECT_EQ(redigido.tipo, TipoErro::Redigido);
+    const auto mostrado = AppException(redigido, ContextoErro{});
+    ASSERT_EQ(mostrado.mensagens.size(), 1u);
+    EXPECT_EQ(mostrado.mensagens[0].text, worded.message());
+
+    // A number the suite words itself keeps the suite's message, made from the engine's words.
+    Error rede(S("O servidor Firebird de srv:/x.fdb não respondeu: confira se o servidor está ligado."), {335544721});
+    rede.setDetail(S("Unable to complete network request to host \"srv\"."));
+    const auto numerado = classificaErro(rede);
+    EXPECT_EQ(numerado.tipo, TipoErro::ServidorNumerado);
+    EXPECT_EQ(numerado.texto, rede.detail());
+
     const auto other = classificaErro(std::runtime_error("falhou"));
     EXPECT_EQ(other.tipo, TipoErro::Outro);
     EXPECT_EQ(other.texto, S("falhou"));

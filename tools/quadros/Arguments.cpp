@@ -1,5 +1,10 @@
 #include "Arguments.h"
 
+// Set by the build from the installation's data folder.
+#ifndef VELMORA_GUIA
+#define VELMORA_GUIA "/usr/share/doc/velmora/guia.md"
+#endif
+
 namespace velmora::quadros {
 
 namespace {
@@ -18,8 +23,9 @@ const char* kFooter = "Situações de saída:\n"
                       "  10 --criticas encontrou erro (os avisos sozinhos terminam com 0)\n"
                       "\n"
                       "Usuário e senha do banco: seção [VELMORA] do VORN.INI (Usuario_Banco, Senha_Banco)\n"
-                      "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD.\n"
-                      "Guia do usuário: man velmora-quadros, ou docs/guia.md.";
+                      "ou as variáveis VELMORA_DB_USER e VELMORA_DB_PASSWORD. O VORN.INI é lido de\n"
+                      "~/.config/velmora/, depois de /etc/velmora/ e da pasta do programa.\n"
+                      "Guia do usuário: man velmora-quadros, ou " VELMORA_GUIA ".";
 
 }  // namespace
 

@@ -96,14 +96,13 @@ QString ensureDemoDatabase(Progress& progress)
 // code "B", tested first, with the installation's login.
 fb::ConnectParams databaseFromSettings()
 {
-    QString ini = config::arquivoConfiguracao();
-    if (!QFileInfo::exists(ini)) {
-        ini = config::PastaConfiguracao() + QStringLiteral("VORN.INI");
+    const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
+    const QString ini = arquivos.leitura.join(QStringLiteral(", "));
+    if (!config::existeConfiguracao(arquivos))
         throw Error(ErrorCategory::Connection,
-                    QStringLiteral("Nenhuma base de dados indicada e o arquivo de configuração %1 não existe: use "
+                    QStringLiteral("Nenhuma base de dados indicada e nenhum arquivo de configuração existe (%1): use "
                                    "--banco /caminho/VORN<ano>.FDB, ou --demo para a base de demonstração.")
-                        .arg(QDir::toNativeSeparators(ini)));
-    }
+                        .arg(ini));
     data::Tdm tdm;
     data::ConexaoBanco conexao;
     try {
@@ -115,7 +114,7 @@ fb::ConnectParams databaseFromSettings()
         throw Error(ErrorCategory::Connection, texts.join(QLatin1Char(' '))
                                                    + QStringLiteral(" (configuração lida de %1; use --banco ou --demo "
                                                                     "para indicar outra base)")
-                                                         .arg(QDir::toNativeSeparators(ini)));
+                                                         .arg(ini));
     }
     return conexao.params();
 }

@@ -220,7 +220,12 @@ void MainWindow::firstShow()
     if (temCliente)
         cliente.first();
     panels_[0]->setText(temCliente ? cliente.asString(QStringLiteral("CLNT1")).trimmed() : QString());
-    panels_[1]->setText(QStringLiteral("Usuário: ") + tdm_.sessao().nomeExibicao());
+    // The session names the user in one of these; the suite fills the first.
+    QString usuario = tdm_.sessao().nomeExibicao().trimmed();
+    for (const QString& outro : {tdm_.sessao().getVORN_Usuario(), tdm_.sessao().loginUsuario()})
+        if (usuario.isEmpty())
+            usuario = outro.trimmed();
+    panels_[1]->setText(usuario.isEmpty() ? QString() : QStringLiteral("Usuário: ") + usuario);
     panels_[2]->setText(QStringLiteral("Versão: ") + app::VersaoExe());
     app::definirSufixoPlanilha(temCliente ? cliente.asString(QStringLiteral("MEXER")).trimmed() : QString());
 }
@@ -245,7 +250,7 @@ void MainWindow::openStatementMenu()
     if (menuWindow_)
         menuWindow_->close();
 
-    const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
+    const config::IniFile ini = config::lerConfiguracao();
     const QString endereco = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Endereco_Planilha_Audesp"),
                                             statements::defaultDownloadAddress());
     auto* menu = new statements::StatementMenu(QUrl(endereco), app::AnoProduto());
@@ -298,6 +303,7 @@ statements::RequestContext MainWindow::requestContext()
         publication::aplicaAssinaturasGuardadas(modulo, origem);
     };
     c.publish = publish;
+    c.periodoLembrado = periodoLembrado_;
     c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
         if (const auto assinador = escolheAssinador(parent))
             assinador->assinaArquivo(arquivo, dadosAssinatura(periodo));
@@ -309,9 +315,15 @@ statements::RequestContext MainWindow::requestContext()
         return tdm_.Conexao().att();
     };
     // A layout file dropped into the layout folders is stored as the statement's default.
+    // Settings that name no folder give relative paths: nothing to look at (and no
+    // folder to make in whatever folder the program was started from).
     for (const char* codigo : {"RTM", "D"}) {
         try {
-            c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
+            const QString pasta =
+                config::resolveCaminho(config::lerConfiguracaoVorn(config::lerConfiguracao()), QLatin1String(codigo),
+                                       QStringLiteral("/"), [](const QString&) {});
+            if (QFileInfo(pasta).isAbsolute())
+                c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
         } catch (const std::exception&) {
             // Without the folder nothing can have been dropped there.
         }
@@ -329,7 +341,7 @@ void MainWindow::openRequest(const statements::StatementDef& def)
 
 void MainWindow::openQuadro2Option()
 {
-    statements::Quadro2OptionDialog dialog(config::arquivoConfiguracao(), this);
+    statements::Quadro2OptionDialog dialog(config::arquivosConfiguracao(), this);
     dialog.exec();
 }
 
@@ -339,6 +351,9 @@ void MainWindow::openSignatures()
     try {
         publication::SignatureDialog dialog(tdm_.Conexao().att(), publication::pastaLocalDados(tdm_.Conexao().params()),
                                             autoria(), this);
+        // The entity the user works for, not the consolidated one.
+        if (data::TCadCli* cadcli = tdm_.CADCLI())
+            dialog.mostraEntidade(cadcli->Empresa().trimmed());
         if (beforeSignatures)
             beforeSignatures(dialog);
         dialog.exec();

@@ -93,6 +93,9 @@ private:
     QLabel* panels_[3];
     QPointer<QMdiSubWindow> menuWindow_;
     bool shown_ = false;
+    // The period printed last: each request form of the run starts with it.
+    std::shared_ptr<statements::RequestContext::PeriodoLembrado> periodoLembrado_ =
+        std::make_shared<statements::RequestContext::PeriodoLembrado>();
 };
 
 }  // namespace velmora::desktop

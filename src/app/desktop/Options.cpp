@@ -1,5 +1,10 @@
 #include "app/desktop/Options.h"
 
+// Set by the build from the installation's data folder.
+#ifndef VELMORA_GUIA
+#define VELMORA_GUIA "/usr/share/doc/velmora/guia.md"
+#endif
+
 namespace velmora::desktop {
 
 DesktopOptions parseOptions(const QStringList& arguments)
@@ -66,9 +71,15 @@ QString helpText()
                           "  -h, --help, --ajuda mostra esta ajuda e sai\n"
                           "  --version           mostra a versão e sai\n"
                           "\n"
-                          "Sem --banco nem --demo a base é a do VORN.INI da pasta do programa (ou de\n"
-                          "$VELMORA_HOME): o ano em Ano e a pasta do código B. Sem --sessao (e sem --demo)\n"
-                          "o programa não abre: a sessão é entregue pelo módulo principal.\n");
+                          "Sem --banco nem --demo a base é a escolhida da última vez ou a do VORN.INI\n"
+                          "(o ano em Ano e a pasta do código B). O VORN.INI é lido de\n"
+                          "~/.config/velmora/ (ou $XDG_CONFIG_HOME/velmora/), depois de /etc/velmora/ e\n"
+                          "da pasta do programa; $VELMORA_HOME indica uma pasta que substitui as três.\n"
+                          "Quando a base não abre, o programa diz por quê e oferece abrir um arquivo,\n"
+                          "um servidor ou a demonstração. Sem --sessao (e sem a demonstração) o programa\n"
+                          "não abre: a sessão é entregue pelo módulo principal.\n"
+                          "\n"
+                          "Guia do usuário: " VELMORA_GUIA "; man velmora.\n");
 }
 
 }  // namespace velmora::desktop

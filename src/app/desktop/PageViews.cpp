@@ -15,8 +15,8 @@ namespace velmora::desktop {
 PageViews::PageViews(QApplication& app, data::Tdm& tdm)
 {
     data::TCadCli* cadcli = tdm.CADCLI();
-    analytics::Identidade id = analytics::identidadeDoArquivo(
-        config::arquivoConfiguracao(), cadcli ? cadcli->CIDADE() : QString(), cadcli ? cadcli->Estado() : QString(),
+    analytics::Identidade id = analytics::identidadeDaConfiguracao(
+        config::arquivosConfiguracao(), cadcli ? cadcli->CIDADE() : QString(), cadcli ? cadcli->Estado() : QString(),
         tdm.sessao().loginUsuario(), app::VersaoExe());
     if (!analytics::configurado(id))
         return;

@@ -3,16 +3,20 @@
 #include "app/BibliotecaCliente.h"
 #include "app/Utilitarios.h"
 #include "app/desktop/DatabaseChoice.h"
+#include "app/desktop/EscolhaBaseDialog.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/PageViews.h"
 #include "app/desktop/ScreenshotTour.h"
+#include "app/desktop/SinaisEncerramento.h"
 #include "app/desktop/VelmoraApplication.h"
+#include "config/Caminhos.h"
 #include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
 #include "suitedb/DemoGenerator.h"
 #include "ui/FocusHighlight.h"
 #include "ui/Messages.h"
+#include "ui/TraducaoQt.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -37,7 +41,7 @@ data::ContextoErro errorContext()
     if (data::Tdm* m = data::dm(); m && m->Conexao().connected())
         c.conexao = m->conexaoPrincipal();
     try {
-        const config::IniFile ini = config::IniFile::load(config::arquivoConfiguracao());
+        const config::IniFile ini = config::lerConfiguracao();
         c.contatoSuporte = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Contato_Suporte"));
     } catch (...) {}
     return c;
@@ -57,6 +61,126 @@ QString makeDemoDatabase()
             progress.setValue(int(done * 100 / total));
         QCoreApplication::processEvents();
     });
+}
+
+// The database the desktop opens: given on the command line, remembered from an
+// earlier choice (section VELMORA of the user's settings), or VORN.INI's year and
+// path code B.
+struct BaseInicio {
+    std::optional<fb::ConnectParams> params;  // none: the main data module's own rule
+    bool demo = false;
+};
+
+const QString kSecaoVelmora = QStringLiteral("VELMORA");
+const QString kChaveBanco = QStringLiteral("Banco");
+const QString kChaveDemo = QStringLiteral("Demonstracao");
+
+// The messages the desktop would show for `erro`, as one text.
+QString textoDoErro(VelmoraApplication& app, std::exception_ptr erro)
+{
+    QStringList textos;
+    for (const data::UserMessage& m : app.errors().translate(erro).mensagens)
+        textos << m.text;
+    return textos.join(QLatin1Char('\n'));
+}
+
+// Why `params` does not open, worded as every program words it; empty when it opens.
+QString motivoFalha(VelmoraApplication& app, const fb::ConnectParams& params)
+{
+    try {
+        fb::Attachment teste = fb::Attachment::attach(params);
+        teste.detach();
+        return {};
+    } catch (...) {
+        return textoDoErro(app, std::current_exception());
+    }
+}
+
+// VORN.INI's database, or why there is none.
+QString baseDoVorn(fb::ConnectParams& params)
+{
+    const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
+    if (!config::existeConfiguracao(arquivos))
+        return QStringLiteral("Nenhuma base de dados está configurada: não há VORN.INI em %1.")
+            .arg(arquivos.leitura.join(QStringLiteral(", ")));
+    try {
+        const QString ano = config::lerConfiguracao(arquivos).readString(QStringLiteral("VORN"), QStringLiteral("Ano"),
+                                                                         QStringLiteral("2005"));
+        params = paramsFor(config::RetornaCaminho(QStringLiteral("B")) + QStringLiteral("VORN") + ano
+                           + QStringLiteral(".FDB"));
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void lembraEscolha(const EscolhaBase& escolha)
+{
+    const bool demo = escolha.tipo == EscolhaBase::Tipo::Demonstracao;
+    try {
+        const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
+        config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveDemo,
+                                  demo ? QStringLiteral("S") : QStringLiteral("N"));
+        if (!demo)
+            config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveBanco, escolha.caminho);
+    } catch (const Error& e) {
+        ui::mostraMensagem({QStringLiteral("Atenção"),
+                            e.message() + QStringLiteral("\rA base escolhida não fica lembrada para a próxima vez."),
+                            data::UserMessage::Icon::Warning});
+    }
+}
+
+std::optional<BaseInicio> abreBase(VelmoraApplication& app, const DesktopOptions& options)
+{
+    EscolhaBase escolha;  // the user's, once asked
+    bool perguntou = false;
+    const config::IniFile ini = config::lerConfiguracao();
+    bool demo = options.demo;
+    QString caminho = options.banco;
+    if (!demo && caminho.isEmpty()) {
+        demo = ini.readString(kSecaoVelmora, kChaveDemo).trimmed() == QLatin1String("S");
+        caminho = ini.readString(kSecaoVelmora, kChaveBanco).trimmed();
+    }
+    for (;;) {
+        BaseInicio base;
+        base.demo = demo;
+        QString motivo;
+        try {
+            if (demo)
+                base.params = paramsFor(makeDemoDatabase());
+            else if (!caminho.isEmpty())
+                base.params = paramsFor(caminho);
+        } catch (...) {
+            motivo = textoDoErro(app, std::current_exception());
+        }
+        if (motivo.isEmpty()) {
+            fb::ConnectParams params;
+            motivo = base.params ? motivoFalha(app, *base.params) : baseDoVorn(params);
+            if (motivo.isEmpty() && !base.params)
+                motivo = motivoFalha(app, params);
+        }
+        if (motivo.isEmpty()) {
+            if (perguntou)
+                lembraEscolha(escolha);
+            return base;
+        }
+        EscolhaBaseDialog dialogo(ui::textoParaTela(motivo));
+        if (dialogo.exec() != QDialog::Accepted)
+            return std::nullopt;
+        escolha = dialogo.escolha();
+        perguntou = true;
+        demo = escolha.tipo == EscolhaBase::Tipo::Demonstracao;
+        caminho = escolha.caminho;
+    }
+}
+
+data::UserMessage mensagemSemSessao()
+{
+    return {QStringLiteral("Atenção"),
+            QStringLiteral("O Velmora abre com a sessão entregue pelo módulo principal do sistema, que o inicia "
+                           "com velmora --sessao ARQUIVO (veja o guia, seção 6). Para conhecer o programa sem "
+                           "sessão, abra a base de demonstração: velmora --demo."),
+            data::UserMessage::Icon::Information};
 }
 
 // Qt's own options, which QApplication takes for itself.
@@ -102,26 +226,32 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
         return r;
     }
 
-    // 2.-3. Settings, test connection, database and session (main data module).
+    // 2. The database: tried first, and when it does not open the user picks another.
+    std::optional<BaseInicio> base = abreBase(app, options);
+    if (!base) {
+        r.status = SaidaInicio;
+        return r;
+    }
+
+    // 3. Settings, test connection, database and session (main data module).
     std::optional<data::ContextoSessao> contexto;
     if (!options.sessao.isEmpty())
         contexto = data::lerArquivoSessao(options.sessao);
-    else if (options.demo)
+    else if (base->demo)
         contexto = demoSession();
+    if (!contexto) {
+        ui::mostraMensagem(mensagemSemSessao());
+        r.status = SaidaInicio;
+        return r;
+    }
     // The demo database's users are enciphered with the demo's own key.
-    if (options.demo && config::chaveSenha().isEmpty())
+    if (base->demo && config::chaveSenha().isEmpty())
         qputenv("VELMORA_CHAVE_SENHA", suitedb::DemoOptions().cipherKey.toLatin1());
 
     auto tdm = std::make_unique<data::Tdm>();
     try {
-        if (options.demo || !options.banco.isEmpty()) {
-            const fb::ConnectParams params = paramsFor(options.demo ? makeDemoDatabase() : options.banco);
-            const bool remote = params.database.contains(QLatin1Char(':')) && !QFileInfo(params.database).isAbsolute();
-            if (!remote && !QFileInfo::exists(params.database)) {
-                ui::mostraMensagem(data::mensagemBaseNaoEncontrada());
-                r.status = SaidaInicio;
-                return r;
-            }
+        if (base->params) {
+            const fb::ConnectParams params = *base->params;
             tdm->Conexao().beforeConnect = [params](data::ConexaoBanco& c) { c.params() = params; };
         }
         const data::ResultadoInicio inicio = tdm->DataModuleCreate(contexto);
@@ -159,10 +289,16 @@ int runDesktop(int argc, char** argv)
         return SaidaArgumentos;
     }
 
+    // Before any thread (Qt's, the engine's) starts: they all inherit the blocked signals.
+    SinaisEncerramento sinais;
     VelmoraApplication app(argc, argv);
+    sinais.escuta();
+    const std::unique_ptr<QTranslator> traducao = ui::traducaoQt();
+    if (traducao)
+        QCoreApplication::installTranslator(traducao.get());
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(app::VersaoExe());
-    QGuiApplication::setApplicationDisplayName(app::tituloAplicacao());
+    // No display name: Qt would append it to every window's title ("Atenção — ...").
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
 
@@ -174,6 +310,8 @@ int runDesktop(int argc, char** argv)
     };
 
     Inicio inicio = startDataModules(app, options);
+    if (sinais.statusRecebido() != 0)
+        return sinais.statusRecebido();
     if (!inicio.tdm)
         return inicio.status;
 

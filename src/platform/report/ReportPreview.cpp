@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPrinter>
 #include <QScrollBar>
 
@@ -33,6 +34,9 @@ void ReportPreview::setDocument(PagedDocument document)
     document_ = std::move(document);
     shown_ = Page{};
     shownNumber_ = 0;
+    buscado_.clear();
+    ocorrencias_.clear();
+    atual_ = -1;
     current_ = document_.pageCount() == 0 ? 0 : 1;
     updateScrollBars();
     viewport()->update();
@@ -114,20 +118,79 @@ QString ReportPreview::statusText() const
     return QStringLiteral("Página %1 de %2 - %3%").arg(current_).arg(pageCount()).arg(zoomPercent());
 }
 
-int ReportPreview::findText(const QString& text)
+ReportPreview::Busca ReportPreview::find(const QString& text, bool backwards)
 {
     const int n = pageCount();
-    if (text.isEmpty() || n == 0)
-        return 0;
-    for (int step = 1; step <= n; ++step) {
-        const int page = (current_ - 1 + step) % n + 1;
-        for (const Primitive* p : this->page(page).texts())
-            if (p->text.contains(text, Qt::CaseInsensitive)) {
-                setCurrentPage(page);
-                return page;
-            }
+    if (text.isEmpty() || n == 0) {
+        atual_ = -1;
+        viewport()->update();
+        return {};
     }
-    return 0;
+    const bool mesmoTexto = text.compare(buscado_, Qt::CaseInsensitive) == 0;
+    if (!mesmoTexto) {
+        buscado_ = text;
+        ocorrencias_.clear();
+        for (int number = 1; number <= n; ++number) {
+            const Page p = page(number);
+            for (size_t i = 0; i < p.items.size(); ++i)
+                if (p.items[i].kind == Primitive::Kind::Text && p.items[i].text.contains(text, Qt::CaseInsensitive))
+                    ocorrencias_.push_back({number, int(i)});
+        }
+    }
+    const int total = int(ocorrencias_.size());
+    if (total == 0) {
+        atual_ = -1;
+        viewport()->update();
+        return {};
+    }
+    if (mesmoTexto && atual_ >= 0 && ocorrencias_[size_t(atual_)].pagina == current_) {
+        atual_ = (atual_ + (backwards ? total - 1 : 1)) % total;
+    } else if (!backwards) {
+        // The first match on the current page or after it.
+        atual_ = 0;
+        while (atual_ < total && ocorrencias_[size_t(atual_)].pagina < current_)
+            ++atual_;
+        atual_ %= total;
+    } else {
+        // The last match on the current page or before it.
+        atual_ = total - 1;
+        while (atual_ >= 0 && ocorrencias_[size_t(atual_)].pagina > current_)
+            --atual_;
+        if (atual_ < 0)
+            atual_ = total - 1;
+    }
+    const Ocorrencia& o = ocorrencias_[size_t(atual_)];
+    setCurrentPage(o.pagina);
+    scrollIntoView(shownPage().items[size_t(o.item)]);
+    viewport()->update();
+    return {atual_ + 1, total, o.pagina};
+}
+
+const Primitive* ReportPreview::highlighted() const
+{
+    if (atual_ < 0 || ocorrencias_[size_t(atual_)].pagina != current_)
+        return nullptr;
+    return &shownPage().items[size_t(ocorrencias_[size_t(atual_)].item)];
+}
+
+QRectF ReportPreview::itemRectPx(const Primitive& item, double factor) const
+{
+    const QPointF origin = pageOrigin(factor);
+    const double kx = logicalDpiX() / 25.4 * factor;
+    const double ky = logicalDpiY() / 25.4 * factor;
+    return {origin.x() + item.rect.x() * kx, origin.y() + item.rect.y() * ky, item.rect.width() * kx,
+            item.rect.height() * ky};
+}
+
+void ReportPreview::scrollIntoView(const Primitive& item)
+{
+    const QRectF r = itemRectPx(item, scale());
+    const QRect view = viewport()->rect();
+    // A third of the way down, and across only when the text is out of view.
+    if (r.top() < 0 || r.bottom() > view.height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(r.top() - view.height() / 3.0));
+    if (r.left() < 0 || r.right() > view.width())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(r.left() - view.width() / 3.0));
 }
 
 QPointF ReportPreview::pageOrigin(double factor) const
@@ -184,9 +247,17 @@ void ReportPreview::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     painter.fillRect(QRectF(x + 3, y + 3, size.width(), size.height()), QColor(0, 0, 0, 60));
     painter.fillRect(QRectF(x, y, size.width(), size.height()), Qt::white);
+    painter.save();
     painter.translate(x, y);
     painter.scale(factor, factor);
     paintPage(shownPage(), painter);
+    painter.restore();
+    if (const Primitive* found = highlighted()) {
+        const QRectF r = itemRectPx(*found, factor).adjusted(-2, -2, 2, 2);
+        painter.fillRect(r, QColor(255, 200, 0, 90));
+        painter.setPen(QPen(QColor(230, 120, 0), 2));
+        painter.drawRect(r);
+    }
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event)

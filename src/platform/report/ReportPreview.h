@@ -44,9 +44,21 @@ public:
     void zoomIn(int step = 5) { setZoomPercent(zoomPercent() + step); }
     void zoomOut(int step = 5) { setZoomPercent(zoomPercent() - step); }
 
-    // Page of the next text containing `text` (case-insensitive), searching from the page
-    // after the current one and wrapping round; shows it. 0 when there is none.
-    int findText(const QString& text);
+    // Where a search stands: the match shown (1-based) of how many, on which page.
+    struct Busca {
+        int numero = 0;  // 0: nothing found
+        int total = 0;
+        int pagina = 0;
+    };
+    // Finds the texts containing `text` (case-insensitive). A new text, or a page changed
+    // since, starts on the current page (its first match, or backwards its last); the
+    // same text again moves to the next (or previous) match, wrapping round. The match
+    // is outlined and brought into view.
+    Busca find(const QString& text, bool backwards = false);
+    // The page of find(text); 0 when there is none.
+    int findText(const QString& text) { return find(text).pagina; }
+    // The outlined match's text on the current page, or null.
+    const Primitive* highlighted() const;
 
     QString statusText() const;  // "Página 2 de 5 - 100%"
 
@@ -71,6 +83,8 @@ private:
     QSizeF pageSizePx(double factor) const;
     QPointF pageOrigin(double factor) const;  // the sheet's top-left corner in the viewport
     void updateScrollBars();
+    QRectF itemRectPx(const Primitive& item, double factor) const;  // on the sheet, in viewport pixels
+    void scrollIntoView(const Primitive& item);
 
     const Page& shownPage() const;
 
@@ -80,6 +94,14 @@ private:
     int current_ = 0;
     ZoomMode mode_ = ZoomMode::PageWidth;
     double percent_ = 100.0;
+
+    struct Ocorrencia {
+        int pagina;
+        int item;  // index in the page's items
+    };
+    QString buscado_;
+    std::vector<Ocorrencia> ocorrencias_;
+    int atual_ = -1;  // index in ocorrencias_ of the outlined one
 };
 
 // Prints the pages (or the printer's page range) at their real size.

@@ -44,6 +44,10 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
         falha.exec();
         return false;
     }
+    QMessageBox feito(QMessageBox::Information, QStringLiteral("Publicação"),
+                      QStringLiteral("O relatório foi publicado no Portal da Transparência."), QMessageBox::Ok, parent);
+    feito.setObjectName(QStringLiteral("Publicado"));
+    feito.exec();
     return true;
 }
 

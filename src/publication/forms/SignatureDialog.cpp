@@ -66,7 +66,7 @@ SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Au
         const QString sufixo = QString::fromLatin1(kSufixo[static_cast<size_t>(i)]);
         auto* grupo = new QGroupBox(QString::fromUtf8(kTitulo[static_cast<size_t>(i)]), this);
         Lado& l = lados_[static_cast<size_t>(i)];
-        l.mostra = new QCheckBox(QStringLiteral("Mostrar Assinatura no Relatorio"), grupo);
+        l.mostra = new QCheckBox(QStringLiteral("Mostrar Assinatura no Relatório"), grupo);
         l.mostra->setObjectName(QStringLiteral("Check") + sufixo);
         l.mostra->setChecked(true);
         l.tipo = new QComboBox(grupo);
@@ -144,6 +144,18 @@ void SignatureDialog::mostraAssinaturas(int lado)
             l.tipo->setCurrentIndex(b.tipo >= 0 && b.tipo < l.tipo->count() ? b.tipo : 0);
         }
     }
+}
+
+void SignatureDialog::mostraEntidade(const QString& codigo)
+{
+    const auto procurado = codigoEntidade(codigo);
+    if (!procurado)
+        return;
+    for (int i = 0; i < cboEmp_->count(); ++i)
+        if (codigoEntidade(cboEmp_->itemText(i)) == procurado) {
+            cboEmp_->setCurrentIndex(i);
+            return;
+        }
 }
 
 void SignatureDialog::entidadeEscolhida(int index)

@@ -43,6 +43,8 @@ public:
     };
     const Lado& lado(int lado) const { return lados_.at(static_cast<size_t>(lado)); }
     QComboBox* entidades() const { return cboEmp_; }
+    // Shows the blocks of the entity with this code (leading zeros aside), when listed.
+    void mostraEntidade(const QString& codigo);
 
     // "&Confirmar": stores the current entity's blocks; false (after its message) when
     // the document could not be saved.

@@ -21,6 +21,60 @@ namespace velmora::relatorios {
 
 namespace {
 
+// A band as the user knows it; group bands are named <group>Header and <group>Footer.
+QString descricaoBanda(const QString& nome)
+{
+    if (nome == QLatin1String("pageHeader"))
+        return QStringLiteral("Cabeçalho da página");
+    if (nome == QLatin1String("detail"))
+        return QStringLiteral("Linhas do quadro");
+    if (nome == QLatin1String("summary"))
+        return QStringLiteral("Totais (depois da última linha)");
+    if (nome == QLatin1String("pageFooter"))
+        return QStringLiteral("Rodapé da página");
+    if (nome.endsWith(QLatin1String("Header")))
+        return QStringLiteral("Início do grupo %1").arg(nome.chopped(6));
+    if (nome.endsWith(QLatin1String("Footer")))
+        return QStringLiteral("Fim do grupo %1").arg(nome.chopped(6));
+    return nome;
+}
+
+// What an element shows, then its name (which the layout files and messages use).
+QString descricaoElemento(const report::Element& e)
+{
+    QString oQue;
+    switch (e.kind) {
+    case report::ElementKind::Text:
+        oQue = QStringLiteral("Texto fixo");
+        break;
+    case report::ElementKind::Field:
+        oQue = QStringLiteral("Campo %1").arg(e.field);
+        break;
+    case report::ElementKind::Sum:
+        oQue = QStringLiteral("Soma de %1").arg(e.field);
+        break;
+    case report::ElementKind::System:
+        oQue = QStringLiteral("Número da página");
+        break;
+    case report::ElementKind::Line:
+        oQue = QStringLiteral("Linha");
+        break;
+    case report::ElementKind::Rect:
+        oQue = QStringLiteral("Retângulo");
+        break;
+    case report::ElementKind::Image:
+        oQue = QStringLiteral("Imagem");
+        break;
+    case report::ElementKind::Region:
+        oQue = QStringLiteral("Região");
+        break;
+    case report::ElementKind::SubReport:
+        oQue = QStringLiteral("Sub-relatório");
+        break;
+    }
+    return QStringLiteral("%1 (%2)").arg(oQue, e.name);
+}
+
 constexpr double kStepMm = 0.5;
 constexpr double kHandleMm = 2.0;
 
@@ -196,7 +250,7 @@ LayoutDesigner::LayoutDesigner(LayoutEditor editor, Render render, QWidget* pare
     for (const auto& a : kAligns)
         align_->addItem(QString::fromUtf8(a.caption));
     for (const report::Band* b : editor_.layout().bands())
-        band_->addItem(b->name);
+        band_->addItem(descricaoBanda(b->name), b->name);
     bandHeight_->setRange(0, 200);
     bandHeight_->setSuffix(QStringLiteral(" mm"));
 
@@ -250,12 +304,12 @@ LayoutDesigner::LayoutDesigner(LayoutEditor editor, Render render, QWidget* pare
     layout->addLayout(body, 1);
 
     connect(novoTexto, &QPushButton::clicked, this, [this] {
-        const QString band = band_->currentText();
+        const QString band = band_->currentData().toString();
         editor_.addText(band, {10, 1, 80, 0}, QStringLiteral("Novo texto"));
         refresh();
     });
     connect(novaLinha, &QPushButton::clicked, this, [this] {
-        editor_.addLine(band_->currentText(), 10, 1, 80);
+        editor_.addLine(band_->currentData().toString(), 10, 1, 80);
         refresh();
     });
     connect(excluir, &QPushButton::clicked, this, [this] {
@@ -280,7 +334,7 @@ LayoutDesigner::LayoutDesigner(LayoutEditor editor, Render render, QWidget* pare
         connect(c, &QCheckBox::toggled, this, &LayoutDesigner::applyPanel);
     connect(align_, &QComboBox::activated, this, &LayoutDesigner::applyPanel);
     connect(band_, &QComboBox::activated, this, [this] {
-        editor_.selectBand(band_->currentText());
+        editor_.selectBand(band_->currentData().toString());
         refresh();
     });
     connect(bandHeight_, &QDoubleSpinBox::valueChanged, this, [this](double h) {
@@ -312,7 +366,7 @@ void LayoutDesigner::fillPanel()
 {
     filling_ = true;
     const report::Element* e = editor_.selected();
-    name_->setText(e ? e->name : editor_.selectedBand());
+    name_->setText(e ? descricaoElemento(*e) : descricaoBanda(editor_.selectedBand()));
     mark_->setText(e ? editor_.descricaoMarca(e->name) : QString());
     text_->setText(e ? e->text : QString());
     text_->setEnabled(e && e->kind == report::ElementKind::Text);
@@ -330,7 +384,7 @@ void LayoutDesigner::fillPanel()
     bandHeight_->setEnabled(band != nullptr);
     bandHeight_->setValue(band ? band->height : 0);
     if (band)
-        band_->setCurrentText(band->name);
+        band_->setCurrentIndex(band_->findData(band->name));
     undo_->setEnabled(editor_.canUndo());
     redo_->setEnabled(editor_.canRedo());
     filling_ = false;

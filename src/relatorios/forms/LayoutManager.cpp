@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -92,7 +93,11 @@ LayoutManager::LayoutManager(LayoutStore& store, report::Template original, Mana
     layout->addLayout(buttons);
     layout->addWidget(preview_, 1);
     layout->addLayout(previewBar);
-    resize(1000, 760);
+    // Within the screen's free area: a 1366x768 screen has about 730 pixels of height.
+    QSize tamanho(1000, 760);
+    if (const QScreen* tela = screen())
+        tamanho = tamanho.boundedTo(tela->availableGeometry().size() - QSize(16, 40));
+    resize(tamanho);
 
     gerenciador_ =
         std::make_unique<Gerenciador>(store, std::move(original), static_cast<Dialogos&>(*this), context_.check);

@@ -1,6 +1,9 @@
 #include "statements/forms/Quadro2OptionDialog.h"
 
+#include "config/IniFile.h"
+#include "platform/error/Error.h"
 #include "statements/Quadro2Option.h"
+#include "ui/Messages.h"
 #include "ui/TitlePanel.h"
 
 #include <QGroupBox>
@@ -9,11 +12,24 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace velmora::statements {
 
-Quadro2OptionDialog::Quadro2OptionDialog(QString iniPath, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), iniPath_(std::move(iniPath)),
-      orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
+namespace {
+
+// The choice that could not be saved, until the program ends.
+std::optional<Quadro2Forecast>& escolhaNaoGravada()
+{
+    static std::optional<Quadro2Forecast> escolha;
+    return escolha;
+}
+
+}  // namespace
+
+Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      arquivos_(std::move(arquivos)), orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
       cronograma_(new QRadioButton(QStringLiteral("por Cronograma de Arrecadação"), this))
 {
     setObjectName(QStringLiteral("frmParamentros"));
@@ -38,20 +54,32 @@ Quadro2OptionDialog::Quadro2OptionDialog(QString iniPath, QWidget* parent)
     layout->addWidget(sair, 0, Qt::AlignRight);
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 
-    const bool cronogramaEscolhido = loadQuadro2Option(iniPath_) == Quadro2Forecast::PorCronograma;
+    avisa = [this](const QString& texto) {
+        ui::mostraMensagem({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Warning}, this);
+    };
+    const Quadro2Forecast atual = escolhaNaoGravada().value_or(readQuadro2Option(config::lerConfiguracao(arquivos_)));
+    const bool cronogramaEscolhido = atual == Quadro2Forecast::PorCronograma;
     (cronogramaEscolhido ? cronograma_ : orcamento_)->setChecked(true);
 }
 
 void Quadro2OptionDialog::sair()
 {
-    saveQuadro2Option(iniPath_,
-                      cronograma_->isChecked() ? Quadro2Forecast::PorCronograma : Quadro2Forecast::PorOrcamento);
+    const Quadro2Forecast escolha =
+        cronograma_->isChecked() ? Quadro2Forecast::PorCronograma : Quadro2Forecast::PorOrcamento;
+    try {
+        config::gravaConfiguracao(arquivos_, kQuadro2Section, kQuadro2Key, quadro2ForecastValue(escolha));
+        escolhaNaoGravada().reset();
+    } catch (const Error& e) {
+        escolhaNaoGravada() = escolha;
+        if (avisa)
+            avisa(QStringLiteral("%1\rA escolha vale até o programa fechar.").arg(e.message()));
+    }
     accept();
 }
 
 void Quadro2OptionDialog::reject()
 {
-    // Esc leaves the way "Sair" does: the dialog has no other way out.
+    // Esc and the close button leave the way "Sair" does.
     sair();
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// The Quadro 2 forecast option ("Parâmetros"): read from the settings file when the
-// dialog opens, written back by "Sair".
+// The Quadro 2 forecast option ("Parâmetros"): read from the settings when the
+// dialog opens, written to the user's settings file when it closes.
+
+#include "config/PastaConfiguracao.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QRadioButton;
 
@@ -11,20 +15,24 @@ namespace velmora::statements {
 class Quadro2OptionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Quadro2OptionDialog(QString iniPath, QWidget* parent = nullptr);
+    explicit Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, QWidget* parent = nullptr);
 
     QRadioButton* porOrcamento() const { return orcamento_; }
     QRadioButton* porCronograma() const { return cronograma_; }
 
-    // "Sair": stores the choice and closes. A file that cannot be written throws
-    // (the application's handler shows it) and the dialog stays open.
+    // "Sair", Esc and the window's close button: store the choice and close. When the
+    // file cannot be written the user is told, the choice holds until the program
+    // ends, and the dialog closes all the same.
     void sair();
+
+    // Tells the user why the choice was not saved (a message box unless replaced).
+    std::function<void(const QString& texto)> avisa;
 
 protected:
     void reject() override;
 
 private:
-    QString iniPath_;
+    config::ArquivosConfiguracao arquivos_;
     QRadioButton* orcamento_;
     QRadioButton* cronograma_;
 };

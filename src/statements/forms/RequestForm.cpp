@@ -250,6 +250,17 @@ void RequestForm::showEvent(QShowEvent* event)
 void RequestForm::prepare()
 {
     exercicio_ = context_.refreshExercicio ? context_.refreshExercicio() : QDate::currentDate().year();
+    // The period printed last, with this year's dates once the year is known.
+    if (const auto& lembrado = context_.periodoLembrado; lembrado && lembrado->kind >= 0) {
+        setPeriodoSelc(lembrado->kind);
+        if (lembrado->item >= 0 && lembrado->item < cbMesRef_->count()) {
+            cbMesRef_->setCurrentIndex(lembrado->item);
+            referenceChosen(lembrado->item);
+        } else {
+            dataIni_->setText(lembrado->inicio);
+            dataFim_->setText(lembrado->fim);
+        }
+    }
     job_.reset();
     const QString sufixo = context_.sufixoPlanilha;
     const int db = context_.db;
@@ -477,6 +488,9 @@ void RequestForm::imprime()
     request.PeriodoSelc = PeriodoSelc();
     request.grUnidIndex = grUnidIndex();
     lastRequest_ = request;
+    if (context_.periodoLembrado)
+        *context_.periodoLembrado = {request.PeriodoSelc, cbMesRef_->currentIndex(), request.dataIniText,
+                                     request.dataFimText};
     chartPage_->request(grafico15_ && grafico15_->isEnabled() && grafico15_->isChecked(), request.PeriodoSelc,
                         request.MesRef, exercicio_);
     job_->start(request);
@@ -489,6 +503,14 @@ void RequestForm::showPreview(const report::PagedDocument& doc, const report::Pd
         return;
     }
     ui::PreviewWindow preview(doc, options, this);
+    // As velmora-quadros names its files: quadro3-T2-2025, or the dates typed in.
+    const int item = cbMesRef_->currentIndex();
+    const QString periodo =
+        !lastRequest_.MesRef.isEmpty() && item >= 0
+            ? (lastRequest_.PeriodoSelc == Quadrimestre ? QStringLiteral("Q%1") : QStringLiteral("T%1")).arg(item + 1)
+            : lastRequest_.dataIniDate.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('-')
+                  + lastRequest_.dataFimDate.toString(QStringLiteral("ddMMyyyy"));
+    preview.suggestedFileName = QStringLiteral("quadro%1-%2-%3").arg(def_->numero).arg(periodo).arg(exercicio_);
     if (context_.finishPdf) {
         const QString periodo = !lastRequest_.MesRef.isEmpty()
                                     ? lastRequest_.MesRef

@@ -68,6 +68,14 @@ struct RequestContext {
     // Folders where a layout file dropped for this statement is imported from (path
     // codes "RTM" and "D"); empty: none.
     QStringList layoutFolders;
+    // The period printed last, which the next form starts with; the desktop keeps one for
+    // the whole run. Unset: every form starts without a period.
+    struct PeriodoLembrado {
+        int kind = -1;  // Trimestre or Quadrimestre
+        int item = -1;  // the reference item; -1: dates typed in
+        QString inicio, fim;
+    };
+    std::shared_ptr<PeriodoLembrado> periodoLembrado;
 };
 
 // The message when a date field holds a day that does not exist.

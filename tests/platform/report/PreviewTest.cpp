@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,45 @@ TEST(ReportPreview, NavigatesZoomsAndFindsText)
     EXPECT_EQ(preview.findText("não existe"), 0);
     EXPECT_EQ(preview.currentPage(), 3);
     EXPECT_GE(pageSignals, 4);
+}
+
+// "linha 12" is row 12 on page 1 and rows 120-129 on page 3: eleven matches.
+TEST(ReportPreview, FindsFromTheCurrentPageMatchByMatch)
+{
+    ReportPreview preview;
+    preview.resize(800, 300);
+    preview.show();
+    preview.setDocument(threePages());
+    preview.setZoomPercent(100);
+
+    const struct {
+        bool backwards;
+        int numero, pagina;
+        const char* texto;
+    } passos[] = {
+        {false, 1, 1, "linha 12"},  // a match on the current page is not skipped
+        {false, 2, 3, "linha 120"}, {true, 1, 1, "linha 12"}, {true, 11, 3, "linha 129"},  // wraps round backwards
+        {false, 1, 1, "linha 12"},                                                         // and forwards
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.texto);
+        const ReportPreview::Busca b = preview.find(QStringLiteral("LINHA 12"), p.backwards);
+        EXPECT_EQ(b.numero, p.numero);
+        EXPECT_EQ(b.total, 11);
+        EXPECT_EQ(b.pagina, p.pagina);
+        EXPECT_EQ(preview.currentPage(), p.pagina);
+        ASSERT_NE(preview.highlighted(), nullptr);
+        EXPECT_EQ(preview.highlighted()->text, QString::fromUtf8(p.texto));
+    }
+    // Row 129 lies far below a 300-pixel view at 100 %: the view scrolls to it.
+    preview.find(QStringLiteral("linha 129"));
+    EXPECT_GT(preview.verticalScrollBar()->value(), 0);
+
+    // Turning the page starts the next search there.
+    preview.setCurrentPage(2);
+    EXPECT_EQ(preview.find(QStringLiteral("linha 12")).pagina, 3);
+    EXPECT_EQ(preview.find(QStringLiteral("nada disso")).numero, 0);
+    EXPECT_EQ(preview.highlighted(), nullptr);
 }
 
 TEST(ReportPreview, PaintsTheCurrentPage)

@@ -169,9 +169,12 @@ TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
             return true;
         };
         EXPECT_EQ(publicaComPergunta(modulo, pedido, contexto, nullptr), answer == QMessageBox::Yes);
-        EXPECT_EQ(asked,
-                  QStringList{QStringLiteral(
-                      "PUBLICAR WEB ?|Deseja publicar ou republicar esse relatório no Portal da Transparência?")});
+        QStringList expected{
+            QStringLiteral("PUBLICAR WEB ?|Deseja publicar ou republicar esse relatório no Portal da Transparência?")};
+        // A publication that went through says so.
+        if (answer == QMessageBox::Yes)
+            expected << QStringLiteral("Publicação|O relatório foi publicado no Portal da Transparência.");
+        EXPECT_EQ(asked, expected);
         EXPECT_EQ(rows(), answer == QMessageBox::Yes ? QStringLiteral("1") : QStringLiteral("0"));
     }
 

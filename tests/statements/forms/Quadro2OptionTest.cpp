@@ -1,11 +1,14 @@
 // The Quadro 2 option dialog reads the settings file when it opens and writes the
-// choice back with "Sair", leaving the rest of the file as it was.
+// choice back with "Sair", leaving the rest of the file as it was; a file that cannot
+// be written never keeps the dialog open.
 #include "statements/forms/Quadro2OptionDialog.h"
 
 #include "TempDatabase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -48,7 +51,7 @@ TEST(Quadro2OptionDialog, ShowsTheStoredOptionAndSairWritesTheChoice)
         SCOPED_TRACE(c.stored.toStdString());
         QTemporaryDir dir(velmora::testing::testTmpDir() + QStringLiteral("/q2-XXXXXX"));
         const QString path = writeIni(dir, c.stored);
-        Quadro2OptionDialog dialog(path);
+        Quadro2OptionDialog dialog({{path}, path});
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Parâmetros"));
         EXPECT_EQ(dialog.porCronograma()->isChecked(), c.cronograma);
         if (c.choose)
@@ -59,6 +62,53 @@ TEST(Quadro2OptionDialog, ShowsTheStoredOptionAndSairWritesTheChoice)
         if (c.stored.contains("Ano=2025"))
             EXPECT_TRUE(after.contains("Ano=2025")) << "the rest of the file stays";
     }
+}
+
+// A read-only installation: the user is told, the dialog closes by each way out, and
+// the choice holds for the rest of the run.
+TEST(Quadro2OptionDialog, ClosesWhenTheChoiceCannotBeSaved)
+{
+    QTemporaryDir dir(velmora::testing::testTmpDir() + QStringLiteral("/q2ro-XXXXXX"));
+    const QString sistema = writeIni(dir, "[ARDIVEN]\nQUADRO2=O\n");
+    // The writable file lies under a plain file: neither it nor its folder can be made.
+    const QString impossivel = sistema + QStringLiteral("/velmora/VORN.INI");
+    const velmora::config::ArquivosConfiguracao arquivos{{impossivel, sistema}, impossivel};
+
+    enum class Saida { Sair, Esc, Fechar };
+    for (const Saida saida : {Saida::Sair, Saida::Esc, Saida::Fechar}) {
+        SCOPED_TRACE(int(saida));
+        Quadro2OptionDialog dialog(arquivos);
+        QStringList avisos;
+        dialog.avisa = [&avisos](const QString& texto) { avisos << texto; };
+        dialog.show();
+        dialog.porCronograma()->setChecked(true);
+        if (saida == Saida::Sair)
+            dialog.sair();
+        else if (saida == Saida::Esc) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &esc);
+        } else
+            dialog.close();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos[0].contains(QStringLiteral("Não foi possível gravar"))) << avisos[0].toStdString();
+        EXPECT_EQ(read(sistema), QByteArray("[ARDIVEN]\nQUADRO2=O\n")) << "the system's file is never written";
+
+        Quadro2OptionDialog depois(arquivos);
+        EXPECT_TRUE(depois.porCronograma()->isChecked()) << "the unsaved choice holds until the program ends";
+    }
+
+    // Once a save goes through, the file speaks again.
+    const QString usuario = dir.filePath(QStringLiteral("usuario/velmora/VORN.INI"));
+    {
+        Quadro2OptionDialog dialog({{usuario, sistema}, usuario});
+        dialog.porOrcamento()->setChecked(true);
+        dialog.sair();
+    }
+    EXPECT_TRUE(read(usuario).contains("QUADRO2=O"));
+    Quadro2OptionDialog dialog({{impossivel, sistema}, impossivel});
+    EXPECT_TRUE(dialog.porOrcamento()->isChecked());
 }
 
 }  // namespace

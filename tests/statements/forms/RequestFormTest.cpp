@@ -104,6 +104,48 @@ TEST_F(RequestFormTest, OpensWithTheStatementsTextsAndNoPeriodChosen)
     EXPECT_EQ(q1->PnTitulo()->text(), QStringLiteral("Receitas de Impostos\nBase de Cálculo para Aplicação em Saúde"));
 }
 
+// The desktop keeps the period printed last for the next form: a quarter comes back
+// with the next form's year; dates typed in come back as typed.
+TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
+{
+    ModalWatcher watcher;  // a message would otherwise wait for a click
+    RequestContext context = contextFor(2025, seen);
+    context.periodoLembrado = std::make_shared<RequestContext::PeriodoLembrado>();
+    auto openWith = [&](int quadro, int exercicio) {
+        context.refreshExercicio = [exercicio] { return exercicio; };
+        auto form = std::make_unique<RequestForm>(statementDef(quadro), context);
+        QObject::connect(form.get(), &RequestForm::printFinished,
+                         [this](PrintJob::Outcome o) { seen.outcomes.push_back(o); });
+        form->show();
+        return form;
+    };
+    {
+        auto q5 = openWith(5, 2025);
+        EXPECT_EQ(q5->cbMesRef()->currentIndex(), -1) << "nothing printed yet";
+        choose(*q5, kMesRefT1);
+        printAndWait(*q5, seen);
+    }
+    {
+        auto q1 = openWith(1, 2024);
+        EXPECT_TRUE(q1->trimestre()->isChecked());
+        EXPECT_EQ(q1->cbMesRef()->currentIndex(), 0);
+        EXPECT_EQ(q1->evDataIni()->text(), QStringLiteral("01/01/2024"));
+        EXPECT_EQ(q1->evDataFim()->text(), QStringLiteral("31/03/2024"));
+    }
+    {
+        auto q3 = openWith(3, 2025);
+        q3->cbMesRef()->setCurrentIndex(-1);
+        q3->evDataIni()->setText(kInicioTexto);
+        q3->evDataFim()->setText(QStringLiteral("15/03/2025"));
+        printAndWait(*q3, seen);
+    }
+    auto q2 = openWith(2, 2025);
+    EXPECT_EQ(q2->cbMesRef()->currentIndex(), -1);
+    EXPECT_EQ(q2->evDataIni()->text(), kInicioTexto);
+    EXPECT_EQ(q2->evDataFim()->text(), QStringLiteral("15/03/2025"));
+    EXPECT_TRUE(watcher.messageTexts.isEmpty()) << watcher.messageTexts.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(RequestFormTest, ChoosingAndSwitchingPeriodsSetsTheDates)
 {
     const struct {
