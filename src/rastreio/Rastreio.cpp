@@ -564,15 +564,17 @@ Rastreio rastreia(fb::Attachment& conexao, int quadro, const QuadroParams& param
     // The amounts and their entries come from one snapshot.
     fb::Transaction foto(conexao, fb::Transaction::Mode::SnapshotReadOnly);
     Tabelas tabelas(def);
-    if (quadro == 5) {
-        buildReceitasImpostos(foto, usados, tabelas.quadro1);
-        buildDespesasSaude(foto, usados, tabelas.quadro3);
-        buildAplicacaoMinima(tabelas.quadro1, tabelas.quadro3, tabelas.doQuadro.table(QStringLiteral("QUADRO5A")),
-                             tabelas.doQuadro.table(QStringLiteral("QUADRO5B")),
-                             tabelas.doQuadro.table(QStringLiteral("QUADRO5C")));
-    } else {
-        def.build(foto, usados, tabelas.doQuadro);
-    }
+    buildExplained(conexao, [&] {
+        if (quadro == 5) {
+            buildReceitasImpostos(foto, usados, tabelas.quadro1);
+            buildDespesasSaude(foto, usados, tabelas.quadro3);
+            buildAplicacaoMinima(tabelas.quadro1, tabelas.quadro3, tabelas.doQuadro.table(QStringLiteral("QUADRO5A")),
+                                 tabelas.doQuadro.table(QStringLiteral("QUADRO5B")),
+                                 tabelas.doQuadro.table(QStringLiteral("QUADRO5C")));
+        } else {
+            def.build(foto, usados, tabelas.doQuadro);
+        }
+    });
 
     ds::MemTable& tabela = tabelas.doQuadro.table(celula.tabela);
     const int linha = celula.linha - 1;

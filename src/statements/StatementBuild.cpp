@@ -46,9 +46,20 @@ ds::MemTable* SharedBuilds::find(int numero, const QuadroParams& params) const
     return nullptr;
 }
 
+void buildExplained(fb::Attachment& conexao, const std::function<void()>& build)
+{
+    try {
+        build();
+    } catch (const fb::Error&) {
+        // Amounts of no numeric type fail in the engine or in the reading of the sums:
+        // said once, in the journal's own terms, at no cost to a build that succeeds.
+        checkAmountColumns(conexao);
+        throw;
+    }
+}
+
 void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim, const Entidade& entidade)
 {
-    checkAmountColumns(conexao);
     if (def.journalCheck && !journalAllows(conexao, dataFim, entidade))
         throw StatementRefused(journalRefusalMessage(), def.refusalMessage);
 }
@@ -72,7 +83,7 @@ QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, co
         return used;
     }
     fb::Transaction snapshot(conexao, fb::Transaction::Mode::SnapshotReadOnly);
-    def.build(snapshot, used, tables);
+    buildExplained(conexao, [&] { def.build(snapshot, used, tables); });
     snapshot.commit();
     if (shared)
         shared->keep(def, used, tables);

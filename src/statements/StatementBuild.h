@@ -56,11 +56,14 @@ private:
     std::vector<Kept> kept_;
 };
 
-// Throws Error when the journal's amounts are of no numeric type (checkAmountColumns),
-// and StatementRefused when the statement checks the journal and the journal does not
-// reach the month of `dataFim`.
+// Throws StatementRefused when the statement checks the journal and the journal does
+// not reach the month of `dataFim`.
 void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate& dataFim,
                   const Entidade& entidade = {});
+
+// Runs a build; when it fails on the database, a journal whose amounts are of no
+// numeric type is told as such (checkAmountColumns) instead of the engine's failure.
+void buildExplained(fb::Attachment& conexao, const std::function<void()>& build);
 
 // Journal check, refresh and build into `tables` (made for `def`, emptied first).
 // Returns the inputs the build ran with. Database errors reach the caller unchanged.
