@@ -18,7 +18,7 @@ const QString MOD = QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), 
 
 QString comum(const QString& conta, const QString& subfuncao)
 {
-    return "WHERE (" + conta + ") AND (P.DATAE <= :DATAFIM) AND (" + FN + " = 10) AND (" + subfuncao + ")";
+    return "WHERE (" + conta + ") AND (P.DATAE < :DATAPOS) AND (" + FN + " = 10) AND (" + subfuncao + ")";
 }
 
 const QString kTipicas = "(" + SUB + " BETWEEN 301 AND 306) OR (" + SUB + " = 122)";
@@ -104,7 +104,7 @@ TEST(DespesasSaudeSql, TheScanReadsRawColumnsOnly)
     const QString sql = q3::scanSql();
     EXPECT_EQ(sql.indexOf(QStringLiteral("JOIN")), -1) << sql.toStdString();
     EXPECT_EQ(sql.indexOf(QStringLiteral("GROUP BY")), -1) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("(P.DATAE <= :DATAFIM) AND (P.IE <> 34)"))) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("(P.DATAE < :DATAPOS) AND (P.IE <> 34)"))) << sql.toStdString();
     EXPECT_TRUE(q3::scanSql({true, 3}).contains(QStringLiteral("AND (P.DB = 3)")));
 }
 
