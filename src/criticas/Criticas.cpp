@@ -261,7 +261,8 @@ QString despesaDiarioSql(const statements::Entidade& entidade)
         + statements::sameEntity(entidade, QStringLiteral("D"))
         + QStringLiteral(" LEFT JOIN DESPES E ON E.PKEMP = P.PKEMP")
         + statements::sameEntity(entidade, QStringLiteral("E")) + QStringLiteral(" WHERE ") + kFuncao
-        + QStringLiteral(" = 10 AND P.DATAE <= :DATAFIM AND P.IE <> 34") + statements::entitySuffix(entidade);
+        + QStringLiteral(" = 10 AND ") + statements::support::endDateCondition() + QStringLiteral(" AND P.IE <> 34")
+        + statements::entitySuffix(entidade);
     const QString empenho = QStringLiteral("(X.BALCO LIKE '62213%' OR X.BALCO LIKE '8532%' AND SUBSTRING(X.BALCO FROM "
                                            "5 FOR 1) IN ('1','2','3','4'))");
     const QString liquida = QStringLiteral("(X.BALCO LIKE '85323%' OR X.BALCO LIKE '85324%' OR (X.TIPICA = 1 AND "
@@ -308,8 +309,8 @@ QString receitasVinculadasDiarioSql(const statements::Entidade& entidade)
                        "P.VINGRUPO NOT LIKE '351%' AND P.VINGRUPO NOT LIKE '361%')) THEN 1 ELSE 0 END");
     const QString inner = QStringLiteral("SELECT P.BALCO AS BALCO, COALESCE(P.DEBIT,0) - COALESCE(P.CREDI,0) AS DC, ")
                           + previsao + QStringLiteral(" AS PREVISAO, ") + arrecadacao
-                          + QStringLiteral(" AS ARRECADACAO FROM CONDIA_TCE P WHERE P.DATAE <= :DATAFIM AND "
-                                           "P.IE <= 32")
+                          + QStringLiteral(" AS ARRECADACAO FROM CONDIA_TCE P WHERE ")
+                          + statements::support::endDateCondition() + QStringLiteral(" AND P.IE <= 32")
                           + statements::entitySuffix(entidade);
     const auto soma = [](const QString& cond, const char* sinal) -> QString {
         return QStringLiteral("CAST(COALESCE(SUM(CASE WHEN ") + cond + QStringLiteral(" THEN ") + QLatin1String(sinal)
@@ -327,8 +328,8 @@ QString receitasVinculadasDiarioSql(const statements::Entidade& entidade)
 QString receitasDiarioSql(const statements::Entidade& entidade)
 {
     return QStringLiteral("SELECT P.CODRE AS CODRE, CAST(COALESCE(SUM(P.CREDI),0) - COALESCE(SUM(P.DEBIT),0) AS "
-                          "NUMERIC(18,2)) AS VALOR FROM CONDIA_TCE P WHERE P.BALCO LIKE '6212%' AND P.DATAE <= "
-                          ":DATAFIM AND P.IE <= 32 AND P.CODRE IS NOT NULL")
+                          "NUMERIC(18,2)) AS VALOR FROM CONDIA_TCE P WHERE P.BALCO LIKE '6212%' AND ")
+           + statements::support::endDateCondition() + QStringLiteral(" AND P.IE <= 32 AND P.CODRE IS NOT NULL")
            + statements::entitySuffix(entidade) + QStringLiteral(" GROUP BY P.CODRE ORDER BY P.CODRE");
 }
 
@@ -339,7 +340,8 @@ QString dadosDiarioSql(const statements::Entidade& entidade)
                "COALESCE(SUM(CASE WHEN P.IE IS NULL THEN 1 ELSE 0 END),0) AS SEM_IE, "
                "CAST(COALESCE(SUM(CASE WHEN P.IE IS NULL THEN COALESCE(P.DEBIT,0) + COALESCE(P.CREDI,0) END),0) AS "
                "NUMERIC(18,2)) AS VALOR_SEM_IE, "
-               "COALESCE(SUM(CASE WHEN P.DATAE < :INICIO_ANO OR P.DATAE > :FIM_ANO THEN 1 ELSE 0 END),0) AS FORA_ANO "
+               "COALESCE(SUM(CASE WHEN P.DATAE < :INICIO_ANO OR P.DATAE >= :ANO_SEGUINTE THEN 1 ELSE 0 END),0) AS "
+               "FORA_ANO "
                "FROM CONDIA_TCE P")
            + statements::entitySuffix(entidade, QStringLiteral("P"), true);
 }
@@ -391,7 +393,7 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
 
     const statements::Entidade& entidade = pedido.entidade;
     fb::Transaction tr(att, fb::Transaction::Mode::SnapshotReadOnly);
-    const fb::Params datas = fb::Params().set(QStringLiteral("DATAFIM"), pedido.fim);
+    const fb::Params datas = statements::support::journalParams(params);
 
     const auto despesa = tr.queryOne(despesaDiarioSql(entidade), datas);
     if (despesa) {
@@ -441,9 +443,12 @@ std::vector<Achado> executaCriticas(fb::Attachment& att, const Pedido& pedido)
     junta(confereCoberturaReceitas(receitas, pedido.divisor));
 
     const int ano = pedido.exercicio > 0 ? pedido.exercicio : pedido.fim.year();
-    const auto dados = tr.queryOne(dadosDiarioSql(entidade), fb::Params()
-                                                                 .set(QStringLiteral("INICIO_ANO"), QDate(ano, 1, 1))
-                                                                 .set(QStringLiteral("FIM_ANO"), QDate(ano, 12, 31)));
+    // The next year's first day as the open bound: 31.12 after midnight (a TIMESTAMP
+    // DATAE) is still in the year.
+    const auto dados =
+        tr.queryOne(dadosDiarioSql(entidade), fb::Params()
+                                                  .set(QStringLiteral("INICIO_ANO"), QDate(ano, 1, 1))
+                                                  .set(QStringLiteral("ANO_SEGUINTE"), QDate(ano + 1, 1, 1)));
     if (dados) {
         if (const int n = inteiro(*dados, "SEM_VALOR"))
             achados.push_back(achado(Severidade::Aviso, "VALOR_NULO",

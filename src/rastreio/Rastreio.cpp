@@ -267,8 +267,7 @@ private:
             if (!row.isNull(QStringLiteral("NUMERO")))
                 l.numero = fb::toInt64(row[QStringLiteral("NUMERO")]);
             l.semNumero = !temNumero_;
-            if (const auto* data = std::get_if<QDate>(&row[QStringLiteral("DATAE")]))
-                l.data = *data;
+            l.data = fb::dayOf(row[QStringLiteral("DATAE")]);
             l.conta = support::columnText(row, QStringLiteral("BALCO"));
             l.receita = support::columnText(row, QStringLiteral("CODRE"));
             l.fonte = support::columnText(row, QStringLiteral("FONGRUPO"));

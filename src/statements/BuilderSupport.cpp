@@ -89,7 +89,9 @@ void checkParams(const QuadroParams& params)
 
 fb::Params journalParams(const QuadroParams& params)
 {
-    return fb::Params().set(QStringLiteral("DATAFIM"), params.dataFim);
+    // The day after the end date as the open bound: a TIMESTAMP entry date of the end
+    // day after midnight counts too, and the column's index still serves the bound.
+    return fb::Params().set(QStringLiteral("DATAPOS"), params.dataFim.addDays(1));
 }
 
 QString whereClause(const QStringList& conditions)
@@ -113,7 +115,7 @@ QString likeAnyPrefix(const QString& column, const QStringList& prefixes)
 
 QString endDateCondition()
 {
-    return QStringLiteral("P.DATAE <= :DATAFIM");
+    return QStringLiteral("P.DATAE < :DATAPOS");
 }
 
 QString ieCondition()

@@ -57,7 +57,7 @@ QString fitText(const QString& text, int size);
 // Checks the end date and the divisor (1 or 1000). Throws Error (InvalidInput).
 void checkParams(const QuadroParams& params);
 
-// The parameters of the journal queries: the end date as :DATAFIM.
+// The parameters of the journal queries: the day after the end date as :DATAPOS.
 fb::Params journalParams(const QuadroParams& params);
 
 // "WHERE (c1) AND (c2) ... " with a trailing blank.
@@ -67,7 +67,7 @@ QString whereClause(const QStringList& conditions);
 QString likeAnyPrefix(const QString& column, const QStringList& prefixes);
 
 // The end-date and IE conditions shared by the journal filters of Quadros 1 and 2.
-QString endDateCondition();  // "P.DATAE <= :DATAFIM"
+QString endDateCondition();  // "P.DATAE < :DATAPOS": the whole end day, DATE or TIMESTAMP
 QString ieCondition();       // "P.IE <= 32"
 
 // Closes the table; defines the fields and creates it when it has none; opens it.

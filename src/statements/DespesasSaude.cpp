@@ -32,7 +32,8 @@ const QString kModalidadeExclusao =
 const QString kDebitoMenosCredito = QStringLiteral("CAST(COALESCE(SUM(P.DEBIT)-SUM(P.CREDI),0) AS NUMERIC(14,2))");
 const QString kCreditoMenosDebito = QStringLiteral("CAST(COALESCE(SUM(P.CREDI)-SUM(P.DEBIT),0) AS NUMERIC(14,2))");
 
-// The accounts of a stage: BALCO LIKE any of `padroes` (and NOT LIKE `exceto`).
+// The accounts of a stage: BALCO matching any of `padroes` (and not `exceto`); a
+// pattern without a wildcard is one exact account.
 struct Contas {
     std::vector<const char*> padroes;
     const char* exceto = nullptr;
@@ -57,13 +58,17 @@ Contas contasEstagio(Grupo grupo, Estagio estagio)
     return {};
 }
 
-// "P.BALCO LIKE 'a' OR P.BALCO LIKE 'b' ..." (or "P.BALCO LIKE 'a' AND P.BALCO NOT LIKE 'x'").
+// "P.BALCO = 'a' OR P.BALCO LIKE 'b%' ..." (or "P.BALCO LIKE 'a%' AND P.BALCO NOT LIKE 'x%'").
+// An exact account is compared with `=`: LIKE without a wildcard never matches a CHAR
+// column's blank-padded value.
 QString condicaoConta(Grupo grupo, Estagio estagio)
 {
     const Contas contas = contasEstagio(grupo, estagio);
     QStringList partes;
-    for (const char* padrao : contas.padroes)
-        partes << QStringLiteral("P.BALCO LIKE '") + QLatin1String(padrao) + u'\'';
+    for (const char* padrao : contas.padroes) {
+        const QLatin1String p(padrao);
+        partes << (hasWildcard(p) ? QStringLiteral("P.BALCO LIKE '") : QStringLiteral("P.BALCO = '")) + p + u'\'';
+    }
     QString texto = partes.join(QStringLiteral(" OR "));
     if (contas.exceto)
         texto += QStringLiteral(" AND P.BALCO NOT LIKE '") + QLatin1String(contas.exceto) + u'\'';
@@ -200,8 +205,9 @@ int stageBits(const QString& balco)
     for (Grupo grupo : {Grupo::Tipicas, Grupo::Atipicas}) {
         for (Estagio estagio : kEstagios) {
             const Contas contas = contasEstagio(grupo, estagio);
-            const bool conta = std::any_of(contas.padroes.begin(), contas.padroes.end(),
-                                           [&balco](const char* p) { return sqlLike(balco, QLatin1String(p)); });
+            const bool conta = std::any_of(contas.padroes.begin(), contas.padroes.end(), [&balco](const char* p) {
+                return sqlPatternMatch(balco, QLatin1String(p));
+            });
             if (conta && !(contas.exceto && sqlLike(balco, QLatin1String(contas.exceto))))
                 bits |= bit;
             bit <<= 1;

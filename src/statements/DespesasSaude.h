@@ -33,7 +33,7 @@ enum class Grupo { Tipicas = 1, Atipicas = 2 };
 // Column of the result set and alias of the stage sum ("INICIAL", ...).
 QString nomeEstagio(Estagio estagio);
 
-// The WHERE clause of one stage of one group, up to the end date (:DATAFIM).
+// The WHERE clause of one stage of one group, up to the end date (:DATAPOS, the day after).
 QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade = {});
 
 // The whole stage query around a WHERE clause.
@@ -42,7 +42,7 @@ QString consultaEstagio(Estagio estagio, const QString& filtro, const Entidade& 
 // The one scan of the journal that the one-scan path reads instead of the ten stage
 // queries: the raw columns of the entries of any stage's accounts (BALCO, CDFUNCAO,
 // CDSUBFUNCAO, CDCATEC, FONGRUPO, VINGRUPO, VINCODIGO, FICHA_DES, PKEMP, DEBIT, CREDI,
-// and DB on a shared database), up to :DATAFIM, IE other than 34.
+// and DB on a shared database), up to the end date (:DATAPOS), IE other than 34.
 QString scanSql(const Entidade& entidade = {});
 
 // CAST(column AS VARCHAR(40) CHARACTER SET OCTETS): a text read as the database's bytes.

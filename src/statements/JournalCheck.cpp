@@ -4,8 +4,6 @@
 #include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/Firebird.h"
 
-#include <variant>
-
 namespace velmora::statements {
 
 QString journalCheckSql(const Entidade& entidade)
@@ -29,13 +27,9 @@ std::optional<QDate> lastJournalEntry(fb::Attachment& conexao, const Entidade& e
 {
     const auto row = conexao.queryOne(journalCheckSql(entidade));
     std::optional<QDate> last;
-    if (row && !row->isNull(QStringLiteral("DATA"))) {
-        const fb::Value& v = (*row)[QStringLiteral("DATA")];
-        if (const auto* d = std::get_if<QDate>(&v))
-            last = *d;
-        else if (const auto* dt = std::get_if<QDateTime>(&v))
-            last = dt->date();
-    }
+    if (row)
+        if (const QDate d = fb::dayOf((*row)[QStringLiteral("DATA")]); d.isValid())
+            last = d;
     return last;
 }
 

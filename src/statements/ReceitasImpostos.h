@@ -37,7 +37,7 @@ QString updatedForecastAccounts();
 QString collectedAccounts();
 QString deductionAccounts();
 
-// The four filters of a revenue group, up to the end date (:DATAFIM).
+// The four filters of a revenue group, up to the end date (:DATAPOS, the day after).
 RowFilters revenueFilters(const QStringList& prefixes, const Entidade& entidade = {});
 
 // The query texts of GeraLinha, around a filter text: the amount of each journal code
@@ -48,7 +48,7 @@ QString collectedSql(const QString& filter);  // also the deductions query
 
 // The one scan of the journal that the one-scan path reads instead of the stage
 // queries: per code and stage mask (bit 0 forecast, 1 updated forecast, 2 collected,
-// 3 deductions), the sums of debits and credits, up to :DATAFIM.
+// 3 deductions), the sums of debits and credits, up to the end date (:DATAPOS).
 QString scanSql(const Entidade& entidade = {});
 
 // Field definitions of the result table, in order.

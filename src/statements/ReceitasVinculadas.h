@@ -39,7 +39,7 @@ RowFilters groupFilters(int seq, const Entidade& entidade = {});
 // The one scan of the journal that the one-scan path reads instead of the stage
 // queries: per source group, linked group and code, revenue code and stage mask (bit
 // 4 * (group - 1) + stage, each the stage query's whole condition), the sums of debits
-// and credits, up to :DATAFIM.
+// and credits, up to the end date (:DATAPOS).
 QString scanSql(const Entidade& entidade = {});
 
 // The query texts of GeraLinha, around a filter text.

@@ -29,6 +29,21 @@ bool sqlLike(const QString& value, const QString& pattern)
     return p == pattern.size();
 }
 
+bool hasWildcard(const QString& pattern)
+{
+    return pattern.contains(u'%') || pattern.contains(u'_');
+}
+
+bool sqlPatternMatch(const QString& value, const QString& pattern)
+{
+    if (hasWildcard(pattern))
+        return sqlLike(value, pattern);
+    qsizetype n = value.size();
+    while (n > 0 && value[n - 1] == u' ')
+        --n;
+    return QStringView(value).first(n) == pattern;
+}
+
 bool equalsOrPrefix(const QString& value, const QString& literal)
 {
     if (literal.endsWith(u'*'))

@@ -1,6 +1,7 @@
 #include "suitedb/DemoGenerator.h"
 
 #include "platform/cipher/TextCipher.h"
+#include "platform/firebird/Catalogue.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"
@@ -652,12 +653,9 @@ DatabaseSummary summarizeDatabase(fb::Attachment& attachment)
             "COUNT(DISTINCT CODRE) AS RECEITAS, COUNT(DISTINCT FICHA_DES) AS FICHAS FROM CONDIA_TCE"));
     } catch (const fb::Error&) {}
     if (const std::optional<fb::Row>& row = journal) {
-        const fb::Value& first = (*row)[QStringLiteral("PRIMEIRA")];
-        const fb::Value& last = (*row)[QStringLiteral("ULTIMA")];
-        if (std::holds_alternative<QDate>(first))
-            s.firstEntry = std::get<QDate>(first);
-        if (std::holds_alternative<QDate>(last))
-            s.lastEntry = std::get<QDate>(last);
+        // DATAE may be a TIMESTAMP on a suite's database: its day.
+        s.firstEntry = fb::dayOf((*row)[QStringLiteral("PRIMEIRA")]);
+        s.lastEntry = fb::dayOf((*row)[QStringLiteral("ULTIMA")]);
         auto amount = [](const fb::Value& v) {
             if (std::holds_alternative<fb::Decimal>(v))
                 return std::get<fb::Decimal>(v).toString();

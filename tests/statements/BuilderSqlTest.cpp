@@ -18,7 +18,7 @@ TEST(Quadro1Sql, FederalTransferQueries)
     const RowFilters f = q1::revenueFilters(q1::revenueGroup(32).prefixes);
     const QString revenue = QStringLiteral("(P.CODRE LIKE '17115111%' OR P.CODRE LIKE '17115201%')");
     const QString tail =
-        QStringLiteral(" AND ") + revenue + QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
+        QStringLiteral(" AND ") + revenue + QStringLiteral(" AND (P.DATAE < :DATAPOS) AND (P.IE <= 32) ");
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%' AND P.BALCO NOT LIKE '521120101%')") + tail);
     EXPECT_EQ(f.atualizado, QStringLiteral("WHERE (P.BALCO LIKE '521%' AND P.BALCO NOT LIKE '521120101%' AND "
                                            "P.BALCO NOT LIKE '521210301%')")
@@ -75,7 +75,7 @@ TEST(Quadro1Sql, RevenueGroupsKeepTheirPrefixesInOrder)
 TEST(Quadro2Sql, LinkedRevenueFilters)
 {
     const RowFilters f = q2::groupFilters(q2::kLinkedRevenues);
-    const QString period = QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
+    const QString period = QStringLiteral(" AND (P.DATAE < :DATAPOS) AND (P.IE <= 32) ");
     const QString revenue = QStringLiteral(
         "(P.CODRE LIKE '163%' OR P.CODRE LIKE '171350%' OR P.CODRE LIKE '171351%' OR P.CODRE LIKE '17175001%' OR "
         "P.CODRE LIKE '17235001%' OR P.CODRE LIKE '17245001%' OR P.CODRE LIKE '17315001%' OR "
@@ -102,7 +102,7 @@ TEST(Quadro2Sql, LinkedRevenueFilters)
 TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
 {
     const RowFilters f = q2::groupFilters(q2::kFinancialEarnings);
-    const QString period = QStringLiteral(" AND (P.DATAE <= :DATAFIM) AND (P.IE <= 32) ");
+    const QString period = QStringLiteral(" AND (P.DATAE < :DATAPOS) AND (P.IE <= 32) ");
     EXPECT_EQ(f.previsao, QStringLiteral("WHERE (P.BALCO LIKE '5211%') AND (P.FONGRUPO IN ('02','05')) AND "
                                          "(P.CODRE LIKE '1321%') AND (P.VINGRUPO LIKE '3%')")
                               + period);
@@ -139,17 +139,18 @@ TEST(Quadro2Sql, FinancialEarningsFiltersAndQueries)
 
 TEST(BuilderSql, TheEndDateIsABoundParameterNeverText)
 {
-    // No value of the request enters the SQL text: the end date is bound as :DATAFIM.
+    // No value of the request enters the SQL text: the day after the end date is bound
+    // as :DATAPOS, so a TIMESTAMP entry of the end day after midnight still counts.
     const RowFilters f1 = q1::revenueFilters({QStringLiteral("1")});
     const RowFilters f2 = q2::groupFilters(1);
     for (const QString& filter : {f1.previsao, f1.atualizado, f1.acumulado, f1.deducoes, f2.previsao, f2.atualizado,
                                   f2.acumulado, f2.deducoes}) {
-        EXPECT_TRUE(filter.contains(QStringLiteral("(P.DATAE <= :DATAFIM)"))) << filter.toStdString();
+        EXPECT_TRUE(filter.contains(QStringLiteral("(P.DATAE < :DATAPOS)"))) << filter.toStdString();
         EXPECT_FALSE(filter.contains(QStringLiteral("2025"))) << filter.toStdString();
     }
     const velmora::fb::Params bound = support::journalParams({QDate(2025, 1, 1), QDate(2025, 3, 31), 1});
     ASSERT_EQ(bound.named().size(), 1u);
-    EXPECT_EQ(std::get<QDate>(bound.named().at(QStringLiteral("DATAFIM"))), QDate(2025, 3, 31));
+    EXPECT_EQ(std::get<QDate>(bound.named().at(QStringLiteral("DATAPOS"))), QDate(2025, 4, 1));
 }
 
 TEST(BuilderSql, InvalidInputsAreRefusedBeforeAnyQuery)

@@ -18,7 +18,7 @@ const QString MOD = QStringLiteral("coalesce(SUBSTRING(P.CDCATEC FROM 5 FOR 2), 
 
 QString comum(const QString& conta, const QString& subfuncao)
 {
-    return "WHERE (" + conta + ") AND (P.DATAE <= :DATAFIM) AND (" + FN + " = 10) AND (" + subfuncao + ")";
+    return "WHERE (" + conta + ") AND (P.DATAE < :DATAPOS) AND (" + FN + " = 10) AND (" + subfuncao + ")";
 }
 
 const QString kTipicas = "(" + SUB + " BETWEEN 301 AND 306) OR (" + SUB + " = 122)";
@@ -40,18 +40,17 @@ TEST(DespesasSaudeSql, TheTenWhereClauses)
     const QString emp = "P.BALCO LIKE '62213%' OR P.BALCO LIKE '85321%' OR P.BALCO LIKE '85322%' OR "
                         "P.BALCO LIKE '85323%' OR P.BALCO LIKE '85324%'";
     const FiltroCase cases[] = {
-        {Grupo::Tipicas, Estagio::Inicial, comum("P.BALCO LIKE '522110100'", kTipicas) + ie},
+        {Grupo::Tipicas, Estagio::Inicial, comum("P.BALCO = '522110100'", kTipicas) + ie},
         {Grupo::Tipicas, Estagio::Atualizado,
          comum("P.BALCO LIKE '5221%' AND P.BALCO NOT LIKE '52213%'", kTipicas) + ie},
         {Grupo::Tipicas, Estagio::Empenhado, comum(emp, kTipicas) + exc + ie},
         {Grupo::Tipicas, Estagio::Liquidado,
-         comum("P.BALCO LIKE '622130300' OR P.BALCO LIKE '622130400' OR P.BALCO LIKE '85323%' OR "
+         comum("P.BALCO = '622130300' OR P.BALCO = '622130400' OR P.BALCO LIKE '85323%' OR "
                "P.BALCO LIKE '85324%'",
                kTipicas)
              + exc + ie},
-        {Grupo::Tipicas, Estagio::Pago,
-         comum("P.BALCO LIKE '622130400' OR P.BALCO LIKE '85324%'", kTipicas) + exc + ie},
-        {Grupo::Atipicas, Estagio::Inicial, comum("P.BALCO LIKE '522110100'", kAtipicas) + ie},
+        {Grupo::Tipicas, Estagio::Pago, comum("P.BALCO = '622130400' OR P.BALCO LIKE '85324%'", kTipicas) + exc + ie},
+        {Grupo::Atipicas, Estagio::Inicial, comum("P.BALCO = '522110100'", kAtipicas) + ie},
         {Grupo::Atipicas, Estagio::Atualizado,
          comum("P.BALCO LIKE '5221%' AND P.BALCO NOT LIKE '52213%'", kAtipicas) + ie},
         {Grupo::Atipicas, Estagio::Empenhado, comum(emp, kAtipicas) + exc + ie},
@@ -104,7 +103,7 @@ TEST(DespesasSaudeSql, TheScanReadsRawColumnsOnly)
     const QString sql = q3::scanSql();
     EXPECT_EQ(sql.indexOf(QStringLiteral("JOIN")), -1) << sql.toStdString();
     EXPECT_EQ(sql.indexOf(QStringLiteral("GROUP BY")), -1) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("(P.DATAE <= :DATAFIM) AND (P.IE <> 34)"))) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("(P.DATAE < :DATAPOS) AND (P.IE <> 34)"))) << sql.toStdString();
     EXPECT_TRUE(q3::scanSql({true, 3}).contains(QStringLiteral("AND (P.DB = 3)")));
 }
 
@@ -124,13 +123,14 @@ TEST(DespesasSaudeSql, StageBitsOfAnAccountAreTheStageQueriesAccounts)
         int expected;
     } cases[] = {
         {"522110100", bits({0, 1}, {0, 1})},
-        {"522110100 ", bits({1}, {1})},  // LIKE without % takes no trailing blank
+        {"522110100   ", bits({0, 1}, {0, 1})},  // a CHAR account's padding: = ignores trailing blanks
         {"522120101", bits({1}, {1})},
         {"522130100", 0},  // 52213: out of the updated appropriation
         {"622130100", bits({2}, {2})},
         {"622130300", bits({2, 3}, {2, 3})},
         {"622130301", bits({2}, {2, 3})},  // sub-accounts count as liquidated in group 2 only
         {"622130400", bits({2, 3, 4}, {2, 3, 4})},
+        {"622130400 ", bits({2, 3, 4}, {2, 3, 4})},
         {"622130401", bits({2}, {2, 3, 4})},
         {"853210000", bits({2}, {2})},
         {"853230000", bits({2, 3}, {2, 3})},

@@ -4,6 +4,7 @@
 
 using velmora::statements::equalsOrPrefix;
 using velmora::statements::sqlLike;
+using velmora::statements::sqlPatternMatch;
 
 namespace {
 
@@ -50,6 +51,25 @@ TEST(SqlLike, PercentAndUnderscoreAsTheFiltersUseThem)
     for (const auto& c : cases)
         EXPECT_EQ(sqlLike(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern)), c.matches)
             << c.value << " LIKE " << c.pattern;
+}
+
+TEST(SqlLike, APatternWithoutWildcardIsEqualityThatIgnoresTrailingBlanks)
+{
+    const LikeCase cases[] = {
+        // a CHAR column's value comes padded with blanks
+        {"522110100", "522110100", true},
+        {"522110100   ", "522110100", true},
+        {"5221101001", "522110100", false},
+        {" 522110100", "522110100", false},  // leading blanks count
+        {"52211010", "522110100", false},
+        // with a wildcard: LIKE as it is ('%' takes the padding)
+        {"62213010   ", "62213%", true},
+        {"6221", "62213%", false},
+        {"3.3.71.39  ", "_._.71%", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sqlPatternMatch(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern)), c.matches)
+            << c.value << " ~ " << c.pattern;
 }
 
 TEST(SqlLike, EqualityWithATrailingStarIsAPrefix)

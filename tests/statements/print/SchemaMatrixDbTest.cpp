@@ -9,6 +9,8 @@
 //         is a TIMESTAMP): Quadro 1's IPTU collected 60.250,40 -> 60.251,00, the taxes
 //         91.651,00, own revenues 97.685,56, the total 213.685,56; floating amounts must
 //         not turn these into 0,6000000000000001.
+//   an entry of no amount on 31.12 (at 18:28 where DATAE is a TIMESTAMP), after every
+//         end date: no statement counts it, and the checks find it inside the year;
 //   the client's name and address with accents (as every name column of the fixture);
 //   on a shared database every row belongs to entity 1, and entity 2 holds a copy of
 //   the journal and of the appropriation lines (with subfunction 128) that must count
@@ -69,7 +71,8 @@ const SchemaVariant kVariants[] = {
     {.name = "OnlyReadColumns", .form = TableForm::Minimal},
     {.name = "ExtraColumnsAndTables", .form = TableForm::Extra},
     {.name = "SharedDatabase", .shared = true},
-    // The worst cases below without the faults still open (see knownFault).
+    // Worst cases: many dimensions at once, with VARCHAR codes and a DATE, then with CHAR
+    // codes or a TIMESTAMP entry date.
     {.name = "DoubleNoneVarcharSmallintExtra",
      .amount = "DOUBLE PRECISION",
      .codeWidening = 9,
@@ -163,6 +166,8 @@ void loadJournal(fb::Attachment& att, const SchemaVariant& v)
                 {kCliente, QStringLiteral("JOÃO CÂNDIDO ESTÊVÃO"), QStringLiteral("PREFEITO MUNICIPAL"),
                  QStringLiteral("MARIA DA CONCEIÇÃO"), QStringLiteral("CONTADORA - CRC SP-1/O-7"),
                  QStringLiteral("987.654.321-00")});
+    att.execute(QStringLiteral("INSERT INTO CONDIA_TCE (DATAE, BALCO, IE, DEBIT, CREDI) "
+                               "VALUES ('2025-12-31', '111111111', 1, 0, 0)"));
     if (QLatin1String(v.entryDate) == QLatin1String("TIMESTAMP"))
         att.execute(QStringLiteral("UPDATE CONDIA_TCE SET DATAE = DATAE + 0.77"));
     if (!v.shared)
@@ -477,27 +482,10 @@ void expectSame(const Outputs& want, const Outputs& got)
     EXPECT_EQ(got.size(), want.size());
 }
 
-// Faults this matrix found that are not mended yet: a variant meeting one is skipped,
-// saying what is missing. Remove an entry with its fix.
-QString knownFault(const SchemaVariant& v)
-{
-    if (QLatin1String(v.code) == QLatin1String("CHAR"))
-        return QStringLiteral(
-            "accounts as CHAR: Quadro 3 matches its exact accounts (522110100, 622130300, 622130400) with LIKE, which "
-            "a blank-padded CHAR value never matches, so INICIAL, LIQUIDADO and PAGO of the typical subfunctions "
-            "print 0,00 (and Quadro 5's expenditure with them)");
-    if (QLatin1String(v.entryDate) == QLatin1String("TIMESTAMP"))
-        return QStringLiteral("DATAE as TIMESTAMP: entries of the end day after 00:00 are left out of every statement "
-                              "and check (DATAE <= the end date), and the trace shows no date for any entry");
-    return {};
-}
-
 class SchemaMatrix : public ::testing::TestWithParam<SchemaVariant> {};
 
 TEST_P(SchemaMatrix, EveryOutputEqualsTheReference)
 {
-    if (const QString fault = knownFault(GetParam()); !fault.isEmpty())
-        GTEST_SKIP() << fault.toStdString();
     VariantDatabase db(GetParam());
     expectSame(referenceOutputs(), everythingOf(db));
 }
