@@ -418,6 +418,23 @@ VereditoRestauracao analisaRestauracao(const QStringList& linhas)
     return v;
 }
 
+bool AndamentoServico::le(const QString& linha)
+{
+    static const QRegularExpression tabelaInicio(QStringLiteral("^(?:writing|restoring) data for table (.+)$"));
+    static const QRegularExpression contagem(QStringLiteral("^(\\d+) records? (?:written|restored)"));
+    QString texto = linha.trimmed();
+    if (texto.startsWith(QLatin1String("gbak:")))
+        texto = texto.mid(5).trimmed();
+    if (const auto m = tabelaInicio.match(texto); m.hasMatch()) {
+        tabela = m.captured(1).trimmed();
+        ++tabelas;
+        return true;
+    }
+    if (const auto c = contagem.match(texto); c.hasMatch())
+        registros += c.captured(1).toLongLong();
+    return false;
+}
+
 namespace {
 
 // A name in the same folder that no other run picks, so a file is complete before it
@@ -559,8 +576,8 @@ bool Manutencao::restaura(const QString& arquivo, bool substitui, const Progress
     }
     if (info.exists()) {
         if (!substitui) {
-            erroServico_ = QStringLiteral("O banco de dados %1 já existe. Para trocá-lo pelo backup, peça a "
-                                          "substituição (ninguém pode estar conectado a ele).")
+            erroServico_ = QStringLiteral("O banco de dados %1 já existe. Para trocá-lo pelo backup, repita com "
+                                          "--substituir (ninguém pode estar conectado a ele).")
                                .arg(destino);
             return false;
         }

@@ -66,6 +66,16 @@ struct VereditoRestauracao {
 };
 VereditoRestauracao analisaRestauracao(const QStringList& linhas);
 
+// How far a backup or restore has gone, read from the engine's verbose lines: the
+// table being copied, the tables begun and the rows copied so far.
+struct AndamentoServico {
+    QString tabela;
+    int tabelas = 0;
+    qint64 registros = 0;
+    // Takes one line; true when it begins a table.
+    bool le(const QString& linha);
+};
+
 struct ParametrosManutencao {
     QString local;  // parsed with parseLocal
     QString usuario;

@@ -23,6 +23,8 @@
 #include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -276,6 +278,26 @@ private:
 
 // The characters of Latin-1 that print (what the standard PDF fonts hold), blanks
 // between words.
+// Poppler shuts NSS down at exit and says "NSS_Shutdown failed" on standard error
+// when poppler itself still holds NSS objects (every signing run with the Debian
+// 12 build, though ours are all released by then). Nothing depends on that shutdown:
+// the databases are read-only to it and the private one is already removed. Handlers
+// registered later run first, so this one, registered once NSS is in use, sends
+// standard error to /dev/null after everything else was said.
+void caleDesligamentoNss()
+{
+    static std::once_flag registrado;
+    std::call_once(registrado, [] {
+        std::atexit([] {
+            std::fflush(stderr);
+            if (const int nada = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nada >= 0) {
+                ::dup2(nada, STDERR_FILENO);
+                ::close(nada);
+            }
+        });
+    });
+}
+
 QString textoVisivel(const QString& texto)
 {
     QString visivel;
@@ -334,6 +356,7 @@ std::vector<Certificado> certificadosDisponiveis()
     std::vector<Certificado> lista;
     for (const Poppler::CertificateInfo& info : Poppler::getAvailableSigningCertificates())
         lista.push_back(deInfo(info));
+    caleDesligamentoNss();  // after poppler registered its shutdown
     return lista;
 }
 

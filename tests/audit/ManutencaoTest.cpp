@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace velmora::audit;
 
 TEST(ParseLocal, SplitsServerPortAndPath)
@@ -114,4 +116,25 @@ TEST(AnalisaRestauracao, CompleteOnlyWhenTheEngineFinishedWithoutErrorAndCounted
     ASSERT_EQ(v.registros.size(), 2u);
     EXPECT_EQ(v.registros[0], std::make_pair(QStringLiteral("OUTRA"), qint64(1)));
     EXPECT_EQ(v.registros[1], std::make_pair(QStringLiteral("DIARIO"), qint64(2000)));
+}
+
+TEST(AndamentoServico, CountsTablesAndRowsOfBackupAndRestoreLines)
+{
+    // The engine's verbose lines as the service sends them: two tables, 2 + 2000 rows.
+    const QStringList linhas{
+        QStringLiteral("gbak:readied database /dados/VORN2025.FDB for backup"),
+        QStringLiteral("gbak:    writing data for table VALORES"),
+        QStringLiteral("gbak:2 records written"),
+        QStringLiteral("gbak:    restoring data for table DIARIO"),
+        QStringLiteral("gbak:   2000 records restored"),
+        QStringLiteral("gbak:    writing index RDB$PRIMARY1"),
+    };
+    AndamentoServico andamento;
+    std::vector<bool> comecos;
+    for (const QString& linha : linhas)
+        comecos.push_back(andamento.le(linha));
+    EXPECT_EQ(comecos, (std::vector<bool>{false, true, false, true, false, false}));
+    EXPECT_EQ(andamento.tabela.toStdString(), "DIARIO");
+    EXPECT_EQ(andamento.tabelas, 2);
+    EXPECT_EQ(andamento.registros, 2002);
 }

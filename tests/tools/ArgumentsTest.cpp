@@ -92,3 +92,21 @@ TEST(QuadrosArguments, HelpCarriesTheOptionsAndExitStatuses)
 
 }  // namespace
 }  // namespace velmora::quadros
+
+TEST(CommandNames, AMistypedCommandFindsTheNearestOnly)
+{
+    const std::vector<std::string> commands{"versao", "script", "varrer", "validar", "backup", "restaurar"};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"bakup", "backup"},         // a letter left out
+        {"BACKPU", "backup"},        // two swapped, another case
+        {"restaruar", "restaurar"},  // two swapped in a long word
+        {"valdar", "validar"},
+        {"limpar", ""},  // another word
+        {"x", ""},
+        {"", ""},
+    };
+    for (const auto& [typed, nearest] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(velmora::cli::nearestCommand(typed, commands), nearest);
+    }
+}

@@ -96,15 +96,29 @@ protected:
 TEST_F(ManutencaoCli, BackupThenRestoreGivesTheSameRows)
 {
     const QString backup = dir_ + QStringLiteral("/copia.fbk");
+    // Without --detalhes two lines in Portuguese: what runs and its result, the
+    // fixture's one table VALORES and its three rows.
     const CliRun b = runCli({QStringLiteral("--banco"), source_, QStringLiteral("backup"), backup});
     ASSERT_EQ(b.status, 0) << b.err.toStdString();
-    EXPECT_TRUE(b.err.contains(QStringLiteral("gbak:"))) << "progress lines";
-    EXPECT_TRUE(b.err.contains(QStringLiteral("Backup concluído.")));
+    EXPECT_FALSE(b.err.contains(QStringLiteral("gbak"))) << b.err.toStdString();
+    EXPECT_EQ(b.err.trimmed().split(QLatin1Char('\n')).size(), 2) << b.err.toStdString();
+    EXPECT_TRUE(b.err.contains(QStringLiteral("Backup concluído. Tabelas: 1; registros: 3."))) << b.err.toStdString();
 
     const QString restored = dir_ + QStringLiteral("/RESTAURADO.FDB");
     const CliRun r = runCli({QStringLiteral("restaurar"), backup, restored});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Restauração concluída.")));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("gbak"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Restauração concluída. Tabelas: 1; registros: 3.")))
+        << r.err.toStdString();
+
+    // The engine's log with --detalhes.
+    const CliRun detalhes = runCli({QStringLiteral("--detalhes"), QStringLiteral("--banco"), source_,
+                                    QStringLiteral("backup"), dir_ + QStringLiteral("/detalhes.fbk")});
+    ASSERT_EQ(detalhes.status, 0) << detalhes.err.toStdString();
+    EXPECT_TRUE(detalhes.err.contains(QStringLiteral("gbak:"))
+                && detalhes.err.contains(QStringLiteral("writing data for table VALORES")))
+        << detalhes.err.toStdString();
+    ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/detalhes.fbk")));
     EXPECT_EQ(files(), (QStringList{QStringLiteral("RESTAURADO.FDB"), QStringLiteral("VORN2025.FDB"),
                                     QStringLiteral("copia.fbk")}));
 
@@ -127,6 +141,7 @@ TEST_F(ManutencaoCli, RestoreNeverReplacesByChanceNorLeavesAHalfMadeFile)
     CliRun r = runCli({QStringLiteral("restaurar"), backup, source_});
     EXPECT_EQ(r.status, 7);
     EXPECT_TRUE(r.err.contains(QStringLiteral("já existe"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("repita com --substituir"))) << r.err.toStdString();
 
     // Asked, it is still refused while someone is connected.
     {
@@ -203,6 +218,12 @@ TEST_F(ManutencaoCli, FailuresHaveTheirStatusAndOneLine)
          7,
          QStringLiteral("O Firebird não conseguiu abrir o arquivo de backup")},
         {{QStringLiteral("--banco"), source_}, 2, QStringLiteral("Falta o comando")},
+        {{QStringLiteral("--banco"), source_, QStringLiteral("bakup"), existing},
+         2,
+         QStringLiteral("Comando desconhecido: bakup; você quis dizer backup?")},
+        {{QStringLiteral("--banco"), source_, QStringLiteral("limpar")},
+         2,
+         QStringLiteral("Comando desconhecido: limpar (")},
     };
     for (const Caso& c : casos) {
         const CliRun r = runCli(c.args);

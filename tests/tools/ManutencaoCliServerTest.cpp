@@ -95,13 +95,13 @@ TEST_F(ManutencaoCliServer, VersionsValidationBackupAndRestoreThroughTheServer)
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
 
     const QString backup = dir_ + stem_ + QStringLiteral(".fbk");
-    r = run({QStringLiteral("--banco"), banco, QStringLiteral("backup"), backup});
+    r = run({QStringLiteral("--detalhes"), QStringLiteral("--banco"), banco, QStringLiteral("backup"), backup});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    // The server names the owner in its progress lines: masked unless asked for.
+    // The server names the owner in its log (--detalhes): masked unless asked for.
     EXPECT_FALSE(r.err.contains(QStringLiteral("SYSDBA"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("*****"))) << r.err.toStdString();
     const QString restored = dir_ + stem_ + QStringLiteral("-r.fdb");
-    r = run({QStringLiteral("--mostrar-usuario"), QStringLiteral("restaurar"), backup,
+    r = run({QStringLiteral("--detalhes"), QStringLiteral("--mostrar-usuario"), QStringLiteral("restaurar"), backup,
              server_ + QLatin1Char(':') + restored});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("SYSDBA"))) << r.err.toStdString();

@@ -218,6 +218,8 @@ TEST_F(QuadrosAssinaturaCli, SignedPdfVerifiesReadsAsTheStatementAndBreaksWhenCh
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     r = runCli(q1T1(assinado) + QStringList{QStringLiteral("--assinar-certificado"), at(QStringLiteral("valido.p12"))});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    // Nothing of NSS's own on standard error after the run.
+    EXPECT_FALSE(r.err.contains(QStringLiteral("NSS"))) << r.err.toStdString();
 
     const QString sig = pdfsig(assinado);
     EXPECT_TRUE(sig.contains(QStringLiteral("Signature is Valid."))) << sig.toStdString();

@@ -151,6 +151,29 @@ TEST_F(QuadrosCli, ThousandsUnitDividesTheAmounts)
     EXPECT_NEAR(thousands, reais / 1000.0, 0.5);
 }
 
+TEST_F(QuadrosCli, AnOutputTheSystemRefusesIsToldInPortuguese)
+{
+    // In a session of its own the program has no terminal: /dev/tty cannot be opened
+    // (ENXIO), an error without a wording of its own. The system's English text only
+    // with --detalhes.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), demoDir());
+    env.insert(QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty"));
+    const QStringList args{QStringLiteral("-w"),       QStringLiteral(VELMORA_QUADROS_BIN),
+                           QStringLiteral("--demo"),   QStringLiteral("--quadro"),
+                           QStringLiteral("1"),        QStringLiteral("--periodo"),
+                           QStringLiteral("T1"),       QStringLiteral("--formato"),
+                           QStringLiteral("texto"),    QStringLiteral("--saida"),
+                           QStringLiteral("/dev/tty"), QStringLiteral("--detalhes")};
+    const CliRun r = velmora::testing::runProgram(QStringLiteral("setsid"), args, env);
+    EXPECT_EQ(r.status, 7) << r.err.toStdString();
+    const QStringList lines = r.err.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+    EXPECT_EQ(lines[0].toStdString(),
+              "Não foi possível gravar /dev/tty: o sistema recusou a gravação (--detalhes mostra o motivo)");
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Detalhes: "))) << r.err.toStdString();
+}
+
 TEST_F(QuadrosCli, TextCsvAndXlsxFiles)
 {
     const QString dir = freshDir(QStringLiteral("cli-files"));

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <atomic>
 #include <csignal>
@@ -114,9 +115,33 @@ audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco
     return p;
 }
 
-audit::Progresso progresso(const Opcoes& o)
+// Every line of the engine's with --detalhes (validation's are its findings, always
+// shown); otherwise a backup or restore tells only the table it is on, on a terminal,
+// in one line rewritten in place, and the totals at the end.
+audit::Progresso progresso(const Opcoes& o, audit::AndamentoServico* andamento = nullptr)
 {
-    return {[](const QString& texto) { linha(QStringLiteral("  ") + texto); }, o.mostraUsuario};
+    if (o.detalhes || !andamento)
+        return {[](const QString& texto) { linha(QStringLiteral("  ") + texto); }, o.mostraUsuario};
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    return {[andamento, terminal](const QString& texto) {
+                if (andamento->le(texto) && terminal)
+                    std::cerr << QStringLiteral("\r\033[K  tabela %1: %2")
+                                     .arg(andamento->tabelas)
+                                     .arg(andamento->tabela)
+                                     .toStdString()
+                              << std::flush;
+            },
+            o.mostraUsuario};
+}
+
+// "Backup concluído. Tabelas: 12; registros: 45.678."
+QString concluido(const QString& fim, const Opcoes& o, const audit::AndamentoServico& andamento)
+{
+    if (!o.detalhes && ::isatty(STDERR_FILENO) == 1)
+        std::cerr << "\r\033[K" << std::flush;
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    return QStringLiteral("%1. Tabelas: %2; registros: %3.")
+        .arg(fim, brasil.toString(andamento.tabelas), brasil.toString(andamento.registros));
 }
 
 // A refused service job: its reason, and the status of the kind of refusal.
@@ -224,13 +249,16 @@ int executa(const std::string& comando, const Opcoes& o)
     }
     if (comando == "backup") {
         linha(QStringLiteral("Backup de %1 em %2 ...").arg(m.local().banco, QString::fromStdString(o.arquivo)));
-        confere(m.backup(QString::fromStdString(o.arquivo), progresso(o)), m, ErrorCategory::Output);
-        linha(QStringLiteral("Backup concluído."));
+        audit::AndamentoServico andamento;
+        confere(m.backup(QString::fromStdString(o.arquivo), progresso(o, &andamento)), m, ErrorCategory::Output);
+        linha(concluido(QStringLiteral("Backup concluído"), o, andamento));
         return quadros::Sucesso;
     }
     linha(QStringLiteral("Restaurando %1 em %2 ...").arg(QString::fromStdString(o.arquivo), m.local().banco));
-    confere(m.restaura(QString::fromStdString(o.arquivo), o.substitui, progresso(o)), m, ErrorCategory::Output);
-    linha(QStringLiteral("Restauração concluída."));
+    audit::AndamentoServico andamento;
+    confere(m.restaura(QString::fromStdString(o.arquivo), o.substitui, progresso(o, &andamento)), m,
+            ErrorCategory::Output);
+    linha(concluido(QStringLiteral("Restauração concluída"), o, andamento));
     return quadros::Sucesso;
 }
 
@@ -251,7 +279,8 @@ int main(int argc, char** argv)
                             "base de dados: /caminho/VORN2025.FDB, servidor:/caminho ou servidor/porta:/caminho");
     linhaComando.add_flag("--demo", o.demo, "usa a base de demonstração de velmora-quadros --demo");
     linhaComando.add_flag("--mostrar-usuario", o.mostraUsuario, "não esconde o login nas linhas de progresso");
-    linhaComando.add_flag("--detalhes", o.detalhes, "numa falha, mostra também o texto original do Firebird");
+    linhaComando.add_flag("--detalhes", o.detalhes,
+                          "mostra as linhas do Firebird durante backup e restauração e, numa falha, o texto original");
     linhaComando.require_subcommand(1);
     linhaComando.footer(kRodape);
 

@@ -41,8 +41,13 @@ namespace {
     case EISDIR:
         reason = QStringLiteral("é uma pasta; indique um arquivo ou termine o nome com \"/\"");
         break;
+    case EFBIG:
+        reason = QStringLiteral("o arquivo passa do tamanho que o sistema deixa gravar; escolha outro disco em "
+                                "--saida");
+        break;
     default:
-        reason = why;
+        // Qt says "Unknown error" for a short write that set no errno.
+        reason = QStringLiteral("o sistema recusou a gravação (--detalhes mostra o motivo)");
     }
     Error error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar %1: %2").arg(path, reason));
     error.setDetail(why);

@@ -1,5 +1,7 @@
 #include "platform/cli/CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <sstream>
 
@@ -78,7 +80,50 @@ std::string join(const std::vector<std::string>& items)
     return out;
 }
 
+// Edits (insertions, deletions, substitutions) that turn `a` into `b`, by byte:
+// command names are plain ASCII.
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 }  // namespace
+
+std::string nearestCommand(const std::string& typed, const std::vector<std::string>& commands)
+{
+    // Up to a third of the word wrong (a letter left out, two swapped): a typo, not
+    // another word.
+    const std::string word = lower(typed);
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(1, word.size() / 3) + 1;
+    for (const std::string& command : commands) {
+        const std::size_t d = editDistance(word, lower(command));
+        if (d < bestDistance) {
+            best = command;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
 
 std::string versionText(const std::string& program)
 {
@@ -125,8 +170,20 @@ void parse(CLI::App& app, const std::vector<std::string>& arguments)
         // "A subcommand is required", "--banco is required", "ARQUIVO is required"
         std::string what = e.what();
         what = what.substr(0, what.rfind(" is required"));
-        if (what == "A subcommand")
-            throw InvalidArguments("Falta o comando" + seeHelp);
+        if (what == "A subcommand") {
+            // A word where the command goes is a mistyped one, not a missing one.
+            const std::vector<std::string> extras = app.remaining();
+            if (extras.empty())
+                throw InvalidArguments("Falta o comando" + seeHelp);
+            if (extras.front().rfind('-', 0) == 0)
+                throw InvalidArguments("Argumento não reconhecido: " + join(extras) + seeHelp);
+            std::vector<std::string> commands;
+            for (const CLI::App* command : app.get_subcommands({}))
+                commands.push_back(command->get_name());
+            const std::string nearest = nearestCommand(extras.front(), commands);
+            throw InvalidArguments("Comando desconhecido: " + extras.front()
+                                   + (nearest.empty() ? "" : "; você quis dizer " + nearest + "?") + seeHelp);
+        }
         throw InvalidArguments((what.rfind('-', 0) == 0 ? "Falta a opção " : "Falta o argumento ") + what + seeHelp);
     } catch (const CLI::ParseError&) {
         throw InvalidArguments("Linha de comando inválida" + seeHelp);

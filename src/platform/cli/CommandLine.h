@@ -25,6 +25,10 @@ public:
 // "velmora-quadros 1.0.0.1"
 std::string versionText(const std::string& program);
 
+// The command of `commands` nearest to a mistyped `typed` (without regard to case),
+// or "" when none is near enough to be what was meant.
+std::string nearestCommand(const std::string& typed, const std::vector<std::string>& commands);
+
 // Sets the conventions on a new app, before its options are added.
 void prepare(CLI::App& app);
 
