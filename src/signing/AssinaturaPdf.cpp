@@ -194,10 +194,16 @@ std::optional<QString> executa(const QString& programa, const QStringList& argum
     for (const SegredoPorPipe* s : herdados)
         if (s)
             fds.push_back(s->fd());
-    // Only this child inherits the pipes: they stay close-on-exec in the process.
+    // Only this child inherits the pipes: they stay close-on-exec in the process. The
+    // programs block the stop signals to take them on one thread; the tool must not inherit that.
     p.setChildProcessModifier([fds] {
         for (int fd : fds)
             ::fcntl(fd, F_SETFD, 0);
+        sigset_t paradas;
+        ::sigemptyset(&paradas);
+        ::sigaddset(&paradas, SIGINT);
+        ::sigaddset(&paradas, SIGTERM);
+        ::sigprocmask(SIG_UNBLOCK, &paradas, nullptr);
     });
     p.start(programa, argumentos);
     if (!p.waitForStarted())
