@@ -105,7 +105,8 @@ TEST_F(RequestFormTest, OpensWithTheStatementsTextsAndNoPeriodChosen)
 }
 
 // The desktop keeps the period printed last for the next form: a quarter comes back
-// with the next form's year; dates typed in come back as typed.
+// with the next form's year; dates typed in come back as typed. Its first form starts
+// with the year's first quarter, printable as it opens.
 TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
 {
     ModalWatcher watcher;  // a message would otherwise wait for a click
@@ -121,8 +122,10 @@ TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
     };
     {
         auto q5 = openWith(5, 2025);
-        EXPECT_EQ(q5->cbMesRef()->currentIndex(), -1) << "nothing printed yet";
-        choose(*q5, kMesRefT1);
+        // Nothing printed yet: the year's first quarter with its dates.
+        EXPECT_EQ(q5->cbMesRef()->currentIndex(), 0);
+        EXPECT_EQ(q5->evDataIni()->text(), QStringLiteral("01/01/2025"));
+        EXPECT_EQ(q5->evDataFim()->text(), QStringLiteral("31/03/2025"));
         printAndWait(*q5, seen);
     }
     {
