@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
@@ -17,6 +18,12 @@
 #include <algorithm>
 
 namespace velmora::grafico {
+
+QString rotuloPercentual(double percentual)
+{
+    return format::formatNumber(percentual, QStringLiteral("#,##0.00"), format::brazilianLocale())
+           + QStringLiteral(" %");
+}
 
 QString tituloGrafico(const QString& cliente, int exercicio)
 {
@@ -28,7 +35,7 @@ std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, con
     auto chart = std::make_unique<QChart>();
     chart->setTitle(titulo);
     chart->setAnimationOptions(QChart::NoAnimation);
-    // "16,25 %" on the bars, as the statements print their percentages.
+    // Brazilian numbers on the axis, as the statements print them.
     chart->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     chart->setLocalizeNumbers(true);
 
@@ -41,12 +48,8 @@ std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, con
         periodos << p.periodo;
         maximo = std::max(maximo, v + 5);
     }
-    aplicado->setLabelColor(Qt::black);
     auto* barras = new QBarSeries;
     barras->append(aplicado);
-    barras->setLabelsVisible(true);
-    barras->setLabelsFormat(QStringLiteral("@value %"));
-    barras->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(barras);
 
     // Across the whole width of the categories.
@@ -79,6 +82,25 @@ std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, con
     barras->attachAxis(eixoY);
     linha->attachAxis(eixoY);
     chart->legend()->setAlignment(Qt::AlignBottom);
+
+    // Qt's own bar labels drop trailing zeros ("32,8"); these keep two decimals and
+    // follow the bars whenever the plot area moves.
+    std::vector<QGraphicsSimpleTextItem*> rotulos;
+    for (int i = 0; i < aplicado->count(); ++i) {
+        auto* rotulo = new QGraphicsSimpleTextItem(rotuloPercentual(aplicado->at(i)), chart.get());
+        rotulo->setData(0, kRotuloBarra);
+        rotulo->setBrush(Qt::black);
+        rotulo->setZValue(100);  // over the bars and the grid
+        rotulos.push_back(rotulo);
+    }
+    QChart* grafico = chart.get();
+    QObject::connect(grafico, &QChart::plotAreaChanged, grafico, [grafico, barras, aplicado, rotulos] {
+        for (int i = 0; i < static_cast<int>(rotulos.size()); ++i) {
+            const QPointF topo = grafico->mapToPosition(QPointF(i, aplicado->at(i)), barras);
+            const QRectF caixa = rotulos[static_cast<size_t>(i)]->boundingRect();
+            rotulos[static_cast<size_t>(i)]->setPos(topo.x() - caixa.width() / 2, topo.y() - caixa.height() - 2);
+        }
+    });
     return chart;
 }
 

@@ -17,10 +17,17 @@ QT_END_NAMESPACE
 
 namespace velmora::grafico {
 
+// A percentage as the chart shows it everywhere: "32,80 %".
+QString rotuloPercentual(double percentual);
+
 // The chart's title: "<client> - Aplicação em saúde, exercício de <year>".
 QString tituloGrafico(const QString& cliente, int exercicio);
 
-// The chart of `serie`; `titulo` goes above it (the client's name, the year).
+// The mark (data key 0) of the chart's text items that carry a bar's percentage.
+inline constexpr int kRotuloBarra = 1;
+
+// The chart of `serie`; `titulo` goes above it (the client's name, the year). Each bar
+// carries its rotuloPercentual on top.
 std::unique_ptr<QChart> graficoMinimo(const std::vector<PontoMinimo>& serie, const QString& titulo);
 
 // The chart drawn into an image of `largura` × `altura` pixels.

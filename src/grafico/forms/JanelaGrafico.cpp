@@ -1,7 +1,6 @@
 #include "grafico/forms/JanelaGrafico.h"
 
 #include "grafico/GraficoMinimo.h"
-#include "platform/format/NumberFormat.h"
 #include "statements/JournalCheck.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRequest.h"
@@ -12,7 +11,6 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,19 +21,15 @@ namespace velmora::grafico {
 
 namespace {
 
-QString numero(double valor)
-{
-    return format::formatNumber(valor, QStringLiteral("#,##0.00"), format::brazilianLocale());
-}
-
 const QString kSemDica = QStringLiteral("Passe o mouse sobre uma barra para ver os valores do período.");
 
 }  // namespace
 
 QString textoDica(const PontoMinimo& ponto, int divisor)
 {
-    const QString percentual = ponto.percentual ? numero(*ponto.percentual) + QStringLiteral(" % da receita arrecadada")
-                                                : QStringLiteral("sem receita arrecadada");
+    const QString percentual = ponto.percentual
+                                   ? rotuloPercentual(*ponto.percentual) + QStringLiteral(" da receita arrecadada")
+                                   : QStringLiteral("sem receita arrecadada");
     return QStringLiteral("%1 (até %2): %3; aplicado %4; mínimo de 15 % %5")
         .arg(ponto.periodo, ponto.fim.toString(QStringLiteral("dd/MM/yyyy")), percentual,
              statements::amountInUnit(ponto.aplicado, divisor), statements::amountInUnit(ponto.minimo, divisor));
@@ -51,8 +45,10 @@ JanelaGrafico::JanelaGrafico(std::vector<PontoMinimo> serie, int divisor, const 
     view_->setChart(chart);  // the view owns the chart
     view_->setRenderHint(QPainter::Antialiasing);
     for (QAbstractSeries* s : chart->series())
-        if (auto* barras = qobject_cast<QBarSeries*>(s); barras && !barras->barSets().isEmpty())
+        if (auto* barras = qobject_cast<QBarSeries*>(s); barras && !barras->barSets().isEmpty()) {
+            serieBarras_ = barras;
             barras_ = barras->barSets().constFirst();
+        }
     if (barras_)
         connect(barras_, &QBarSet::hovered, this, &JanelaGrafico::passaMouse);
 
@@ -80,7 +76,16 @@ void JanelaGrafico::passaMouse(bool sobre, int indice)
     }
     const QString texto = textoDica(serie_[static_cast<size_t>(indice)], divisor_);
     dica_->setText(texto);
-    QToolTip::showText(QCursor::pos(), texto, view_);
+    QToolTip::showText(pontoDica(indice), texto, view_);
+}
+
+QPoint JanelaGrafico::pontoDica(int indice) const
+{
+    // By the bar's top, not the pointer's reported position: some desktops report
+    // none to the program, and the tip then lands at the screen's edge.
+    QChart* chart = view_->chart();
+    const QPointF topo = chart->mapToPosition(QPointF(indice, barras_->at(indice)), serieBarras_);
+    return view_->mapToGlobal(view_->mapFromScene(chart->mapToScene(topo)));
 }
 
 void abreGrafico(const fb::ConnectParams& params, const PedidoGrafico& pedido, QWidget* parent)

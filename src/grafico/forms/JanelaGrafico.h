@@ -11,6 +11,7 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
+class QBarSeries;
 class QBarSet;
 class QChartView;
 QT_END_NAMESPACE
@@ -31,6 +32,8 @@ public:
     QChartView* view() const { return view_; }
     QBarSet* barras() const { return barras_; }
     QLabel* dica() const { return dica_; }
+    // Where the hover text of bar `indice` shows: by the bar's top, in screen coordinates.
+    QPoint pontoDica(int indice) const;
 
 private:
     void passaMouse(bool sobre, int indice);
@@ -38,6 +41,7 @@ private:
     std::vector<PontoMinimo> serie_;
     int divisor_;
     QChartView* view_;
+    QBarSeries* serieBarras_ = nullptr;
     QBarSet* barras_ = nullptr;
     QLabel* dica_;
 };

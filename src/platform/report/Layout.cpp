@@ -572,6 +572,7 @@ Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QStr
         return int(stream.items.size()) - 1;
     };
 
+    int lastDetail = -1;
     int row = 0;
     for (table->first(); !table->eof() && row < info.count; table->next(), ++row) {
         const int level = info.breakLevel[std::size_t(row)];
@@ -589,6 +590,7 @@ Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QStr
         if (firstHeader >= 0 && newPage)
             stream.items[std::size_t(firstHeader)].newPageBefore = true;
         const int detail = emit(tpl.detail, row);
+        lastDetail = detail;
         if (firstHeader >= 0)
             stream.blocks.push_back({firstHeader, detail});  // headers stay with their first row
 
@@ -605,7 +607,10 @@ Stream buildStream(RunState& run, Template& tpl, ds::MemTable* table, const QStr
     }
     if (!tpl.summary.isEmpty()) {
         table->setRecNo(info.count);
-        emit(tpl.summary, info.count - 1);
+        const int summary = emit(tpl.summary, info.count - 1);
+        // The total and the signatures never open a page alone: the last row and the
+        // footers that close it go along.
+        stream.blocks.push_back({lastDetail, summary});
     }
     return stream;
 }

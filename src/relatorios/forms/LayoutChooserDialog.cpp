@@ -1,17 +1,10 @@
 #include "relatorios/forms/LayoutChooserDialog.h"
 
-#include "ui/Messages.h"
-
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace velmora::relatorios {
-
-namespace {
-const QString kEscolha = QStringLiteral("Selecione um layout deseja usar para imprimir!");
-}
 
 LayoutChooserDialog::LayoutChooserDialog(const std::vector<LayoutRow>& rows, QWidget* parent)
     : QDialog(parent), list_(new QTreeWidget(this))
@@ -34,30 +27,12 @@ LayoutChooserDialog::LayoutChooserDialog(const std::vector<LayoutRow>& rows, QWi
     resize(520, 260);
 }
 
-void LayoutChooserDialog::reject()
-{
-    if (chosen_ < 0) {
-        ui::avisa(kEscolha, this);
-        return;
-    }
-    QDialog::reject();
-}
-
-void LayoutChooserDialog::closeEvent(QCloseEvent* event)
-{
-    if (chosen_ < 0) {
-        event->ignore();
-        ui::avisa(kEscolha, this);
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-std::size_t LayoutChooserDialog::choose(const std::vector<LayoutRow>& rows, QWidget* parent)
+std::optional<std::size_t> LayoutChooserDialog::choose(const std::vector<LayoutRow>& rows, QWidget* parent)
 {
     LayoutChooserDialog chooser(rows, parent);
-    chooser.exec();
-    return chooser.chosen() < 0 ? 0 : std::size_t(chooser.chosen());
+    if (chooser.exec() != QDialog::Accepted || chooser.chosen() < 0)
+        return std::nullopt;
+    return std::size_t(chooser.chosen());
 }
 
 }  // namespace velmora::relatorios

@@ -1,10 +1,12 @@
 #pragma once
 // Which of several default layouts to print with: clicking a name closes the list;
-// closing it without a choice is refused.
+// closing it without a choice (Esc, the window's X) cancels the print.
 
 #include "relatorios/LayoutStore.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QTreeWidget;
 
@@ -18,13 +20,8 @@ public:
     int chosen() const { return chosen_; }
     QTreeWidget* list() const { return list_; }
 
-    // Shows the chooser modally and answers the index chosen.
-    static std::size_t choose(const std::vector<LayoutRow>& rows, QWidget* parent);
-
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Shows the chooser modally and answers the index chosen; none when it was closed.
+    static std::optional<std::size_t> choose(const std::vector<LayoutRow>& rows, QWidget* parent);
 
 private:
     QTreeWidget* list_;

@@ -165,12 +165,14 @@ void PrintJob::run(const StatementRequest& request)
             });
         };
         report.chooseLayout = [this](const std::vector<relatorios::LayoutRow>& rows) {
-            std::size_t chosen = relatorios::newestLayout(rows);
+            std::optional<std::size_t> chosen = relatorios::newestLayout(rows);
             callGui([&] {
                 if (onChooseLayout)
                     chosen = onChooseLayout(rows);
             });
-            return chosen;
+            if (!chosen)
+                throw BuildCancelled{};
+            return *chosen;
         };
         report.notice = [this](const QString& line) {
             postGui([this, line] {

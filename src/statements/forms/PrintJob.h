@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velmora::statements {
 
@@ -65,8 +66,9 @@ public:
     // the publication's PDF); its attachment is the worker's and is not used here.
     std::function<void(QuadroReport&, const PublicationRequest&)> onPublish;
     std::function<void(const Result&)> onDone;
-    // Which of several default layouts to print with; unset: the newest.
-    relatorios::LayoutChooser onChooseLayout;
+    // Which of several default layouts to print with; unset: the newest. No answer
+    // cancels the print.
+    std::function<std::optional<std::size_t>(const std::vector<relatorios::LayoutRow>&)> onChooseLayout;
     // The module's one-line notice (another program's default layout was not used).
     std::function<void(const QString&)> onNotice;
 

@@ -260,6 +260,10 @@ void RequestForm::prepare()
             dataIni_->setText(lembrado->inicio);
             dataFim_->setText(lembrado->fim);
         }
+    } else if (lembrado) {
+        // The run's first form: the year's first period, never an empty one.
+        cbMesRef_->setCurrentIndex(0);
+        referenceChosen(0);
     }
     job_.reset();
     const QString sufixo = context_.sufixoPlanilha;

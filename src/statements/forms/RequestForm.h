@@ -69,7 +69,8 @@ struct RequestContext {
     // codes "RTM" and "D"); empty: none.
     QStringList layoutFolders;
     // The period printed last, which the next form starts with; the desktop keeps one for
-    // the whole run. Unset: every form starts without a period.
+    // the whole run, and its first form starts with the year's first period. Unset: every
+    // form starts without a period.
     struct PeriodoLembrado {
         int kind = -1;  // Trimestre or Quadrimestre
         int item = -1;  // the reference item; -1: dates typed in

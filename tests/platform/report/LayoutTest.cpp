@@ -127,6 +127,28 @@ TEST(ReportLayout, PageNofMOnEveryPage)
     EXPECT_DOUBLE_EQ(doc.pages[2].byElement("pagina").front()->rect.top(), 282.0);
 }
 
+TEST(ReportLayout, TheSummaryTakesTheLastRowToTheNextPage)
+{
+    // 52 rows of 5 mm fill 260 of the 261 mm body; the 8 mm summary does not fit after
+    // them. Rows 0..51 with VALOR = 1.00: total 52,00.
+    std::vector<QVariantList> data;
+    for (int i = 0; i < 52; ++i)
+        data.push_back({QStringLiteral("linha %1").arg(i), 1.0});
+    auto rows = makeTable({text("TITULO"), number("VALOR")}, data);
+    Template t = basicTemplate();
+    t.summary.height = 8;
+    t.summary.add(Element::makeSum("sSoma", {120, 2, 40, 5}, "VALOR", "", kBold, Qt::AlignRight, kAmount));
+    Report report(t);
+    report.setRows(rows.get());
+    const Document doc = layoutBothWays(report);
+
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(textsOf(doc, "sSoma"), QStringList({"52,00"}));
+    EXPECT_EQ(pageOf(doc, "fTitulo", 50), 1);
+    EXPECT_EQ(pageOf(doc, "fTitulo", 51), 2) << "the last row goes with the total";
+    EXPECT_EQ(pageOf(doc, "sSoma", 51), 2);
+}
+
 TEST(ReportLayout, LookAheadSumsHoldAcrossAPageBreak)
 {
     // Group X: rows 0..79 with VALOR = 0.25 * i  (sum 790.00) runs over two pages;

@@ -53,17 +53,35 @@ struct Quadro1 {
 
 }  // namespace
 
-TEST(LayoutChooser, CannotBeClosedWithoutAChoice)
+// Esc and the window's X close the chooser with no choice (the print is cancelled);
+// a click on a name chooses it.
+TEST(LayoutChooser, ClosesOnEscAndTheWindowsXWithoutAChoice)
 {
     std::vector<LayoutRow> rows(2);
     rows[0].nome = QStringLiteral("B layout");
     rows[1].nome = QStringLiteral("A layout");
+    velmora::testing::ModalWatcher watcher;
+    for (const bool porEsc : {true, false}) {
+        SCOPED_TRACE(porEsc ? "Esc" : "X");
+        LayoutChooserDialog chooser(rows);
+        chooser.show();
+        if (porEsc) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&chooser, &esc);
+        } else {
+            chooser.close();
+        }
+        EXPECT_FALSE(chooser.isVisible());
+        EXPECT_EQ(chooser.result(), QDialog::Rejected);
+        EXPECT_EQ(chooser.chosen(), -1);
+    }
+    EXPECT_TRUE(watcher.messageTexts.isEmpty()) << watcher.messageTexts.join(QLatin1Char('|')).toStdString();
+
+    watcher.onModal = [](QWidget* w) { return w->close(); };
+    EXPECT_EQ(LayoutChooserDialog::choose(rows, nullptr), std::nullopt);
+
     LayoutChooserDialog chooser(rows);
     chooser.show();
-    velmora::testing::ModalWatcher watcher;
-    chooser.reject();
-    EXPECT_TRUE(chooser.isVisible());
-    EXPECT_EQ(watcher.messageTexts, QStringList{QStringLiteral("Selecione um layout deseja usar para imprimir!")});
     EXPECT_EQ(chooser.list()->topLevelItem(0)->text(0), QStringLiteral("A layout"));  // ordered by name
     screenshot(chooser, QStringLiteral("layout-chooser.png"));
     Q_EMIT chooser.list()->itemClicked(chooser.list()->topLevelItem(0), 0);

@@ -6,12 +6,14 @@
 #include "PrintFixture.h"
 
 #include "relatorios/LayoutStore.h"
+#include "relatorios/forms/LayoutChooserDialog.h"
 #include "statements/forms/DateField.h"
 #include "statements/forms/RequestForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,7 +107,8 @@ TEST_F(RequestFormTest, OpensWithTheStatementsTextsAndNoPeriodChosen)
 }
 
 // The desktop keeps the period printed last for the next form: a quarter comes back
-// with the next form's year; dates typed in come back as typed.
+// with the next form's year; dates typed in come back as typed. Its first form starts
+// with the year's first quarter, printable as it opens.
 TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
 {
     ModalWatcher watcher;  // a message would otherwise wait for a click
@@ -121,8 +124,10 @@ TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
     };
     {
         auto q5 = openWith(5, 2025);
-        EXPECT_EQ(q5->cbMesRef()->currentIndex(), -1) << "nothing printed yet";
-        choose(*q5, kMesRefT1);
+        // Nothing printed yet: the year's first quarter with its dates.
+        EXPECT_EQ(q5->cbMesRef()->currentIndex(), 0);
+        EXPECT_EQ(q5->evDataIni()->text(), QStringLiteral("01/01/2025"));
+        EXPECT_EQ(q5->evDataFim()->text(), QStringLiteral("31/03/2025"));
         printAndWait(*q5, seen);
     }
     {
@@ -335,6 +340,38 @@ TEST_F(RequestFormTest, AnotherProgramsDefaultLayoutIsToldUnderTheButtons)
     EXPECT_EQ(form->aviso()->text(),
               QStringLiteral("QUADRO 5: O layout guardado \"QUADRO 5 DO DESIGNER\" foi feito por "
                              "outro programa e não foi usado."));
+}
+
+// Two defaults stored for Quadro 1: closing the chooser with Esc cancels the print,
+// with nothing previewed and no message or error.
+TEST_F(RequestFormTest, ClosingTheLayoutChooserCancelsThePrint)
+{
+    PrintDatabase::instance().reload();
+    PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
+    relatorios::LayoutStore store(PrintDatabase::instance().att(),
+                                  {layouts::layoutForm(1), layouts::kLayoutComponent, -1});
+    store.insert(QStringLiteral("Primeiro"), layouts::builtIn(1).save(), true);
+    store.insert(QStringLiteral("Segundo"), layouts::builtIn(1).save(), true);
+    ModalWatcher watcher;
+    int escolhas = 0;
+    watcher.onModal = [&escolhas](QWidget* w) {
+        if (!qobject_cast<relatorios::LayoutChooserDialog*>(w))
+            return false;
+        ++escolhas;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &esc);
+        return true;
+    };
+    auto form = open(1, 2025);
+    choose(*form, kMesRefT1);
+    printAndWait(*form, seen);
+    PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
+
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(seen.outcomes.back(), PrintJob::Outcome::Cancelled);
+    EXPECT_TRUE(seen.previews.empty());
+    EXPECT_TRUE(seen.errors.empty());
+    EXPECT_TRUE(watcher.messageTexts.isEmpty()) << watcher.messageTexts.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(RequestFormTest, QuadroFiveBeyondTheJournalIsRefusedWithItsMessage)
