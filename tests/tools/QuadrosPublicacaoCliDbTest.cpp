@@ -281,8 +281,10 @@ TEST_F(QuadrosPublicacaoCli, EachEntityPublishesToItsOwnRowAndTheConsolidatedSet
     shared.sharedDatabase = true;
     suitedb::applySchema(db.att(), shared);
     const QByteArray chave = "K3Y9";
-    const auto cifrado = [&](const QByteArray& texto) {
-        return QStringDecoder("windows-1252").decode(cipher::encipherText(texto, chave));
+    // A QString at once: the decoder's lazy result would outlive the decoder and the bytes.
+    const auto cifrado = [&](const QByteArray& texto) -> QString {
+        QStringDecoder win1252("windows-1252");
+        return win1252.decode(cipher::encipherText(texto, chave));
     };
     QByteArray permissao(30, 'N');
     permissao[19] = 'S';
