@@ -129,15 +129,19 @@ Manutencao::Manutencao(ParametrosManutencao parametros)
     : parametros_(std::move(parametros)), local_(parseLocal(parametros_.local))
 {}
 
+fb::Attachment Manutencao::abre(const LocalBanco& alvo) const
+{
+    fb::ConnectParams p;
+    p.database = alvo.textoConexao();
+    p.user = parametros_.usuario;
+    p.password = parametros_.senha;
+    return fb::Attachment::attach(p);
+}
+
 fb::Attachment& Manutencao::conexao()
 {
-    if (!att_) {
-        fb::ConnectParams p;
-        p.database = local_.textoConexao();
-        p.user = parametros_.usuario;
-        p.password = parametros_.senha;
-        att_.emplace(fb::Attachment::attach(p));
-    }
+    if (!att_)
+        att_.emplace(abre(local_));
     return *att_;
 }
 
@@ -532,11 +536,7 @@ bool Manutencao::outrasConexoes(const QString& banco)
     LocalBanco alvo = local_;
     alvo.banco = banco;
     try {
-        fb::ConnectParams p;
-        p.database = alvo.textoConexao();
-        p.user = parametros_.usuario;
-        p.password = parametros_.senha;
-        fb::Attachment att = fb::Attachment::attach(p);
+        fb::Attachment att = abre(alvo);
         const auto row =
             att.queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID <> "
                                         "CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0"));
@@ -616,11 +616,7 @@ bool Manutencao::restauraVerificado(const QString& arquivo, const QString& banco
             return;
         }
         try {
-            fb::ConnectParams p;
-            p.database = alvo.textoConexao();
-            p.user = parametros_.usuario;
-            p.password = parametros_.senha;
-            fb::Attachment::attach(p).dropDatabase();
+            abre(alvo).dropDatabase();
         } catch (const std::exception&) {
             // Nothing was created, or the server keeps what it could not finish.
         }
@@ -640,11 +636,7 @@ bool Manutencao::restauraVerificado(const QString& arquivo, const QString& banco
         detalhe = veredito.erro.isEmpty() ? linhas.value(linhas.size() - 1) : veredito.erro;
     } else {
         try {
-            fb::ConnectParams p;
-            p.database = alvo.textoConexao();
-            p.user = parametros_.usuario;
-            p.password = parametros_.senha;
-            fb::Attachment att = fb::Attachment::attach(p);
+            fb::Attachment att = abre(alvo);
             for (const auto& [tabela, registros] : veredito.registros) {
                 // The name comes from the backup file: looked up as a value, then quoted.
                 const auto existe = att.queryOne(

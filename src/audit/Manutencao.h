@@ -157,6 +157,8 @@ public:
 
 private:
     fb::Service servico(bool admin) const;
+    // An attachment to `alvo` with the upkeep's login.
+    fb::Attachment abre(const LocalBanco& alvo) const;
     // `todas` receives the lines as shown (login masked), `brutas` as the server wrote them.
     fb::ServiceLines coletor(const Progresso& progresso, QStringList* todas, QStringList* brutas = nullptr) const;
     bool outrasConexoes(const QString& banco);
