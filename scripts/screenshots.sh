@@ -12,7 +12,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 OUT="${1:-$ROOT/build/capturas}"
-BIN="${VELMORA_BIN:-$ROOT/build/src/app/desktop/velmora}"
+BIN="${VELMORA_BIN:-$ROOT/build/src/desktop/velmora}"
 
 if [ ! -x "$BIN" ]; then
   cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

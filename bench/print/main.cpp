@@ -110,11 +110,11 @@ int runQuadro3(int rowsWanted, const QString& path, bool streamed)
     logo.appendRecord({logoPng()});
     const long baseKb = peakKb();
 
-    report::Report report(layouts::builtIn(3));
+    report::Report report(print::builtIn(3));
     report.setRows(rows.get());
-    report.setDataSource(layouts::kCliente, &cliente);
-    report.setDataSource(layouts::kLogotipo, &logo);
-    layouts::attachHooks(3, report, [] { return 0; });
+    report.setDataSource(print::kCliente, &cliente);
+    report.setDataSource(print::kLogotipo, &logo);
+    print::attachHooks(3, report, [] { return 0; });
     const report::PdfOptions options{.title = statements::statementDef(3).titulo,
                                      .author = QStringLiteral("Santa Velmora")};
     QElapsedTimer timer;

@@ -1,6 +1,6 @@
 #include "audit/SessaoLog.h"
 
-#include "audit/Manutencao.h"
+#include "maintenance/Maintenance.h"
 
 #include "app/Utilitarios.h"
 #include "config/IniFile.h"
@@ -103,11 +103,11 @@ DescricaoSessao descreveSessao(fb::Attachment& att)
 {
     const Maquina m = maquinaAtual();
     const fb::ConnectParams& p = att.params();
-    ParametrosManutencao parametros;
+    maintenance::ParametrosManutencao parametros;
     parametros.local = p.database;
     parametros.usuario = p.user;
     parametros.senha = p.password;
-    Manutencao manutencao(parametros);
+    maintenance::Manutencao manutencao(parametros);
     DescricaoSessao d;
     d.web = sessaoWeb(m.caminho, m.nome);
     d.processoCam = m.caminho;

@@ -13,10 +13,10 @@
 // consolidated 800,000 / 140,000. 15 % of the collected: 75,000, 45,000, 120,000.
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
-#include "rastreio/Rastreio.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 #include "suitedb/SuiteDatabase.h"
+#include "trace/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -156,10 +156,10 @@ TEST(EntidadesDb, ATraceKeepsToTheEntityOfItsStatement)
     };
     for (const auto& c : casos) {
         const int quadro = QString::fromLatin1(c.celula).startsWith(QLatin1String("QUADRO1")) ? 1 : 3;
-        const rastreio::Rastreio r = rastreio::rastreia(SharedDatabase::instance().att(), quadro, params(c.entidade),
-                                                        rastreio::leCelula(QLatin1String(c.celula)));
+        const trace::Rastreio r = trace::rastreia(SharedDatabase::instance().att(), quadro, params(c.entidade),
+                                                  trace::leCelula(QLatin1String(c.celula)));
         std::vector<int> entidades;
-        for (const rastreio::Lancamento& l : r.lancamentos)
+        for (const trace::Lancamento& l : r.lancamentos)
             entidades.push_back(l.entidade.value_or(0));
         EXPECT_EQ(entidades, c.entidades) << c.quem;
         EXPECT_DOUBLE_EQ(r.somaLancamentos, c.soma) << c.quem;

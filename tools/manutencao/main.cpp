@@ -4,9 +4,9 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 
-#include "audit/Manutencao.h"
 #include "config/Codificacao.h"
 #include "config/ConexaoBase.h"
+#include "maintenance/Maintenance.h"
 #include "platform/firebird/Service.h"
 #include "suitedb/DemoDatabase.h"
 
@@ -92,9 +92,9 @@ void vigiaSinais()
     }).detach();
 }
 
-audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
+maintenance::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
 {
-    audit::ParametrosManutencao p;
+    maintenance::ParametrosManutencao p;
     const auto credenciais = config::credenciaisBanco();
     p.usuario = credenciais.usuario;
     p.senha = credenciais.senha;
@@ -118,7 +118,7 @@ audit::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco
 // Every line of the engine's with --detalhes (validation's are its findings, always
 // shown); otherwise a backup or restore tells only the table it is on, on a terminal,
 // in one line rewritten in place, and the totals at the end.
-audit::Progresso progresso(const Opcoes& o, audit::AndamentoServico* andamento = nullptr)
+maintenance::Progresso progresso(const Opcoes& o, maintenance::AndamentoServico* andamento = nullptr)
 {
     if (o.detalhes || !andamento)
         return {[](const QString& texto) { linha(QStringLiteral("  ") + texto); }, o.mostraUsuario};
@@ -135,7 +135,7 @@ audit::Progresso progresso(const Opcoes& o, audit::AndamentoServico* andamento =
 }
 
 // "Backup concluído. Tabelas: 12; registros: 45.678."
-QString concluido(const QString& fim, const Opcoes& o, const audit::AndamentoServico& andamento)
+QString concluido(const QString& fim, const Opcoes& o, const maintenance::AndamentoServico& andamento)
 {
     if (!o.detalhes && ::isatty(STDERR_FILENO) == 1)
         std::cerr << "\r\033[K" << std::flush;
@@ -145,7 +145,7 @@ QString concluido(const QString& fim, const Opcoes& o, const audit::AndamentoSer
 }
 
 // A refused service job: its reason, and the status of the kind of refusal.
-void confere(bool ok, const audit::Manutencao& m, ErrorCategory categoria)
+void confere(bool ok, const maintenance::Manutencao& m, ErrorCategory categoria)
 {
     if (ok)
         return;
@@ -154,10 +154,10 @@ void confere(bool ok, const audit::Manutencao& m, ErrorCategory categoria)
     throw e;
 }
 
-int versao(audit::Manutencao& m)
+int versao(maintenance::Manutencao& m)
 {
-    const audit::VersaoBanco banco = m.versaoBanco();
-    const audit::VersaoServidor servidor = m.versaoServidor();
+    const maintenance::VersaoBanco banco = m.versaoBanco();
+    const maintenance::VersaoServidor servidor = m.versaoServidor();
     QString texto = QStringLiteral("Banco: %1 (ODS %2, %3)\nServidor: %4 (%5)\n")
                         .arg(banco.descricao, banco.ods, banco.descPageSize, servidor.texto, servidor.sigla);
     if (!servidor.clienteExigido.isEmpty())
@@ -166,7 +166,7 @@ int versao(audit::Manutencao& m)
     return quadros::Sucesso;
 }
 
-int processos(audit::Manutencao& m, const Opcoes& o)
+int processos(maintenance::Manutencao& m, const Opcoes& o)
 {
     QStringList programas;
     for (const std::string& p : o.programas)
@@ -177,7 +177,7 @@ int processos(audit::Manutencao& m, const Opcoes& o)
     return quadros::Sucesso;
 }
 
-int script(audit::Manutencao& m, const Opcoes& o)
+int script(maintenance::Manutencao& m, const Opcoes& o)
 {
     QFile arquivo(QString::fromStdString(o.arquivo));
     if (!arquivo.open(QIODevice::ReadOnly))
@@ -216,7 +216,7 @@ int executa(const std::string& comando, const Opcoes& o)
             ::close(nada);
         }
     }
-    audit::Manutencao m(parametros(o, restaurar ? o.destino : o.banco));
+    maintenance::Manutencao m(parametros(o, restaurar ? o.destino : o.banco));
     // Only a restore makes the database; everything else needs it there.
     if (!restaurar && !m.local().remoto() && !QFileInfo::exists(m.local().banco))
         throw Error(ErrorCategory::Connection, QStringLiteral("Base de dados não encontrada: %1").arg(m.local().banco));
@@ -249,13 +249,13 @@ int executa(const std::string& comando, const Opcoes& o)
     }
     if (comando == "backup") {
         linha(QStringLiteral("Backup de %1 em %2 ...").arg(m.local().banco, QString::fromStdString(o.arquivo)));
-        audit::AndamentoServico andamento;
+        maintenance::AndamentoServico andamento;
         confere(m.backup(QString::fromStdString(o.arquivo), progresso(o, &andamento)), m, ErrorCategory::Output);
         linha(concluido(QStringLiteral("Backup concluído"), o, andamento));
         return quadros::Sucesso;
     }
     linha(QStringLiteral("Restaurando %1 em %2 ...").arg(QString::fromStdString(o.arquivo), m.local().banco));
-    audit::AndamentoServico andamento;
+    maintenance::AndamentoServico andamento;
     confere(m.restaura(QString::fromStdString(o.arquivo), o.substitui, progresso(o, &andamento)), m,
             ErrorCategory::Output);
     linha(concluido(QStringLiteral("Restauração concluída"), o, andamento));

@@ -2,7 +2,7 @@
 
 #include "OutputFile.h"
 
-#include "relatorios/LayoutStore.h"
+#include "layouts/LayoutStore.h"
 #include "statements/print/LayoutCheck.h"
 #include "statements/print/Layouts.h"
 
@@ -12,10 +12,10 @@ namespace velmora::quadros {
 
 namespace {
 
-relatorios::LayoutStore storeOf(fb::Attachment& att, const statements::StatementDef& def, int db)
+layouts::LayoutStore storeOf(fb::Attachment& att, const statements::StatementDef& def, int db)
 {
-    return relatorios::LayoutStore(
-        att, {statements::layouts::layoutForm(def.numero), statements::layouts::kLayoutComponent, db});
+    return layouts::LayoutStore(att,
+                                {statements::print::layoutForm(def.numero), statements::print::kLayoutComponent, db});
 }
 
 }  // namespace
@@ -23,20 +23,20 @@ relatorios::LayoutStore storeOf(fb::Attachment& att, const statements::Statement
 bool exportLayout(fb::Attachment& att, const statements::StatementDef& def, int db, const QString& path,
                   const std::function<void(const QString&)>& notice)
 {
-    relatorios::LayoutStore store = storeOf(att, def, db);
-    const relatorios::LayoutPadrao padrao = relatorios::carregarLayoutPadrao(store, relatorios::newestLayout);
+    layouts::LayoutStore store = storeOf(att, def, db);
+    const layouts::LayoutPadrao padrao = layouts::carregarLayoutPadrao(store, layouts::newestLayout);
     if (!padrao.alheios.isEmpty() && notice)
-        notice(relatorios::avisoLayoutsAlheios(padrao.alheios));
-    writeOutputFile(path, padrao.linha ? padrao.linha->layout : statements::layouts::builtIn(def).save());
+        notice(layouts::avisoLayoutsAlheios(padrao.alheios));
+    writeOutputFile(path, padrao.linha ? padrao.linha->layout : statements::print::builtIn(def).save());
     return padrao.linha.has_value();
 }
 
 QString importLayout(fb::Attachment& att, const statements::StatementDef& def, int db, const QString& path)
 {
-    const QByteArray bytes = relatorios::lerArquivoLayout(path);
-    statements::layouts::validateLayout(def.numero, relatorios::readLayout(bytes), att, db);
+    const QByteArray bytes = layouts::lerArquivoLayout(path);
+    statements::print::validateLayout(def.numero, layouts::readLayout(bytes), att, db);
     const QString nome = QFileInfo(path).fileName().left(60);
-    relatorios::LayoutStore store = storeOf(att, def, db);
+    layouts::LayoutStore store = storeOf(att, def, db);
     store.insertAsDefault(nome, bytes);
     return nome;
 }

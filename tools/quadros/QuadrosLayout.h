@@ -20,7 +20,7 @@ bool exportLayout(fb::Attachment& att, const statements::StatementDef& def, int 
 // Stores the file as the statement's single default, named after the file, as a
 // layout dropped into the layout folders is imported (the file itself stays). A file
 // that is not a regular file of at most 16 MiB, not a layout, from a newer version, or
-// that does not pass layouts::validateLayout is refused (Error, InvalidInput) and
+// that does not pass print::validateLayout is refused (Error, InvalidInput) and
 // nothing changes. Returns the stored name.
 QString importLayout(fb::Attachment& att, const statements::StatementDef& def, int db, const QString& path);
 

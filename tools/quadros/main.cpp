@@ -7,20 +7,20 @@
 #include "QuadrosPdf.h"
 #include "QuadrosPublicacao.h"
 
+#include "chart/MinimumChart.h"
+#include "checks/Checks.h"
+#include "checks/ChecksOutput.h"
 #include "config/ConexaoBase.h"
 #include "config/PastaConfiguracao.h"
-#include "criticas/Criticas.h"
-#include "criticas/CriticasSaida.h"
 #include "data/Sessao.h"
 #include "data/Tdm.h"
-#include "grafico/GraficoMinimo.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
-#include "rastreio/Rastreio.h"
-#include "rastreio/RastreioSaida.h"
 #include "signing/AssinaturaPdf.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
+#include "trace/Trace.h"
+#include "trace/TraceOutput.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -291,7 +291,7 @@ Request readRequest(const Options& o)
     }
     if (!o.rastrear.empty()) {
         // The cell is checked before any connection: only its row needs the build.
-        const rastreio::Celula celula = rastreio::leCelula(QString::fromStdString(o.rastrear));
+        const trace::Celula celula = trace::leCelula(QString::fromStdString(o.rastrear));
         if (r.quadros.size() != 1)
             throw Error(ErrorCategory::InvalidInput,
                         QStringLiteral("Informe um só quadro em --quadro para rastrear uma célula."));
@@ -301,7 +301,7 @@ Request readRequest(const Options& o)
         if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv")
             && r.formato != QLatin1String("json"))
             throw Error(ErrorCategory::InvalidInput, QStringLiteral("O rastreio sai em texto, csv ou json."));
-        rastreio::confereCelula(r.quadros.front()->numero, celula);
+        trace::confereCelula(r.quadros.front()->numero, celula);
     }
     if (r.formato == QLatin1String("pdf") && toStandardOutput(o))
         throw Error(ErrorCategory::InvalidInput,
@@ -459,38 +459,38 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
     if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv") && r.formato != QLatin1String("json"))
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("As críticas saem em texto, csv ou json."));
     progress.step(QStringLiteral("Conferindo os quadros..."));
-    const std::vector<criticas::Achado> achados =
-        criticas::executaCriticas(att, criticas::Pedido{r.inicio, r.fim, o.unidade, client.exercicio, client.entidade});
+    const std::vector<checks::Achado> achados =
+        checks::executaCriticas(att, checks::Pedido{r.inicio, r.fim, o.unidade, client.exercicio, client.entidade});
     progress.clear();
     writeResult(o, r, achados, QStringLiteral("criticas-"), progress);
-    return criticas::temErro(achados) ? CriticasComErro : Sucesso;
+    return checks::temErro(achados) ? CriticasComErro : Sucesso;
 }
 
 // --rastrear: the entries (or the statement amounts) behind one cell.
 int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
-    const rastreio::Celula celula = rastreio::leCelula(QString::fromStdString(o.rastrear));
+    const trace::Celula celula = trace::leCelula(QString::fromStdString(o.rastrear));
     statements::QuadroParams params;
     params.dataInicio = r.inicio;
     params.dataFim = r.fim;
     params.divisor = o.unidade;
     params.entidade = client.entidade;
     progress.step(QStringLiteral("Rastreando %1...").arg(celula.texto()));
-    const rastreio::Rastreio rastreio = rastreio::rastreia(att, r.quadros.front()->numero, params, celula);
+    const trace::Rastreio rastreio = trace::rastreia(att, r.quadros.front()->numero, params, celula);
     progress.clear();
     writeResult(o, r, rastreio, QStringLiteral("rastreio-"), progress);
     return Sucesso;
 }
 
 // The 15 % chart's points: Quadro 5 at the end of each period of the year up to the chosen one.
-std::vector<grafico::PontoMinimo> serieGrafico(const Options& o, const Request& r, const Periodo& periodo,
-                                               fb::Attachment& att, const ClientInfo& client, Progress& progress)
+std::vector<chart::PontoMinimo> serieGrafico(const Options& o, const Request& r, const Periodo& periodo,
+                                             fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
     const int ate = r.periodo.mid(1).toInt();
-    std::vector<grafico::PontoMinimo> serie;
-    for (grafico::PontoMinimo p : grafico::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
+    std::vector<chart::PontoMinimo> serie;
+    for (chart::PontoMinimo p : chart::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
         progress.step(QStringLiteral("Quadro 5 até %1...").arg(p.fim.toString(QStringLiteral("dd/MM/yyyy"))));
-        serie.push_back(grafico::serieMinimo(att, {p}, o.unidade, client.entidade).front());
+        serie.push_back(chart::serieMinimo(att, {p}, o.unidade, client.entidade).front());
     }
     progress.clear();
     return serie;
@@ -501,8 +501,8 @@ int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::A
                const ClientInfo& client, Progress& progress)
 {
     checkJournals(att, {&statements::statementDef(5)}, r.fim, client.entidade);
-    const QImage imagem = grafico::imagemGrafico(serieGrafico(o, r, periodo, att, client, progress),
-                                                 grafico::tituloGrafico(client.nome, client.exercicio));
+    const QImage imagem = chart::imagemGrafico(serieGrafico(o, r, periodo, att, client, progress),
+                                               chart::tituloGrafico(client.nome, client.exercicio));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -614,10 +614,10 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
     if (o.grafico) {
         // The points are computed once; the page takes the sheet of the statement it follows.
         job.extraPages = [serie = serieGrafico(o, r, periodo, att, client, progress),
-                          titulo = grafico::tituloGrafico(client.nome, client.exercicio)](
+                          titulo = chart::tituloGrafico(client.nome, client.exercicio)](
                              statements::QuadroReport& modulo, report::PagedDocument& doc) {
             if (modulo.def().chartPage && doc.pageCount() > 0)
-                doc.append(grafico::paginaGrafico(serie, titulo, doc.pageSizeMm(0)));
+                doc.append(chart::paginaGrafico(serie, titulo, doc.pageSizeMm(0)));
         };
     }
     job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace velmora::statements::layouts {
+namespace velmora::statements::print {
 
 namespace {
 
@@ -261,4 +261,4 @@ void validateLayout(int quadro, const report::Template& layout, fb::Attachment& 
     validateLayout(quadro, layout, HeaderTables{&cliente, &logo});
 }
 
-}  // namespace velmora::statements::layouts
+}  // namespace velmora::statements::print

@@ -11,7 +11,7 @@
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Template.h"
 
-namespace velmora::statements::layouts {
+namespace velmora::statements::print {
 
 // The tables of the report's header for the trial run. Unset: one sample row in the
 // fields the built-in header reads.
@@ -26,4 +26,4 @@ void validateLayout(int quadro, const report::Template& layout, const HeaderTabl
 // any column of the client record.
 void validateLayout(int quadro, const report::Template& layout, fb::Attachment& att, int db);
 
-}  // namespace velmora::statements::layouts
+}  // namespace velmora::statements::print

@@ -12,7 +12,7 @@ using report::FontSpec;
 using report::Group;
 using report::Template;
 
-namespace layouts {
+namespace print {
 
 namespace {
 
@@ -737,6 +737,6 @@ void checkLayout(int quadro, const report::Template& layout)
                                   ErrorCategory::InvalidInput);
 }
 
-}  // namespace layouts
+}  // namespace print
 
 }  // namespace velmora::statements

@@ -20,7 +20,7 @@
 
 namespace velmora::statements {
 
-namespace layouts {
+namespace print {
 
 inline const QString kAmountFormat = QStringLiteral("#,0.00;-#,0.00");
 inline const QString kPercentFormat = QStringLiteral("0.00 %");
@@ -84,6 +84,6 @@ QStringList courtTexts(const report::Template& layout);
 // Throws report::ReportError naming what a layout lacks to print statement `quadro`.
 void checkLayout(int quadro, const report::Template& layout);
 
-}  // namespace layouts
+}  // namespace print
 
 }  // namespace velmora::statements

@@ -36,14 +36,14 @@ void loadHeaderTables(fb::Attachment& conexao, ds::MemTable& cliente, ds::MemTab
 // ---- the module ----------------------------------------------------------------------
 
 QuadroReport::QuadroReport(const StatementDef& def, fb::ConnectParams params)
-    : def_(&def), connectParams_(std::move(params)), tables_(def), report_(layouts::builtIn(def))
+    : def_(&def), connectParams_(std::move(params)), tables_(def), report_(print::builtIn(def))
 {
-    report_.setDataSource(layouts::kCliente, &ownCliente_);
-    report_.setDataSource(layouts::kLogotipo, &ownLogo_);
+    report_.setDataSource(print::kCliente, &ownCliente_);
+    report_.setDataSource(print::kLogotipo, &ownLogo_);
     report_.setRows(&rows());
     for (const auto& [source, table] : def.printSources)
         report_.setDataSource(source, &tables_.table(table));
-    layouts::attachHooks(def.numero, report_, [this] { return unitIndex; });
+    print::attachHooks(def.numero, report_, [this] { return unitIndex; });
 }
 
 QuadroReport::~QuadroReport() = default;
@@ -74,8 +74,8 @@ void QuadroReport::setHeaderTables(ds::MemTable* cliente, ds::MemTable* logo)
 {
     cliente_ = cliente;
     logo_ = logo;
-    report_.setDataSource(layouts::kCliente, cliente ? cliente : &ownCliente_);
-    report_.setDataSource(layouts::kLogotipo, logo ? logo : &ownLogo_);
+    report_.setDataSource(print::kCliente, cliente ? cliente : &ownCliente_);
+    report_.setDataSource(print::kLogotipo, logo ? logo : &ownLogo_);
 }
 
 void QuadroReport::prepareHeader()
@@ -109,7 +109,7 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
         return false;
     }
 
-    periodLabel().text = layouts::periodLabel(dataIniText, dataFimText);
+    periodLabel().text = print::periodLabel(dataIniText, dataFimText);
 
     signatureStep();
 
@@ -125,24 +125,24 @@ bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText,
     return true;
 }
 
-relatorios::LayoutStore QuadroReport::layoutStore()
+layouts::LayoutStore QuadroReport::layoutStore()
 {
-    return relatorios::LayoutStore(connection(), {layouts::layoutForm(def_->numero), layouts::kLayoutComponent, db});
+    return layouts::LayoutStore(connection(), {print::layoutForm(def_->numero), print::kLayoutComponent, db});
 }
 
 void QuadroReport::loadDefaultLayout()
 {
-    relatorios::LayoutStore store = layoutStore();
-    const relatorios::LayoutPadrao padrao = relatorios::carregarLayoutPadrao(store, chooseLayout);
+    layouts::LayoutStore store = layoutStore();
+    const layouts::LayoutPadrao padrao = layouts::carregarLayoutPadrao(store, chooseLayout);
     storedLayoutLoaded_ = padrao.linha.has_value();
-    useLayout(padrao.linha ? relatorios::readLayout(padrao.linha->layout) : layouts::builtIn(*def_));
+    useLayout(padrao.linha ? layouts::readLayout(padrao.linha->layout) : print::builtIn(*def_));
     if (!padrao.alheios.isEmpty() && notice)
-        notice(QStringLiteral("QUADRO %1: %2").arg(def_->numero).arg(relatorios::avisoLayoutsAlheios(padrao.alheios)));
+        notice(QStringLiteral("QUADRO %1: %2").arg(def_->numero).arg(layouts::avisoLayoutsAlheios(padrao.alheios)));
 }
 
 void QuadroReport::useLayout(report::Template layout)
 {
-    layouts::checkLayout(def_->numero, layout);
+    print::checkLayout(def_->numero, layout);
     // The module's own texts (footer note and suffix, period) are not the layout's to keep.
     for (const char* name : {"ppLabelVersao", "ppPeriodo"})
         if (const report::Element* current = report_.findElement(QLatin1String(name)))
@@ -160,7 +160,7 @@ void QuadroReport::signatureStep()
 
 void QuadroReport::hideSignatures()
 {
-    for (const QString& name : layouts::signatureObjects())
+    for (const QString& name : print::signatureObjects())
         if (report::Element* e = report_.findElement(name))
             e->visible = false;
 }

@@ -18,10 +18,10 @@
 // publication steps are hooks; without a signature hook the signature blocks are hidden,
 // as with no stored signature settings.
 
+#include "layouts/LayoutStore.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Report.h"
-#include "relatorios/LayoutStore.h"
 #include "statements/QuadroParams.h"
 #include "statements/StatementRegistry.h"
 #include "statements/StatementRequest.h"
@@ -120,7 +120,7 @@ public:
     bool baseCompartilhada = false;
 
     // The stored layouts of this statement, on the module's connection.
-    relatorios::LayoutStore layoutStore();
+    layouts::LayoutStore layoutStore();
     // Puts the stored default layout of ours (or, when there is none, the built-in one) in
     // the report; print does it first; another program's default is skipped and told
     // through `notice`. The texts the module fills carry over. Throws
@@ -133,7 +133,7 @@ public:
     // Whether the last loadDefaultLayout found a stored layout.
     bool storedLayoutLoaded() const { return storedLayoutLoaded_; }
     // Picks among several default layouts of ours; unset: the newest.
-    relatorios::LayoutChooser chooseLayout;
+    layouts::LayoutChooser chooseLayout;
     // Told once per print, in one line, when a default stored layout was made by another
     // program and so was not used (standard error, the desktop's status line).
     std::function<void(const QString&)> notice;

@@ -18,7 +18,7 @@ namespace {
 QString refusal(int quadro, const Template& t)
 {
     try {
-        layouts::validateLayout(quadro, t);
+        print::validateLayout(quadro, t);
     } catch (const report::ReportError& e) {
         EXPECT_EQ(e.category(), ErrorCategory::InvalidInput);
         EXPECT_FALSE(e.message().contains(QLatin1Char('\n')));
@@ -45,7 +45,7 @@ void removeDataFields(std::vector<Element>& elements)
 {
     std::erase_if(elements, [](const Element& e) {
         return (e.kind == report::ElementKind::Field || e.kind == report::ElementKind::Sum)
-               && e.dataSource != layouts::kCliente;
+               && e.dataSource != print::kCliente;
     });
     for (Element& e : elements) {
         removeDataFields(e.children);
@@ -61,17 +61,17 @@ TEST(LayoutCheck, BuiltInAndEditedLayoutsPass)
 {
     for (int quadro : {1, 2, 3, 5}) {
         SCOPED_TRACE(quadro);
-        EXPECT_EQ(refusal(quadro, layouts::builtIn(quadro)), QString());
+        EXPECT_EQ(refusal(quadro, print::builtIn(quadro)), QString());
     }
     // Moved, enlarged and with a note of its own: still the statement.
-    Template edited = layouts::builtIn(1);
+    Template edited = print::builtIn(1);
     edited.findElement(QStringLiteral("dbACUMULADO"))->rect.translate(-20.0, 0);
     edited.findElement(QStringLiteral("lblTitulo1"))->font.sizePt = 14;
     edited.pageHeader.add(Element::makeText(QStringLiteral("lblNota"), {20, 30, 150, 0}, QStringLiteral("Nota")));
     removeEverywhere(edited, QStringLiteral("dbPREV_INICIAL_nao_existe"));
     EXPECT_EQ(refusal(1, edited), QString());
     // A data column deleted (the designer allows it) is no fault while others print.
-    Template lessColumns = layouts::builtIn(3);
+    Template lessColumns = print::builtIn(3);
     removeEverywhere(lessColumns, QStringLiteral("dbCATEC"));
     EXPECT_EQ(refusal(3, lessColumns), QString());
 }
@@ -146,11 +146,11 @@ TEST(LayoutCheck, HostileLayoutsAreRefusedOneRuleEach)
          "nenhum campo dos dados do quadro sai na página"},
         {"an element the print fills deleted", 2,
          [](Template& t) { removeEverywhere(t, QStringLiteral("ppLblTitulo")); }, "faltam os elementos ppLblTitulo"},
-        {"another statement's layout", 1, [](Template& t) { t = layouts::builtIn(2); }, "não é do QUADRO 1"},
+        {"another statement's layout", 1, [](Template& t) { t = print::builtIn(2); }, "não é do QUADRO 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Template t = layouts::builtIn(c.quadro);
+        Template t = print::builtIn(c.quadro);
         c.change(t);
         const QString message = refusal(c.quadro, t);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();

@@ -9,7 +9,7 @@
 #include "PrintFixture.h"
 #include "RunProgram.h"
 
-#include "relatorios/LayoutStore.h"
+#include "layouts/LayoutStore.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QDir>
@@ -46,15 +46,15 @@ QString pdfText(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-relatorios::LayoutStore quadro1Store(fb::Attachment& att)
+layouts::LayoutStore quadro1Store(fb::Attachment& att)
 {
-    return relatorios::LayoutStore(att, {layouts::layoutForm(1), layouts::kLayoutComponent, -1});
+    return layouts::LayoutStore(att, {print::layoutForm(1), print::kLayoutComponent, -1});
 }
 
 // Quadro 1's built-in layout with the collected column 20 mm to the left and a note.
 report::Template editedQuadro1()
 {
-    report::Template t = layouts::builtIn(1);
+    report::Template t = print::builtIn(1);
     t.findElement(QStringLiteral("dbACUMULADO"))->rect.translate(-20.0, 0);
     t.pageHeader.add(report::Element::makeText(QStringLiteral("lblNota"), {20, 30, 150, 0}, kNota));
     return t;
@@ -110,7 +110,7 @@ TEST_F(LayoutPrint, StoredBuiltInLayoutPrintsTheSameText)
     EXPECT_FALSE(builtIn.stored);
 
     auto store = quadro1Store(PrintDatabase::instance().att());
-    store.insertAsDefault(QStringLiteral("cópia"), layouts::builtIn(1).save());
+    store.insertAsDefault(QStringLiteral("cópia"), print::builtIn(1).save());
     PrintDatabase::instance().reload();
     const Printed stored = printQuadro1(dir + QStringLiteral("/stored.pdf"));
     EXPECT_TRUE(stored.stored);
@@ -140,9 +140,9 @@ TEST_F(LayoutPrint, EditedLayoutPrintsItsChangeOverTheRealRows)
 
 TEST_F(LayoutPrint, BrokenStoredLayoutOfOursIsRefusedBeforePrinting)
 {
-    QByteArray newer = layouts::builtIn(1).save();
+    QByteArray newer = print::builtIn(1).save();
     newer.replace("\"version\": 1", "\"version\": 2");
-    QByteArray damaged = layouts::builtIn(1).save();
+    QByteArray damaged = print::builtIn(1).save();
     damaged.replace("\"format\": \"velmora-report\",", "\"format\": \"velmora-report\" ; ");
     const struct {
         const char* what;
@@ -151,7 +151,7 @@ TEST_F(LayoutPrint, BrokenStoredLayoutOfOursIsRefusedBeforePrinting)
     } cases[] = {
         {"our format, damaged", damaged, "Layout de relatório inválido: O modelo de relatório está danificado"},
         {"newer format", newer, "versão 2"},
-        {"another statement's layout", layouts::builtIn(3).save(), "não é do QUADRO 1"},
+        {"another statement's layout", print::builtIn(3).save(), "não é do QUADRO 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -233,7 +233,7 @@ TEST(LayoutCli, ImportedLayoutIsExportedAndPrinted)
     // Without a stored layout the export is the built-in one.
     auto r = runCli(base + QStringList{QStringLiteral("--layout-exportar"), dir + QStringLiteral("/orig.vrl")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(readAll(dir + QStringLiteral("/orig.vrl")), layouts::builtIn(1).save());
+    EXPECT_EQ(readAll(dir + QStringLiteral("/orig.vrl")), print::builtIn(1).save());
 
     // A broken file is refused with status 2 and changes nothing.
     QFile bad(dir + QStringLiteral("/bad.vrl"));
@@ -280,13 +280,13 @@ TEST(LayoutCli, HostileImportsAreRefusedAndAnotherProgramsDefaultIsTold)
         f.write(bytes);
         return f.fileName();
     };
-    report::Template hugeFont = layouts::builtIn(1);
+    report::Template hugeFont = print::builtIn(1);
     hugeFont.findElement(QStringLiteral("lblExercicio"))->font.sizePt = 1e6;
-    report::Template noPeriod = layouts::builtIn(1);
+    report::Template noPeriod = print::builtIn(1);
     noPeriod.findElement(QStringLiteral("ppPeriodo"))->visible = false;
     const QString fifo = dir + QStringLiteral("/fila.vrl");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QByteArray big = layouts::builtIn(1).save();
+    QByteArray big = print::builtIn(1).save();
     big.append(QByteArray(16 * 1024 * 1024, ' '));
     const struct {
         const char* what;

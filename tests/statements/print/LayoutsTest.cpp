@@ -40,16 +40,16 @@ std::unique_ptr<ds::MemTable> makeTable(const std::vector<ds::FieldDef>& defs, c
 
 // A layout with its hooks over the given rows; header tables empty.
 struct Printed {
-    explicit Printed(int quadro, ds::MemTable* rows, int unit = 0) : report(layouts::builtIn(quadro)), unidade(unit)
+    explicit Printed(int quadro, ds::MemTable* rows, int unit = 0) : report(print::builtIn(quadro)), unidade(unit)
     {
         cliente.addField({QStringLiteral("CLNT1"), ds::FieldType::String, 80, false});
         cliente.createDataSet();
         logo.addField({QStringLiteral("LOGO"), ds::FieldType::Blob, 0, false});
         logo.createDataSet();
         report.setRows(rows);
-        report.setDataSource(layouts::kCliente, &cliente);
-        report.setDataSource(layouts::kLogotipo, &logo);
-        layouts::attachHooks(quadro, report, [this] { return unidade; });
+        report.setDataSource(print::kCliente, &cliente);
+        report.setDataSource(print::kLogotipo, &logo);
+        print::attachHooks(quadro, report, [this] { return unidade; });
     }
     report::Report report;
     ds::MemTable cliente;
@@ -117,8 +117,8 @@ TEST(Quadro1Layout, TitleAndSubtotalRowsPrintBoldDetailRowsRegular)
             EXPECT_EQ(p->font.bold, cases[i].bold) << element;
         }
     }
-    EXPECT_TRUE(layouts::boldTitle(QStringLiteral("AB")));
-    EXPECT_FALSE(layouts::boldTitle(QString()));
+    EXPECT_TRUE(print::boldTitle(QStringLiteral("AB")));
+    EXPECT_FALSE(print::boldTitle(QString()));
 }
 
 // ---- Quadro 3 --------------------------------------------------------------------
@@ -303,8 +303,8 @@ TEST(Quadro5Layout, ExpenditureHeadingStaysBelowBothBoxesWhateverTheirHeight)
         auto tB = makeTable(q5::fieldDefsB(), b);
         auto tC = makeTable(q5::fieldDefsC(), cRows);
         Printed printed(5, tC.get());
-        printed.report.setDataSource(layouts::kQ5A, tA.get());
-        printed.report.setDataSource(layouts::kQ5B, tB.get());
+        printed.report.setDataSource(print::kQ5A, tA.get());
+        printed.report.setDataSource(print::kQ5B, tB.get());
         const Document doc = printed.report.layout();
         ASSERT_EQ(doc.pageCount(), 1);
         const report::Page& page = doc.pages[0];
@@ -345,16 +345,16 @@ TEST(Quadro5Layout, APrintedAmountNamesItsResultCell)
     auto tC = makeTable(q5::fieldDefsC(), {{{"QUADRO", 5}, {"ORDEM", 1}, {"TITULO", "DESP."}, {"EMPENHADO", 90.0}},
                                            {{"QUADRO", 5}, {"ORDEM", 2}, {"TITULO", "(-)"}, {"EMPENHADO", 9.0}}});
     Printed printed(5, tC.get());
-    printed.report.setDataSource(layouts::kQ5A, tA.get());
-    printed.report.setDataSource(layouts::kQ5B, tB.get());
+    printed.report.setDataSource(print::kQ5A, tA.get());
+    printed.report.setDataSource(print::kQ5B, tB.get());
     const Document doc = printed.report.layout();
     const report::Template& layout = printed.report.layoutTemplate();
     const StatementDef& def = statementDef(5);
-    auto cellOf = [&](const char* element, int index) -> std::optional<layouts::DataCell> {
+    auto cellOf = [&](const char* element, int index) -> std::optional<print::DataCell> {
         const auto texts = doc.pages.at(0).byElement(QLatin1String(element));
         if (index >= int(texts.size()))
             return std::nullopt;
-        return layouts::dataCell(def, layout, *texts[size_t(index)]);
+        return print::dataCell(def, layout, *texts[size_t(index)]);
     };
     const struct {
         const char* element;
@@ -379,7 +379,7 @@ TEST(Quadro5Layout, APrintedAmountNamesItsResultCell)
     for (const char* element : {"lblDespesas", "q5aSumVALOR1", "dbCLNT1"}) {
         const auto texts = doc.pages.at(0).byElement(QLatin1String(element));
         for (const Primitive* p : texts)
-            EXPECT_FALSE(layouts::dataCell(def, layout, *p)) << element;
+            EXPECT_FALSE(print::dataCell(def, layout, *p)) << element;
     }
 }
 
@@ -389,13 +389,13 @@ TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
 {
     for (int quadro : {1, 2, 3, 5}) {
         SCOPED_TRACE(quadro);
-        report::Template t = layouts::builtIn(quadro);
+        report::Template t = print::builtIn(quadro);
         const StatementDef& f = statementDef(quadro);
         report::Element* region = t.findElement(QStringLiteral("RegionAssinatura"));
         ASSERT_NE(region, nullptr);
         EXPECT_EQ(region->kind, report::ElementKind::Region);
         EXPECT_FALSE(region->border);
-        for (const QString& name : layouts::signatureObjects())
+        for (const QString& name : print::signatureObjects())
             EXPECT_NE(region->find(name), nullptr) << name.toStdString();
         ASSERT_NE(t.findElement(QStringLiteral("ppPeriodo")), nullptr);
         ASSERT_NE(t.findElement(QStringLiteral("ppUnidade")), nullptr);
@@ -403,15 +403,15 @@ TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
         EXPECT_EQ(t.findElement(QStringLiteral("lblAnexo"))->text, f.annexLabel);
         EXPECT_EQ(t.page, report::PageSetup::a4(true, 6.35));
     }
-    EXPECT_EQ(layouts::signatureObjects().size(), 12);
-    EXPECT_EQ(layouts::unitLabel(0), QStringLiteral("R$ 1"));
-    EXPECT_EQ(layouts::unitLabel(1), QStringLiteral("R$ 1000"));
-    EXPECT_EQ(layouts::periodLabel(QStringLiteral("01/01/2025"), QStringLiteral("31/03/2025")),
+    EXPECT_EQ(print::signatureObjects().size(), 12);
+    EXPECT_EQ(print::unitLabel(0), QStringLiteral("R$ 1"));
+    EXPECT_EQ(print::unitLabel(1), QStringLiteral("R$ 1000"));
+    EXPECT_EQ(print::periodLabel(QStringLiteral("01/01/2025"), QStringLiteral("31/03/2025")),
               QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
-    EXPECT_EQ(layouts::builtIn(3).findElement(QStringLiteral("lblTitulo2"))->text,
+    EXPECT_EQ(print::builtIn(3).findElement(QStringLiteral("lblTitulo2"))->text,
               QStringLiteral("Desepas Orçamentárias com Recursos Próprios e Vinculados, do Exercício e de Exercícios "
                              "Anteriores"));
-    EXPECT_THROW(layouts::builtIn(4), velmora::Error);
+    EXPECT_THROW(print::builtIn(4), velmora::Error);
 }
 
 TEST(BuiltInLayouts, SavedAndLoadedLayoutPrintsTheSamePages)
@@ -422,7 +422,7 @@ TEST(BuiltInLayouts, SavedAndLoadedLayoutPrintsTheSamePages)
     auto q3 = q3Rows();
     for (int quadro : {1, 2, 3, 5}) {
         SCOPED_TRACE(quadro);
-        const QByteArray bytes = layouts::builtIn(quadro).save();
+        const QByteArray bytes = print::builtIn(quadro).save();
         const report::Template loaded = report::Template::load(bytes);
         EXPECT_EQ(loaded.save(), bytes);
         if (quadro == 2 || quadro == 5)

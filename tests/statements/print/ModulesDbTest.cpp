@@ -121,7 +121,7 @@ TEST_F(ReportModules, UnitLabelAndAmountsFollowTheUnitOnSuccessivePrints)
     for (int unit : {1, 0}) {
         q3.unitIndex = unit;
         ASSERT_TRUE(imprimeT1(q3));
-        EXPECT_EQ(texts(captured.last(), QStringLiteral("ppUnidade")).first(), layouts::unitLabel(unit));
+        EXPECT_EQ(texts(captured.last(), QStringLiteral("ppUnidade")).first(), print::unitLabel(unit));
         // E1 paid 80.000,00 + E2, E4 paid 40.000,00 and 20.000,00 (typical) + E6 22.000,00 (atypical)
         EXPECT_EQ(texts(captured.last(), QStringLiteral("sumTotalPAGO")),
                   QStringList{unit ? QStringLiteral("162,00") : QStringLiteral("162.000,00")});
@@ -210,14 +210,14 @@ TEST_F(ReportModules, SignatureBlocksStayHiddenUntilTheSignatureStepShowsThem)
     Captured captured;
     q2.device = captured.device();
     ASSERT_TRUE(imprimeT1(q2));
-    for (const QString& name : layouts::signatureObjects()) {
+    for (const QString& name : print::signatureObjects()) {
         for (const report::Page& page : captured.last().pages)
             EXPECT_TRUE(page.byElement(name).empty()) << name.toStdString();
     }
 
     // A step that shows the left and right blocks, as stored settings would.
     q2.applySignatures = [](QuadroReport& m) {
-        for (const QString& name : layouts::signatureObjects())
+        for (const QString& name : print::signatureObjects())
             m.report().findElement(name)->visible = !name.startsWith(QLatin1String("CEN"));
         m.report().findElement(QStringLiteral("ESQ_NOME"))->text = QStringLiteral("MARIA DA SILVA");
         m.report().findElement(QStringLiteral("ESQ_CPF"))->text = QStringLiteral("123.456.789-00");

@@ -20,19 +20,19 @@
 #include "RunProgram.h"
 #include "SchemaVariant.h"
 #include "TempDatabase.h"
-#include "criticas/Criticas.h"
-#include "criticas/CriticasSaida.h"
+#include "checks/Checks.h"
+#include "checks/ChecksOutput.h"
 #include "export/StatementExport.h"
+#include "layouts/LayoutStore.h"
 #include "publication/Assinaturas.h"
 #include "publication/Publicacao.h"
 #include "publication/XmlStore.h"
-#include "rastreio/Rastreio.h"
-#include "rastreio/RastreioSaida.h"
-#include "relatorios/LayoutStore.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 #include "statements/print/Layouts.h"
 #include "statements/print/QuadroReport.h"
+#include "trace/Trace.h"
+#include "trace/TraceOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,7 +261,7 @@ void readPdfs(Outputs& out, const QString& prefix, const QString& dir)
                           {QStringLiteral("-layout"), dir + QLatin1Char('/') + file, QStringLiteral("-")});
 }
 
-// The preview's double click: the printed text's cell (layouts::dataCell) traced with
+// The preview's double click: the printed text's cell (print::dataCell) traced with
 // the print's own inputs. Every amount cell of the first page of Quadros 1 and 3.
 void traceDoubleClicks(const VariantDatabase& db, Outputs& out)
 {
@@ -276,19 +276,19 @@ void traceDoubleClicks(const VariantDatabase& db, Outputs& out)
         ASSERT_TRUE(first);
         QByteArray traced;
         for (const report::Primitive* text : first->texts()) {
-            const auto cell = statements::layouts::dataCell(def, module.report().layoutTemplate(), *text);
+            const auto cell = statements::print::dataCell(def, module.report().layoutTemplate(), *text);
             if (!cell)
                 continue;
-            const rastreio::Celula celula{cell->table, cell->row + 1, cell->field};
+            const trace::Celula celula{cell->table, cell->row + 1, cell->field};
             try {
-                rastreio::confereCelula(quadro, celula);
+                trace::confereCelula(quadro, celula);
             } catch (const Error&) {
                 continue;  // a code or a name
             }
-            const rastreio::Rastreio r = rastreio::rastreia(module.connection(), quadro, module.quadroParams(), celula);
+            const trace::Rastreio r = trace::rastreia(module.connection(), quadro, module.quadroParams(), celula);
             EXPECT_TRUE(r.confere) << celula.texto().toStdString();
             traced += (celula.texto() + QLatin1Char(' ') + text->text + QLatin1Char(' ')
-                       + rastreio::valorBr(r.valorCalculado) + QLatin1Char('\n'))
+                       + trace::valorBr(r.valorCalculado) + QLatin1Char('\n'))
                           .toUtf8();
         }
         EXPECT_FALSE(traced.isEmpty()) << quadro;
@@ -331,19 +331,19 @@ Outputs outputsOf(const VariantDatabase& db)
                 commandOutput(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/*"),
                                                         QStringLiteral("xl/sharedStrings.xml")});
         }
-        criticas::Pedido pedido{kInicio, kFimMarco, 1, 2025, db.entidade()};
-        out[QStringLiteral("criticas.json")] = criticas::comoJson(criticas::executaCriticas(att, pedido));
+        checks::Pedido pedido{kInicio, kFimMarco, 1, 2025, db.entidade()};
+        out[QStringLiteral("criticas.json")] = checks::comoJson(checks::executaCriticas(att, pedido));
         for (const auto& [quadro, cell] : kTracedCells) {
             statements::QuadroParams params;
             params.dataInicio = kInicio;
             params.dataFim = kFimMarco;
             params.entidade = db.entidade();
-            rastreio::Rastreio r = rastreio::rastreia(att, QByteArray(quadro).toInt(), params,
-                                                      rastreio::leCelula(QString::fromLatin1(cell)));
+            trace::Rastreio r =
+                trace::rastreia(att, QByteArray(quadro).toInt(), params, trace::leCelula(QString::fromLatin1(cell)));
             EXPECT_TRUE(r.confere) << cell;
-            for (rastreio::Lancamento& l : r.lancamentos)
+            for (trace::Lancamento& l : r.lancamentos)
                 l.entidade.reset();  // what a shared database adds: its entity number
-            out[QStringLiteral("rastreio %1").arg(QLatin1String(cell))] = rastreio::comoJson(r);
+            out[QStringLiteral("rastreio %1").arg(QLatin1String(cell))] = trace::comoJson(r);
         }
     }
 
@@ -401,9 +401,8 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
                 b ? (b->nome + QLatin1Char('|') + b->cargo + QLatin1Char('|') + b->cpf).toUtf8() : QByteArray("-");
         }
         const statements::StatementDef& q3 = statements::statementDef(3);
-        relatorios::LayoutStore(att,
-                                {statements::layouts::layoutForm(3), statements::layouts::kLayoutComponent, entity})
-            .insertAsDefault(QStringLiteral("QUADRO 3 - SAÚDE"), statements::layouts::builtIn(q3).save());
+        layouts::LayoutStore(att, {statements::print::layoutForm(3), statements::print::kLayoutComponent, entity})
+            .insertAsDefault(QStringLiteral("QUADRO 3 - SAÚDE"), statements::print::builtIn(q3).save());
 
         publication::DocumentoPortal d{QStringLiteral("2025"),
                                        QStringLiteral("1"),
@@ -462,7 +461,7 @@ void storeForeignTemplates(const VariantDatabase& db)
                                    "VALUES (-1, 0, ?, ?, ?, 1, '2019-05-02 10:00:00', ?, ?, ?, ?)"),
                     {std::int32_t(++codigo), QStringLiteral("MODELO ANTIGO DO ANEXO %1").arg(quadro),
                      std::int32_t(kForeignTemplate.size()), fb::Binary{kForeignTemplate},
-                     statements::layouts::layoutForm(quadro), statements::layouts::kLayoutComponent,
+                     statements::print::layoutForm(quadro), statements::print::kLayoutComponent,
                      QString::fromLatin1(padrao)});
     if (db.entidade().compartilhada)
         att.execute(QStringLiteral("UPDATE RB_RELATORIOS SET DB = 1"));

@@ -1,0 +1,44 @@
+#include "desktop/PageViews.h"
+
+#include "analytics/Settings.h"
+#include "app/Utilitarios.h"
+#include "config/PastaConfiguracao.h"
+#include "data/Tdm.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+
+namespace velmora::desktop {
+
+PageViews::PageViews(QApplication& app, data::Tdm& tdm)
+{
+    data::TCadCli* cadcli = tdm.CADCLI();
+    analytics::Identidade id = analytics::identidadeDaConfiguracao(
+        config::arquivosConfiguracao(), cadcli ? cadcli->CIDADE() : QString(), cadcli ? cadcli->Estado() : QString(),
+        tdm.sessao().loginUsuario(), app::VersaoExe());
+    if (!analytics::configurado(id))
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size() * screen->devicePixelRatio();
+        id.resolucao = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        id.profundidadeCor = QStringLiteral("%1-bits").arg(screen->depth());
+    }
+    cliente_ = std::make_unique<analytics::Cliente>(std::move(id));
+    app.installEventFilter(this);
+}
+
+PageViews::~PageViews() = default;
+
+bool PageViews::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        const QString classe = QString::fromLatin1(watched->metaObject()->className());
+        if (analytics::formReportado(classe))
+            cliente_->pageView(classe, classe);
+    }
+    return false;
+}
+
+}  // namespace velmora::desktop
