@@ -2,6 +2,7 @@
 
 #include "platform/report/Report.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velmora::layouts {
 
@@ -167,8 +170,8 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
     }
     QRectF sel = selectedBoundsMm();
     if (!sel.isNull()) {
-        if (dragFrom_) {
-            const QPointF d = dragTo_ - *dragFrom_;
+        if (dragFrom_ && dragging_) {
+            const QPointF d = (dragTo_ - *dragFrom_) / scale;
             sel = resizing_ ? sel.adjusted(0, 0, d.x(), d.y()) : sel.translated(d);
         }
         QPen pen(QColor(0, 90, 220), 0);
@@ -198,9 +201,10 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
             designer_.editor().selectElement(name);
         designer_.refresh();
     }
+    dragging_ = false;
     if (designer_.editor().selected()) {
-        dragFrom_ = mm;
-        dragTo_ = mm;
+        dragFrom_ = event->position();
+        dragTo_ = event->position();
     }
 }
 
@@ -208,18 +212,20 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragFrom_)
         return;
-    dragTo_ = toMm(event->position());
-    update();
+    dragTo_ = event->position();
+    dragging_ = dragging_ || (dragTo_ - *dragFrom_).manhattanLength() >= QApplication::startDragDistance();
+    if (dragging_)
+        update();
 }
 
 void DesignerCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!dragFrom_)
         return;
-    const QPointF d = toMm(event->position()) - *dragFrom_;
+    const QPointF d = (event->position() - *dragFrom_) / pxPerMm();
     dragFrom_.reset();
-    // A tenth of a millimetre is a click, not a drag.
-    if (std::abs(d.x()) < 0.1 && std::abs(d.y()) < 0.1) {
+    // A hand that shakes a pixel or two while clicking has not dragged.
+    if (!std::exchange(dragging_, false)) {
         update();
         return;
     }
@@ -372,11 +378,14 @@ void LayoutDesigner::fillPanel()
     text_->setEnabled(e && e->kind == report::ElementKind::Text);
     family_->setText(e ? e->font.family : QString());
     size_->setValue(e ? e->font.sizePt : 8);
+    shownSize_ = size_->value();
     bold_->setChecked(e && e->font.bold);
     italic_->setChecked(e && e->font.italic);
+    int align = -1;  // none shown for an alignment the list does not offer
     for (int i = 0; i < int(std::size(kAligns)); ++i)
         if (e && (e->alignment & Qt::AlignHorizontal_Mask) == kAligns[i].alignment)
-            align_->setCurrentIndex(i);
+            align = i;
+    align_->setCurrentIndex(align);
     border_->setChecked(e && e->border);
     border_->setEnabled(e && (e->kind == report::ElementKind::Rect || e->kind == report::ElementKind::Region));
     const report::Band* band = editor_.selectedBandData();
@@ -397,14 +406,21 @@ void LayoutDesigner::applyPanel()
     if (const report::Element* e = editor_.selected()) {
         if (e->kind == report::ElementKind::Text)
             editor_.setText(text_->text());
+        // The panel writes what the user changed only: the size box rounds to its
+        // decimals and range, and the font name is trimmed.
         report::FontSpec font = editor_.selected()->font;
-        font.family = family_->text().trimmed().isEmpty() ? font.family : family_->text().trimmed();
-        font.sizePt = size_->value();
+        const QString family = family_->text().trimmed();
+        if (family_->text() != font.family && !family.isEmpty())
+            font.family = family;
+        if (size_->value() != shownSize_)
+            font.sizePt = size_->value();
         font.bold = bold_->isChecked();
         font.italic = italic_->isChecked();
         editor_.setFont(font);
-        const Qt::Alignment vertical = editor_.selected()->alignment & Qt::AlignVertical_Mask;
-        editor_.setAlignment(kAligns[align_->currentIndex()].alignment | vertical);
+        if (align_->currentIndex() >= 0) {
+            const Qt::Alignment vertical = editor_.selected()->alignment & Qt::AlignVertical_Mask;
+            editor_.setAlignment(kAligns[align_->currentIndex()].alignment | vertical);
+        }
         editor_.setBorder(border_->isChecked());
     }
     editor_.setVisible(visible_->isChecked());

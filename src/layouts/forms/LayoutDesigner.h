@@ -38,6 +38,8 @@ public:
     LayoutEditor& editor() { return editor_; }
     DesignerCanvas* canvas() const { return canvas_; }
     QLineEdit* textEdit() const { return text_; }
+    QDoubleSpinBox* sizeBox() const { return size_; }
+    QCheckBox* boldBox() const { return bold_; }
 
     // Shows the designer maximised and modally; the edited layout when the user saved a
     // changed one, otherwise nothing.
@@ -71,6 +73,7 @@ private:
     QLabel* status_;
     QPushButton* undo_;
     QPushButton* redo_;
+    double shownSize_ = 0;  // the size box's value as filled from the selection
     bool filling_ = false;
 };
 
@@ -100,8 +103,11 @@ private:
     report::Page page_;
     QImage image_;
     double imageScale_ = 0;
+    // In widget pixels: the scale may change between press and release (the page is
+    // drawn anew on a press and the scroll bar can come or go), a click must stay a click.
     std::optional<QPointF> dragFrom_;
     QPointF dragTo_;
+    bool dragging_ = false;  // the pointer went beyond the drag distance
     bool resizing_ = false;
 };
 

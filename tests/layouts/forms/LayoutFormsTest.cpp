@@ -1,9 +1,11 @@
 // The layout windows offscreen: the chooser cannot be closed without a choice, the
 // manager previews the selected layout over Quadro 1's rows and cancels the preview,
-// and the designer selects with the mouse and moves with the keyboard.
+// and the designer selects with the mouse and moves with the keyboard; a click alone
+// changes nothing.
 // VELMORA_SCREENSHOT_DIR, when set, receives a picture of each window.
 //
-// Rows: Quadro 1 of PrintFixture.cpp (journal rows R1 to R6).
+// Rows: Quadro 1 of PrintFixture.cpp (journal rows R1 to R6); the click test draws
+// Quadros 1, 2, 3 and 5 over that fixture's rows for the first quarter.
 #include "ModalWatcher.h"
 #include "PrintFixture.h"
 
@@ -13,8 +15,11 @@
 #include "platform/report/ReportPreview.h"
 #include "statements/print/QuadroReport.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -35,14 +40,14 @@ void screenshot(QWidget& w, const QString& name)
         w.grab().save(dir + QLatin1Char('/') + name);
 }
 
-// Quadro 1 built over the fixture; render lays a layout out over its rows.
-struct Quadro1 {
-    QuadroReport module{statementDef(1), PrintDatabase::instance().params()};
-    Quadro1()
+// A statement built over the fixture; render lays a layout out over its rows.
+struct Quadro {
+    QuadroReport module;
+    explicit Quadro(int quadro = 1) : module(statementDef(quadro), PrintDatabase::instance().params())
     {
         PrintDatabase::instance().reload();
         PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
-        module.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, false, {}, 0);
+        module.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, false, quadro == 1 ? QString() : kMesRefT1, 0);
     }
     report::Document render(const report::Template& t)
     {
@@ -50,6 +55,33 @@ struct Quadro1 {
         return module.layout();
     }
 };
+
+// Press, a move to `to` (when elsewhere) and release there, in widget pixels; what the
+// press posts (a new layout of the window) runs before the rest, as under a user's hand.
+void drag(DesignerCanvas* canvas, const QPointF& from, const QPointF& to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, canvas->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &press);
+    QCoreApplication::processEvents();
+    if (to != from) {
+        QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, canvas->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(canvas, &release);
+}
+
+void click(DesignerCanvas* canvas, const QPointF& px)
+{
+    drag(canvas, px, px);
+}
+
+QPointF pixelOf(DesignerCanvas* canvas, const QPointF& mm)
+{
+    return QPointF(10, 10) + mm * canvas->pxPerMm();
+}
 
 }  // namespace
 
@@ -91,7 +123,7 @@ TEST(LayoutChooser, ClosesOnEscAndTheWindowsXWithoutAChoice)
 
 TEST(LayoutManagerWindow, PreviewsTheSelectedLayoutOverTheRows)
 {
-    Quadro1 q;
+    Quadro q;
     LayoutStore store = q.module.layoutStore();
     report::Template noted = print::builtIn(1);
     noted.pageHeader.add(
@@ -123,7 +155,7 @@ TEST(LayoutManagerWindow, PreviewsTheSelectedLayoutOverTheRows)
 // Another program's row is listed as such, never previewed, and only "Excluir" applies.
 TEST(LayoutManagerWindow, AnotherProgramsLayoutIsMarkedAndNotPreviewed)
 {
-    Quadro1 q;
+    Quadro q;
     LayoutStore store = q.module.layoutStore();
     store.insert(QStringLiteral("DO DESIGNER"), QByteArray("TPF0\x0bTppReport", 15), true);
     ManagerContext context;
@@ -150,7 +182,7 @@ TEST(LayoutManagerWindow, AnotherProgramsLayoutIsMarkedAndNotPreviewed)
 
 TEST(LayoutDesignerWindow, ClickSelectsAndArrowsMove)
 {
-    Quadro1 q;
+    Quadro q;
     report::Template layout = print::builtIn(1);
     LayoutEditor editor(layout, print::requiredElements(1), print::courtTexts(layout));
     LayoutDesigner designer(std::move(editor), [&q](const report::Template& t) { return q.render(t); });
@@ -163,13 +195,8 @@ TEST(LayoutDesignerWindow, ClickSelectsAndArrowsMove)
     const auto items = canvas->page().byElement(QStringLiteral("lblAnexo"));
     ASSERT_FALSE(items.empty());
     const double left = items.front()->rect.left();  // the page is drawn anew after every change
-    const QPointF centre = QPointF(10, 10) + items.front()->rect.center() * canvas->pxPerMm();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, canvas->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(canvas, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, canvas->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(canvas, &release);
+    const QPointF centre = pixelOf(canvas, items.front()->rect.center());
+    click(canvas, centre);
     ASSERT_EQ(designer.editor().selectedElement(), QStringLiteral("lblAnexo"));
     EXPECT_EQ(designer.editor().marca(QStringLiteral("lblAnexo")), Marca::Obrigatorio);
 
@@ -184,4 +211,141 @@ TEST(LayoutDesignerWindow, ClickSelectsAndArrowsMove)
     // The live page follows the layout.
     EXPECT_NEAR(canvas->page().byElement(QStringLiteral("lblAnexo")).front()->rect.left(), left + 0.5, 0.01);
     screenshot(designer, QStringLiteral("layout-designer.png"));
+}
+
+// Selecting is not editing: a click on each drawn element in turn, with the panel filled
+// for each and left in the text box, leaves the layout unchanged, also for sizes the
+// size box cannot hold exactly and alignments the alignment list does not offer. The
+// window is one whose scroll bar comes with the first click.
+TEST(LayoutDesignerWindow, AClickOnEachElementChangesNothing)
+{
+    struct Case {
+        int quadro;
+        bool unusual;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{5, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.quadro);
+        SCOPED_TRACE(c.unusual ? "unusual sizes and alignments" : "built-in layout");
+        Quadro q(c.quadro);
+        report::Template layout = print::builtIn(c.quadro);
+        if (c.unusual) {
+            layout.pageHeader.add(report::Element::makeText(
+                QStringLiteral("lblJustificado"), {20, 30, 120, 0}, QStringLiteral("Justificado"),
+                report::FontSpec::of(QStringLiteral("Arial"), 7.125), Qt::AlignJustify));
+            layout.pageHeader.add(report::Element::makeText(
+                QStringLiteral("lblMiudo"), {20, 40, 120, 0}, QStringLiteral("Miúdo"),
+                report::FontSpec::of(QStringLiteral("Arial"), 3.5), Qt::AlignRight | Qt::AlignVCenter));
+            layout.pageHeader.add(report::Element::makeText(QStringLiteral("lblSemAlinhamento"), {20, 50, 120, 0},
+                                                            QStringLiteral("Sem alinhamento"),
+                                                            report::FontSpec::of(QStringLiteral("Arial"), 80), {}));
+        }
+        const QByteArray bytes = layout.save();
+        LayoutEditor editor(layout, print::requiredElements(c.quadro), print::courtTexts(layout));
+        LayoutDesigner designer(std::move(editor), [&q](const report::Template& t) { return q.render(t); });
+        designer.resize(1400, 700);  // the page, once drawn at this width, needs the scroll bar
+        designer.show();
+        designer.activateWindow();
+        QCoreApplication::processEvents();
+        DesignerCanvas* canvas = designer.canvas();
+
+        QStringList clicked;
+        const report::Page page = canvas->page();  // drawn anew after a click, the same each time
+        for (const report::Primitive& p : page.items) {
+            if (p.element.isEmpty() || clicked.contains(p.element))
+                continue;
+            const QPointF mm = p.rect.normalized().center();
+            const QString expected = canvas->elementAt(mm);
+            if (expected != p.element)
+                continue;  // covered by an element drawn later
+            clicked << p.element;
+            click(canvas, pixelOf(canvas, mm));
+            EXPECT_EQ(designer.editor().selectedElement(), expected);
+            EXPECT_FALSE(designer.editor().modified()) << "after a click on " << expected.toStdString();
+            if (designer.editor().modified())
+                break;
+            // The user looks into the text box and types nothing: the next click ends that edit.
+            if (designer.textEdit()->isEnabled())
+                designer.textEdit()->setFocus();
+        }
+        if (c.unusual) {
+            for (const char* name : {"lblJustificado", "lblMiudo", "lblSemAlinhamento"})
+                EXPECT_TRUE(clicked.contains(QString::fromUtf8(name))) << name;
+        }
+        EXPECT_GT(clicked.size(), 5);
+        EXPECT_FALSE(designer.editor().modified());
+        EXPECT_FALSE(designer.editor().canUndo());
+        EXPECT_TRUE(designer.editor().layout().save() == bytes);
+    }
+}
+
+// A change in the panel is a change, and only of what was changed: a bold justified text
+// keeps its alignment and its size.
+TEST(LayoutDesignerWindow, APanelChangeMarksTheLayoutAndKeepsTheRest)
+{
+    Quadro q;
+    report::Template layout = print::builtIn(1);
+    layout.pageHeader.add(
+        report::Element::makeText(QStringLiteral("lblJustificado"), {20, 30, 120, 0}, QStringLiteral("Justificado"),
+                                  report::FontSpec::of(QStringLiteral("Arial"), 7.125), Qt::AlignJustify));
+    LayoutEditor editor(layout, print::requiredElements(1), print::courtTexts(layout));
+    LayoutDesigner designer(std::move(editor), [&q](const report::Template& t) { return q.render(t); });
+    designer.resize(1400, 900);
+    designer.show();
+    DesignerCanvas* canvas = designer.canvas();
+
+    // The annex label (left aligned) first, so that the alignment list has a choice.
+    for (const char* name : {"lblAnexo", "lblJustificado"}) {
+        const auto items = canvas->page().byElement(QString::fromUtf8(name));
+        ASSERT_FALSE(items.empty()) << name;
+        click(canvas, pixelOf(canvas, items.front()->rect.center()));
+        ASSERT_EQ(designer.editor().selectedElement(), QString::fromUtf8(name));
+    }
+    ASSERT_FALSE(designer.editor().modified());
+    const Qt::Alignment justified = designer.editor().selected()->alignment;
+    ASSERT_EQ(justified & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+
+    designer.boldBox()->click();
+    EXPECT_TRUE(designer.editor().modified());
+    EXPECT_TRUE(designer.editor().selected()->font.bold);
+    EXPECT_EQ(designer.editor().selected()->font.sizePt, 7.125);
+    EXPECT_EQ(designer.editor().selected()->alignment, justified);
+
+    designer.sizeBox()->setValue(10);
+    EXPECT_EQ(designer.editor().selected()->font.sizePt, 10);
+    EXPECT_EQ(designer.editor().selected()->alignment, justified);
+    designer.editor().undo();
+    designer.editor().undo();
+    EXPECT_TRUE(designer.editor().layout().save() == layout.save());
+}
+
+// A drag moves the element by what the pointer travelled; a hand that shakes a pixel
+// while clicking moves nothing.
+TEST(LayoutDesignerWindow, ADragMovesAndAShakeDoesNot)
+{
+    Quadro q;
+    const report::Template layout = print::builtIn(1);
+    LayoutEditor editor(layout, print::requiredElements(1), print::courtTexts(layout));
+    LayoutDesigner designer(std::move(editor), [&q](const report::Template& t) { return q.render(t); });
+    designer.resize(1400, 700);
+    designer.show();
+    QCoreApplication::processEvents();
+    DesignerCanvas* canvas = designer.canvas();
+    const QRectF start = layout.findElement(QStringLiteral("lblAnexo"))->rect;
+
+    struct Case {
+        double dxPx;
+        bool moves;
+    };
+    for (const Case c : {Case{1, false}, Case{40, true}}) {
+        SCOPED_TRACE(c.dxPx);
+        const auto items = canvas->page().byElement(QStringLiteral("lblAnexo"));
+        ASSERT_FALSE(items.empty());
+        const QPointF from = pixelOf(canvas, items.front()->rect.center());
+        drag(canvas, from, from + QPointF(c.dxPx, 0));
+        ASSERT_EQ(designer.editor().selectedElement(), QStringLiteral("lblAnexo"));
+        EXPECT_EQ(designer.editor().modified(), c.moves);
+        const double expected = c.moves ? std::round(c.dxPx / canvas->pxPerMm() * 10) / 10 : 0;
+        EXPECT_NEAR(designer.editor().selected()->rect.x(), start.x() + expected, 1e-9);
+        EXPECT_EQ(designer.editor().selected()->rect.y(), start.y());
+    }
 }
