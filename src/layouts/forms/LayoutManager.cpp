@@ -9,12 +9,15 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora::layouts {
 
@@ -190,9 +193,17 @@ bool LayoutManager::pergunta(const QString& texto, const QString& titulo)
 
 std::optional<QString> LayoutManager::pedeTexto(const QString& pergunta, const QString& titulo, const QString& inicial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, titulo, pergunta, QLineEdit::Normal, inicial, &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(titulo);
+    dialog.setLabelText(pergunta);
+    dialog.setTextValue(inicial);
+    // Wide enough for its title: a window manager cuts a narrow box's title short ("Gerad… tórios").
+    // (Its layout fixes the size to its contents, so the width goes to the text box.)
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMinimumWidth(std::max(300, fontMetrics().horizontalAdvance(titulo) + 140));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 void LayoutManager::mensagem(const QString& texto, const QString& titulo, Icone icone)
