@@ -47,7 +47,7 @@ void preenche(QTableWidget* t, int linha, const QStringList& celulas, const std:
 
 }  // namespace
 
-Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
+Rastreio traceInBackground(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
                                 const Celula& celula)
 {
     std::optional<Rastreio> resultado;
@@ -56,7 +56,7 @@ Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, co
     std::thread trabalho([&] {
         try {
             fb::Attachment att = fb::Attachment::attach(conexao);
-            resultado = rastreia(att, quadro, params, celula);
+            resultado = traceCell(att, quadro, params, celula);
         } catch (...) {
             falha = std::current_exception();
         }

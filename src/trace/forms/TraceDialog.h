@@ -20,9 +20,9 @@ struct ConnectParams;
 
 namespace velmora::trace {
 
-// rastreia() on a worker thread with an attachment of its own, while the windows keep
+// traceCell() on a worker thread with an attachment of its own, while the windows keep
 // painting (user input is held until it ends); what it throws is thrown here.
-Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
+Rastreio traceInBackground(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
                                 const Celula& celula);
 
 class RastreioDialog : public QDialog {
