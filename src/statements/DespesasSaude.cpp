@@ -81,7 +81,7 @@ QString condicaoSubfuncao(Grupo grupo)
     return subfunctionCondition(grupo == Grupo::Tipicas, kSubfuncao);
 }
 
-bool temExclusoes(Estagio estagio)
+bool hasExclusions(Estagio estagio)
 {
     return estagio == Estagio::Empenhado || estagio == Estagio::Liquidado || estagio == Estagio::Pago;
 }
@@ -114,7 +114,7 @@ QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade)
 {
     QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(), kFuncao + QStringLiteral(" = 10"),
                           condicaoSubfuncao(grupo)};
-    if (temExclusoes(estagio))
+    if (hasExclusions(estagio))
         condicoes << condicaoExclusoes();
     condicoes << QStringLiteral("P.IE <> 34");
     return support::whereClause(withEntity(condicoes, entidade));

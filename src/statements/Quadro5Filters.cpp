@@ -70,8 +70,8 @@ bool filtroDotacao(const Quadro3Fonte& r)
 
 bool filtroDespesa(const Quadro3Fonte& r)
 {
-    return selecaoFontes(r, true) && modalidadeAceita(r.catec)
-           && !sqlLike(r.catec, q3::unexecutedElementPattern()) && !likeAny(r.catec, {u"3.1.90.08%", u"3.3.90.08%"});
+    return selecaoFontes(r, true) && modalidadeAceita(r.catec) && !sqlLike(r.catec, q3::unexecutedElementPattern())
+           && !likeAny(r.catec, {u"3.1.90.08%", u"3.3.90.08%"});
 }
 
 bool filtroAposentadoria(const Quadro3Fonte& r)

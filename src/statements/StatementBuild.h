@@ -81,9 +81,9 @@ StatementTables buildStatement(fb::Attachment& conexao, const StatementDef& def,
 // A build in progress, for a caller that goes on reading in its snapshot.
 struct SnapshotBuild {
     fb::Transaction& snapshot;
-    const QuadroParams& used;     // the inputs the build ran with
-    StatementTables& tables;      // the statement's tables
-    const NeededTables& needed;   // the tables of the statements it needs, built in the same snapshot
+    const QuadroParams& used;    // the inputs the build ran with
+    StatementTables& tables;     // the statement's tables
+    const NeededTables& needed;  // the tables of the statements it needs, built in the same snapshot
 };
 
 // Journal check, refresh and build as buildStatement does them (never from kept

@@ -13,7 +13,7 @@ namespace velmora::statements {
 namespace {
 
 // The table called `name` in a list of (name, owning or plain pointer) pairs.
-template<typename Entries>
+template <typename Entries>
 ds::MemTable& namedTable(const Entries& entries, const QString& name, const char* missing)
 {
     for (const auto& [n, t] : entries)

@@ -27,7 +27,7 @@ using namespace velmora::statements;
 
 namespace {
 
-Error invalida(const QString& mensagem)
+Error invalidInput(const QString& mensagem)
 {
     return Error(ErrorCategory::InvalidInput, mensagem);
 }
@@ -537,9 +537,8 @@ struct Regra {
     const char* tabela;
     void (*trace)(const Alvo&);
 };
-constexpr Regra kRegras[] = {{"QUADRO1", &traceQuadro1},     {"QUADRO2", &traceQuadro2},
-                             {"QUADRO3", &traceQuadro3},     {"QUADRO5A", &traceReceitaBase},
-                             {"QUADRO5B", &traceMinimo},     {"QUADRO5C", &traceApuracao}};
+constexpr Regra kRegras[] = {{"QUADRO1", &traceQuadro1},      {"QUADRO2", &traceQuadro2}, {"QUADRO3", &traceQuadro3},
+                             {"QUADRO5A", &traceReceitaBase}, {"QUADRO5B", &traceMinimo}, {"QUADRO5C", &traceApuracao}};
 
 const Regra& regra(const QString& tabela)
 {
@@ -560,13 +559,13 @@ Celula parseCell(const QString& texto)
 {
     const QStringList partes = texto.trimmed().split(QLatin1Char(':'));
     if (partes.size() != 3 || partes.at(0).trimmed().isEmpty() || partes.at(2).trimmed().isEmpty())
-        throw invalida(
+        throw invalidInput(
             QStringLiteral("Célula inválida: \"%1\". Use TABELA:LINHA:CAMPO, como na saída JSON (QUADRO5A:1:VALOR1).")
                 .arg(texto));
     bool ok = false;
     const int linha = partes.at(1).trimmed().toInt(&ok);
     if (!ok || linha < 1)
-        throw invalida(
+        throw invalidInput(
             QStringLiteral("Linha inválida em \"%1\": as linhas de uma tabela contam a partir de 1.").arg(texto));
     return {partes.at(0).trimmed().toUpper(), linha, partes.at(2).trimmed().toUpper()};
 }
@@ -575,16 +574,16 @@ void checkCell(int quadro, const Celula& celula)
 {
     const StatementDef& def = statementDef(quadro);
     if (!def.tableNames.contains(celula.tabela))
-        throw invalida(QStringLiteral("O QUADRO %1 não tem a tabela %2; as tabelas dele são: %3.")
-                           .arg(quadro)
-                           .arg(celula.tabela, def.tableNames.join(QStringLiteral(", "))));
+        throw invalidInput(QStringLiteral("O QUADRO %1 não tem a tabela %2; as tabelas dele são: %3.")
+                               .arg(quadro)
+                               .arg(celula.tabela, def.tableNames.join(QStringLiteral(", "))));
     QStringList valores;
     for (const ds::FieldDef& f : resultFields(celula.tabela))
         if (f.type == ds::FieldType::Double)
             valores << f.name;
     if (!valores.contains(celula.campo))
-        throw invalida(QStringLiteral("O campo %1 da tabela %2 não é um valor; os valores dela são: %3.")
-                           .arg(celula.campo, celula.tabela, valores.join(QStringLiteral(", "))));
+        throw invalidInput(QStringLiteral("O campo %1 da tabela %2 não é um valor; os valores dela são: %3.")
+                               .arg(celula.campo, celula.tabela, valores.join(QStringLiteral(", "))));
 }
 
 Rastreio traceCell(fb::Attachment& conexao, int quadro, const QuadroParams& params, const Celula& celula)
@@ -599,14 +598,14 @@ Rastreio traceCell(fb::Attachment& conexao, int quadro, const QuadroParams& para
         const ds::MemTable& tabela = build.tables.table(celula.tabela);
         const int linha = celula.linha - 1;
         if (linha >= tabela.recordCount())
-            throw invalida(QStringLiteral("A tabela %1 tem %2 linha(s) neste período: não há a linha %3.")
-                               .arg(celula.tabela)
-                               .arg(tabela.recordCount())
-                               .arg(celula.linha));
+            throw invalidInput(QStringLiteral("A tabela %1 tem %2 linha(s) neste período: não há a linha %3.")
+                                   .arg(celula.tabela)
+                                   .arg(tabela.recordCount())
+                                   .arg(celula.linha));
         const QVariant impresso = tabela.valueAt(linha, celula.campo);
         if (impresso.isNull())
-            throw invalida(QStringLiteral("A célula %1 não tem valor (é um título ou um percentual sem base).")
-                               .arg(celula.texto()));
+            throw invalidInput(QStringLiteral("A célula %1 não tem valor (é um título ou um percentual sem base).")
+                                   .arg(celula.texto()));
 
         r.quadro = quadro;
         r.celula = celula;
