@@ -70,7 +70,8 @@ void buildExplained(fb::Attachment& conexao, const std::function<void()>& build)
 
 // Journal check, refresh and build into `tables` (made for `def`, emptied first).
 // Returns the inputs the build ran with. Database errors reach the caller unchanged.
-// `shared`: Quadros 1 and 3 are kept there, and Quadro 5 is made from them when both are.
+// `shared`: the build is kept there, and a statement with `needs` is made of the kept
+// ones when all of them are.
 QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
                             StatementTables& tables, const BuildHooks& hooks = {}, SharedBuilds* shared = nullptr);
 

@@ -82,8 +82,8 @@ struct Rastreio {
     bool confere = false;       // equals the printed amount to the cent
 };
 
-// Builds the statement (and, for Quadro 5, the Quadros 1 and 3 it reads) in one
-// snapshot and traces the cell there. Throws Error (InvalidInput) for a cell the
+// Builds the statement (and the statements it needs) in one snapshot, as every build
+// does (statements::buildInSnapshot), and traces the cell there. Throws Error (InvalidInput) for a cell the
 // statement does not have or that holds no amount, statements::StatementRefused when
 // the journal does not reach the end month; database errors propagate.
 Rastreio traceCell(fb::Attachment& conexao, int quadro, const statements::QuadroParams& params, const Celula& celula);
