@@ -236,7 +236,8 @@ std::vector<Achado> confereCoberturaReceitas(const std::vector<ReceitaDiario>& r
 namespace {
 
 // Quadro 3's journal selection written on its own: one scan, each stage a CASE, the
-// typical and atypical subfunctions told apart per entry.
+// typical and atypical subfunctions told apart per entry. It keeps its own copy of the
+// classification (not q3::kClassification) on purpose: a check shares no rule with what it checks.
 const QString kFuncao = QStringLiteral("COALESCE(P.CDFUNCAO, D.FUNCAO, SUBSTRING(E.CFPRO_ANT FROM 1 FOR 2))");
 const QString kSub = QStringLiteral("COALESCE(P.CDSUBFUNCAO, D.SUBFUNCAO, SUBSTRING(E.CFPRO_ANT FROM 4 FOR 3))");
 const QString kCatec = QStringLiteral("COALESCE(P.CDCATEC, E.CATEC, D.CATEC, E.CATEC_ANT)");

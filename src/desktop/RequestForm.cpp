@@ -541,7 +541,7 @@ void RequestForm::traceAmount(const report::Primitive& text, QWidget* parent)
         return;
     const trace::Celula celula{cell->table, cell->row + 1, cell->field};
     try {
-        trace::confereCelula(def_->numero, celula);
+        trace::checkCell(def_->numero, celula);
     } catch (const Error&) {
         return;  // a code or a title: nothing to trace
     }
@@ -549,7 +549,7 @@ void RequestForm::traceAmount(const report::Primitive& text, QWidget* parent)
     // off the window's thread: a large journal takes seconds.
     const QuadroParams params = module->quadroParams();
     auto rastrear = [conexao = context_.connectParams, numero = def_->numero, params](const trace::Celula& c) {
-        return trace::rastreiaEmSegundoPlano(conexao, numero, params, c);
+        return trace::traceInBackground(conexao, numero, params, c);
     };
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);

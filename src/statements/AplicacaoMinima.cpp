@@ -81,7 +81,7 @@ double minimoConstitucional(double total)
     return arredonda(total * 15 / 100);
 }
 
-std::vector<LinhaApuracao> calculaApuracao(double dotacao, const SomasExecucao& despesa,
+std::vector<LinhaApuracao> computeApuracao(double dotacao, const SomasExecucao& despesa,
                                            const SomasExecucao& aposentadoria, const SomasExecucao& pensao,
                                            double basePrevAtual, double baseAcumulado)
 {
@@ -171,7 +171,7 @@ struct SomaQuadro1 {
     double acumulado = 0;
 };
 
-SomaQuadro1 somaSeq(ds::MemTable& quadro1, int seq)
+SomaQuadro1 sumSeq(ds::MemTable& quadro1, int seq)
 {
     quadro1.setFilter([seq](const ds::RecordView& r) {
         const QVariant v = r.value(QStringLiteral("SEQ"));
@@ -183,7 +183,7 @@ SomaQuadro1 somaSeq(ds::MemTable& quadro1, int seq)
 }
 
 // The sum of one field of set C over its Quadro 3 rows (q5::somasApuracao).
-double somaApuracao(ds::MemTable& quadro3, int linha, const QString& campo)
+double sumApuracao(ds::MemTable& quadro3, int linha, const QString& campo)
 {
     for (const q5::SomaApuracao& soma : q5::somasApuracao()) {
         if (soma.linha != linha || soma.campo != campo)
@@ -196,11 +196,11 @@ double somaApuracao(ds::MemTable& quadro3, int linha, const QString& campo)
     return 0;
 }
 
-q5::SomasExecucao somaExecucao(ds::MemTable& quadro3, int linha)
+q5::SomasExecucao sumExecucao(ds::MemTable& quadro3, int linha)
 {
-    return {somaApuracao(quadro3, linha, QStringLiteral("EMPENHADO")),
-            somaApuracao(quadro3, linha, QStringLiteral("LIQUIDADO")),
-            somaApuracao(quadro3, linha, QStringLiteral("PAGO"))};
+    return {sumApuracao(quadro3, linha, QStringLiteral("EMPENHADO")),
+            sumApuracao(quadro3, linha, QStringLiteral("LIQUIDADO")),
+            sumApuracao(quadro3, linha, QStringLiteral("PAGO"))};
 }
 
 }  // namespace
@@ -210,7 +210,7 @@ void buildReceitaBase(ds::MemTable& quadro1, ds::MemTable& CDS)
     support::prepareTable(CDS, q5::fieldDefsA());
 
     for (const q5::LinhaReceitaBase& linha : q5::linhasReceitaBase()) {
-        const SomaQuadro1 soma = somaSeq(quadro1, linha.seq);
+        const SomaQuadro1 soma = sumSeq(quadro1, linha.seq);
         CDS.append();
         CDS.setValue(QStringLiteral("ORDEM"), linha.ordem);
         CDS.setValue(QStringLiteral("GRUPO"), QStringLiteral("RECEITAS DE IMPOSTOS"));
@@ -226,7 +226,7 @@ q5::BasesReceita buildMinimoConstitucional(ds::MemTable& quadro1, ds::MemTable& 
 {
     support::prepareTable(CDS, q5::fieldDefsB());
 
-    const SomaQuadro1 total = somaSeq(quadro1, q5::kSeqBase);
+    const SomaQuadro1 total = sumSeq(quadro1, q5::kSeqBase);
     const q5::BasesReceita bases{support::roundAmount(total.prevAtual), support::roundAmount(total.acumulado)};
 
     CDS.append();
@@ -244,13 +244,13 @@ void buildApuracao(ds::MemTable& quadro3, const q5::BasesReceita& bases, ds::Mem
 {
     support::prepareTable(CDS, q5::fieldDefsC());
 
-    const double dotacao = somaApuracao(quadro3, 1, QStringLiteral("DOTACAO"));
-    const q5::SomasExecucao despesa = somaExecucao(quadro3, 1);
-    const q5::SomasExecucao aposentadoria = somaExecucao(quadro3, 2);
-    const q5::SomasExecucao pensao = somaExecucao(quadro3, 3);
+    const double dotacao = sumApuracao(quadro3, 1, QStringLiteral("DOTACAO"));
+    const q5::SomasExecucao despesa = sumExecucao(quadro3, 1);
+    const q5::SomasExecucao aposentadoria = sumExecucao(quadro3, 2);
+    const q5::SomasExecucao pensao = sumExecucao(quadro3, 3);
 
     for (const q5::LinhaApuracao& l :
-         q5::calculaApuracao(dotacao, despesa, aposentadoria, pensao, bases.prevAtual, bases.acumulado)) {
+         q5::computeApuracao(dotacao, despesa, aposentadoria, pensao, bases.prevAtual, bases.acumulado)) {
         CDS.append();
         CDS.setValue(QStringLiteral("QUADRO"), 5);
         CDS.setValue(QStringLiteral("ORDEM"), l.ordem);

@@ -82,7 +82,7 @@ double minimoConstitucional(double total);
 
 // The four rows of set C from the selected sums: the expenditure (appropriation
 // `dotacao` and `despesa`), the retirement and pension deductions and the net row.
-std::vector<LinhaApuracao> calculaApuracao(double dotacao, const SomasExecucao& despesa,
+std::vector<LinhaApuracao> computeApuracao(double dotacao, const SomasExecucao& despesa,
                                            const SomasExecucao& aposentadoria, const SomasExecucao& pensao,
                                            double basePrevAtual, double baseAcumulado);
 

@@ -320,8 +320,8 @@ std::vector<int> parseFormula(const QString& formula)
     return numbers;
 }
 
-void somaLinhas(ds::MemTable& table, const QString& keyField, int target, const QString& formula,
-                const QStringList& amountFields)
+void sumRows(ds::MemTable& table, const QString& keyField, int target, const QString& formula,
+             const QStringList& amountFields)
 {
     std::vector<double> totals(static_cast<size_t>(amountFields.size()), 0.0);
     for (const int k : parseFormula(formula)) {

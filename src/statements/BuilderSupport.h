@@ -142,7 +142,7 @@ std::vector<int> parseFormula(const QString& formula);
 // Sums each amount field over the rows whose `keyField` is each number of the
 // formula and stores the rounded totals in the first row whose `keyField` is
 // `target` (nothing is stored when there is no such row).
-void somaLinhas(ds::MemTable& table, const QString& keyField, int target, const QString& formula,
-                const QStringList& amountFields);
+void sumRows(ds::MemTable& table, const QString& keyField, int target, const QString& formula,
+             const QStringList& amountFields);
 
 }  // namespace velmora::statements::support

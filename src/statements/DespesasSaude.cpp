@@ -4,6 +4,7 @@
 #include "platform/firebird/Firebird.h"
 #include "statements/BuilderSupport.h"
 #include "statements/JournalScan.h"
+#include "statements/Quadro3Classification.h"
 #include "statements/SqlLike.h"
 
 #include <QHash>
@@ -77,25 +78,17 @@ QString condicaoConta(Grupo grupo, Estagio estagio)
 
 QString condicaoSubfuncao(Grupo grupo)
 {
-    if (grupo == Grupo::Tipicas)
-        return u'(' + kSubfuncao + QStringLiteral(" BETWEEN 301 AND 306) OR (") + kSubfuncao
-               + QStringLiteral(" = 122)");
-    return u'(' + kSubfuncao + QStringLiteral(" <> 122) AND ((") + kSubfuncao + QStringLiteral(" < 301) OR (")
-           + kSubfuncao + QStringLiteral(" > 306)) AND ((") + kSubfuncao + QStringLiteral(" < 361) OR (") + kSubfuncao
-           + QStringLiteral(" > 368))");
+    return subfunctionCondition(grupo == Grupo::Tipicas, kSubfuncao);
 }
 
-bool temExclusoes(Estagio estagio)
+bool hasExclusions(Estagio estagio)
 {
     return estagio == Estagio::Empenhado || estagio == Estagio::Liquidado || estagio == Estagio::Pago;
 }
 
-// Modalities 71, 73 and 74 and the classification 3.3.90.47.12 never count as executed.
 QString condicaoExclusoes()
 {
-    return u'(' + kModalidadeExclusao + QStringLiteral(" <> 71) AND (") + kModalidadeExclusao
-           + QStringLiteral(" <> 73) AND (") + kModalidadeExclusao + QStringLiteral(" <> 74) AND (") + kCatec
-           + QStringLiteral(" NOT LIKE '3.3.90.47.12%')");
+    return executionCondition(kModalidadeExclusao, kCatec);
 }
 
 }  // namespace
@@ -121,7 +114,7 @@ QString filtroEstagio(Grupo grupo, Estagio estagio, const Entidade& entidade)
 {
     QStringList condicoes{condicaoConta(grupo, estagio), support::endDateCondition(), kFuncao + QStringLiteral(" = 10"),
                           condicaoSubfuncao(grupo)};
-    if (temExclusoes(estagio))
+    if (hasExclusions(estagio))
         condicoes << condicaoExclusoes();
     condicoes << QStringLiteral("P.IE <> 34");
     return support::whereClause(withEntity(condicoes, entidade));
@@ -218,9 +211,9 @@ int stageBits(const QString& balco)
 
 int subfunctionGroup(double subfuncao)
 {
-    if ((subfuncao >= 301 && subfuncao <= 306) || subfuncao == 122)
+    if (isTypicalSubfunction(subfuncao))
         return static_cast<int>(Grupo::Tipicas);
-    if (subfuncao != 122 && (subfuncao < 301 || subfuncao > 306) && (subfuncao < 361 || subfuncao > 368))
+    if (isAtypicalSubfunction(subfuncao))
         return static_cast<int>(Grupo::Atipicas);
     return 0;
 }
@@ -510,11 +503,9 @@ std::vector<GrupoDiario> readExpenditureJournal(fb::Transaction& tr, const Quadr
             if (bits & executadas) {
                 const Texto modalidade =
                     coalesce({substring(cdCatec, 5, 2), e[EModalidade].view(), d[DModalidade].view()});
-                if (!modalidade.null) {
-                    const double m = scan::sqlNumber(modalidade.bytes);
-                    executa = m != 71 && m != 73 && m != 74;
-                }
-                executa = executa && !catec.null && !catec.bytes.startsWith("3.3.90.47.12");
+                if (!modalidade.null)
+                    executa = q3::isExecutedModality(scan::sqlNumber(modalidade.bytes));
+                executa = executa && !catec.null && q3::isExecutedElement(catec.bytes);
             }
             const Texto textos[] = {funcao,      subfuncao, lido(st, 4),          lido(st, 5),
                                     lido(st, 6), catec,     d[DModalidade].view()};

@@ -1,6 +1,7 @@
 #include "statements/Quadro5Filters.h"
 
 #include "platform/dataset/MemTable.h"
+#include "statements/Quadro3Classification.h"
 #include "statements/SqlLike.h"
 
 #include <QStringList>
@@ -53,7 +54,9 @@ bool selecaoFontes(const Quadro3Fonte& r, bool exclui370)
 
 bool modalidadeAceita(const QString& catec)
 {
-    if (likeAny(catec, {u"_._.71%", u"_._.73%", u"_._.74%"}))
+    const QStringList naoExecutadas = q3::unexecutedModalityPatterns();
+    if (std::any_of(naoExecutadas.begin(), naoExecutadas.end(),
+                    [&catec](const QString& padrao) { return sqlLike(catec, padrao); }))
         return false;
     return !sqlLike(catec, QStringLiteral("_._.91%")) || likeAny(catec, {u"3.1.91.13%", u"3.3.91.39.44%"});
 }
@@ -67,8 +70,8 @@ bool filtroDotacao(const Quadro3Fonte& r)
 
 bool filtroDespesa(const Quadro3Fonte& r)
 {
-    return selecaoFontes(r, true) && modalidadeAceita(r.catec)
-           && !likeAny(r.catec, {u"3.3.90.47.12%", u"3.1.90.08%", u"3.3.90.08%"});
+    return selecaoFontes(r, true) && modalidadeAceita(r.catec) && !sqlLike(r.catec, q3::unexecutedElementPattern())
+           && !likeAny(r.catec, {u"3.1.90.08%", u"3.3.90.08%"});
 }
 
 bool filtroAposentadoria(const Quadro3Fonte& r)

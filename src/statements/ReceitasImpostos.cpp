@@ -304,7 +304,7 @@ void buildReceitasImpostos(fb::Transaction& tr, const QuadroParams& params, ds::
     auto subtotal = [&](int seq) {
         for (const q1::Subtotal& s : q1::subtotals())
             if (s.seq == seq)
-                support::somaLinhas(CDS, QStringLiteral("SEQ"), seq, s.formula, q1::amountFields());
+                support::sumRows(CDS, QStringLiteral("SEQ"), seq, s.formula, q1::amountFields());
     };
 
     // The order matters: a subtotal reads the subtotals stored before it.

@@ -1,7 +1,6 @@
 #include "statements/StatementBuild.h"
 
 #include "platform/firebird/Firebird.h"
-#include "statements/AplicacaoMinima.h"
 #include "statements/JournalCheck.h"
 
 namespace velmora::statements {
@@ -31,19 +30,32 @@ private:
 
 void SharedBuilds::keep(const StatementDef& def, const QuadroParams& params, const StatementTables& tables)
 {
-    if (def.numero != 1 && def.numero != 3)
-        return;
-    const QString name = def.numero == 1 ? QStringLiteral("QUADRO1") : QStringLiteral("QUADRO3");
-    kept_.push_back({def.numero, params.dataFim, params.divisor, params.path, params.entidade, &tables.table(name)});
+    Kept k{def.numero, params.dataFim, params.divisor, params.path, params.entidade, {}};
+    k.tables.add(tables);
+    kept_.push_back(std::move(k));
 }
 
-ds::MemTable* SharedBuilds::find(int numero, const QuadroParams& params) const
+const SharedBuilds::Kept* SharedBuilds::find(int numero, const QuadroParams& params) const
 {
     for (const Kept& k : kept_)
         if (k.numero == numero && k.dataFim == params.dataFim && k.divisor == params.divisor && k.path == params.path
             && k.entidade.compartilhada == params.entidade.compartilhada && k.entidade.db == params.entidade.db)
-            return k.table;
+            return &k;
     return nullptr;
+}
+
+bool SharedBuilds::provide(const StatementDef& def, const QuadroParams& params, NeededTables& needed) const
+{
+    std::vector<const Kept*> found;
+    for (const int numero : def.needs) {
+        const Kept* k = find(numero, params);
+        if (!k)
+            return false;
+        found.push_back(k);
+    }
+    for (const Kept* k : found)
+        needed.add(k->tables);
+    return true;
 }
 
 void buildExplained(fb::Attachment& conexao, const std::function<void()>& build)
@@ -64,8 +76,12 @@ void checkJournal(fb::Attachment& conexao, const StatementDef& def, const QDate&
         throw StatementRefused(journalRefusalMessage(), def.refusalMessage);
 }
 
-QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
-                            StatementTables& tables, const BuildHooks& hooks, SharedBuilds* shared)
+namespace {
+
+using SnapshotUse = std::function<void(const SnapshotBuild&)>;
+
+QuadroParams build(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
+                   StatementTables& tables, const BuildHooks& hooks, SharedBuilds* shared, const SnapshotUse& use)
 {
     checkJournal(conexao, def, params.dataFim, params.entidade);
 
@@ -74,20 +90,48 @@ QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, co
     if (def.revenueRefresh)
         used.codigosGravados = refreshRevenueCodes(conexao);
     tables.clear();
-    ds::MemTable* quadro1 = shared && def.numero == 5 ? shared->find(1, used) : nullptr;
-    ds::MemTable* quadro3 = shared && def.numero == 5 ? shared->find(3, used) : nullptr;
-    if (quadro1 && quadro3) {
-        // Quadro 5 from the Quadros 1 and 3 of this request, not built again.
-        buildAplicacaoMinima(*quadro1, *quadro3, tables.table(QStringLiteral("QUADRO5A")),
-                             tables.table(QStringLiteral("QUADRO5B")), tables.table(QStringLiteral("QUADRO5C")));
+    NeededTables needed;
+    if (!use && def.derive && shared && shared->provide(def, used, needed)) {
+        // Made of the statements this request built already, not built again.
+        def.derive(needed, tables);
         return used;
     }
     fb::Transaction snapshot(conexao, fb::Transaction::Mode::SnapshotReadOnly);
-    buildExplained(conexao, [&] { def.build(snapshot, used, tables); });
+    std::vector<StatementTables> built;  // the needed statements (their tables stay put when this grows)
+    buildExplained(conexao, [&] {
+        if (!def.derive) {
+            def.build(snapshot, used, tables);
+            return;
+        }
+        for (const int numero : def.needs) {
+            const StatementDef& need = statementDef(numero);
+            built.emplace_back(need);
+            need.build(snapshot, used, built.back());
+            needed.add(built.back());
+        }
+        def.derive(needed, tables);
+    });
+    if (use)
+        use({snapshot, used, tables, needed});
     snapshot.commit();
     if (shared)
         shared->keep(def, used, tables);
     return used;
+}
+
+}  // namespace
+
+QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
+                            StatementTables& tables, const BuildHooks& hooks, SharedBuilds* shared)
+{
+    return build(conexao, def, params, tables, hooks, shared, {});
+}
+
+void buildInSnapshot(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
+                     const SnapshotUse& use)
+{
+    StatementTables tables(def);
+    build(conexao, def, params, tables, {}, nullptr, use);
 }
 
 StatementTables buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,

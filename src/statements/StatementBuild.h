@@ -35,14 +35,16 @@ struct BuildHooks {
     std::function<void()> finished;
 };
 
-// The Quadro 1 and Quadro 3 tables of one request (same period and unit), kept so that
-// Quadro 5 takes them instead of building them again (`--quadro todos`).
+// The tables of the statements one request built (same period and unit), kept so that a
+// statement made of them (Quadro 5 of Quadros 1 and 3) takes them instead of building
+// them again (`--quadro todos`).
 class SharedBuilds {
 public:
-    // Keeps the tables of a Quadro 1 or 3 build (they must outlive this object's use).
+    // Keeps the tables of a build (they must outlive this object's use).
     void keep(const StatementDef& def, const QuadroParams& params, const StatementTables& tables);
-    // The kept table of statement 1 or 3 built for these dates and unit, or nullptr.
-    ds::MemTable* find(int numero, const QuadroParams& params) const;
+    // Adds to `needed` the kept tables of every statement `def` needs, built for these
+    // dates and unit; false, adding nothing, when one of them was not kept.
+    bool provide(const StatementDef& def, const QuadroParams& params, NeededTables& needed) const;
 
 private:
     struct Kept {
@@ -51,8 +53,9 @@ private:
         int divisor;
         JournalPath path;
         Entidade entidade;
-        ds::MemTable* table;
+        NeededTables tables;
     };
+    const Kept* find(int numero, const QuadroParams& params) const;
     std::vector<Kept> kept_;
 };
 
@@ -67,12 +70,27 @@ void buildExplained(fb::Attachment& conexao, const std::function<void()>& build)
 
 // Journal check, refresh and build into `tables` (made for `def`, emptied first).
 // Returns the inputs the build ran with. Database errors reach the caller unchanged.
-// `shared`: Quadros 1 and 3 are kept there, and Quadro 5 is made from them when both are.
+// `shared`: the build is kept there, and a statement with `needs` is made of the kept
+// ones when all of them are.
 QuadroParams buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
                             StatementTables& tables, const BuildHooks& hooks = {}, SharedBuilds* shared = nullptr);
 
 // The same into new tables.
 StatementTables buildStatement(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
                                const BuildHooks& hooks = {}, SharedBuilds* shared = nullptr);
+
+// A build in progress, for a caller that goes on reading in its snapshot.
+struct SnapshotBuild {
+    fb::Transaction& snapshot;
+    const QuadroParams& used;    // the inputs the build ran with
+    StatementTables& tables;     // the statement's tables
+    const NeededTables& needed;  // the tables of the statements it needs, built in the same snapshot
+};
+
+// Journal check, refresh and build as buildStatement does them (never from kept
+// tables), then `use` in the same snapshot before it ends: what `use` reads agrees with
+// every amount of the tables.
+void buildInSnapshot(fb::Attachment& conexao, const StatementDef& def, const QuadroParams& params,
+                     const std::function<void(const SnapshotBuild&)>& use);
 
 }  // namespace velmora::statements

@@ -12,6 +12,16 @@ namespace velmora::statements {
 
 namespace {
 
+// The table called `name` in a list of (name, owning or plain pointer) pairs.
+template <typename Entries>
+ds::MemTable& namedTable(const Entries& entries, const QString& name, const char* missing)
+{
+    for (const auto& [n, t] : entries)
+        if (n == name)
+            return *t;
+    throw std::out_of_range(missing);
+}
+
 void buildQuadro1(fb::Transaction& tr, const QuadroParams& params, StatementTables& t)
 {
     buildReceitasImpostos(tr, params, t.table(QStringLiteral("QUADRO1")));
@@ -30,6 +40,13 @@ void buildQuadro3(fb::Transaction& tr, const QuadroParams& params, StatementTabl
 void buildQuadro5(fb::Transaction& tr, const QuadroParams& params, StatementTables& t)
 {
     buildAplicacaoMinima(tr, params, t.table(QStringLiteral("QUADRO5A")), t.table(QStringLiteral("QUADRO5B")),
+                         t.table(QStringLiteral("QUADRO5C")));
+}
+
+void deriveQuadro5(const NeededTables& needed, StatementTables& t)
+{
+    buildAplicacaoMinima(needed.table(QStringLiteral("QUADRO1")), needed.table(QStringLiteral("QUADRO3")),
+                         t.table(QStringLiteral("QUADRO5A")), t.table(QStringLiteral("QUADRO5B")),
                          t.table(QStringLiteral("QUADRO5C")));
 }
 
@@ -96,6 +113,8 @@ std::vector<StatementDef> makeRegistry()
     q5.printSources = {{QStringLiteral("Q5A"), QStringLiteral("QUADRO5A")},
                        {QStringLiteral("Q5B"), QStringLiteral("QUADRO5B")}};
     q5.build = &buildQuadro5;
+    q5.needs = {1, 3};
+    q5.derive = &deriveQuadro5;
     r.push_back(q5);
 
     return r;
@@ -149,10 +168,18 @@ StatementTables::StatementTables(const StatementDef& def)
 
 ds::MemTable& StatementTables::table(const QString& name) const
 {
-    for (const auto& [n, t] : tables_)
-        if (n == name)
-            return *t;
-    throw std::out_of_range("no result table with this name");
+    return namedTable(tables_, name, "no result table with this name");
+}
+
+void NeededTables::add(const StatementTables& tables)
+{
+    for (const auto& [name, table] : tables.entries())
+        add(name, *table);
+}
+
+ds::MemTable& NeededTables::table(const QString& name) const
+{
+    return namedTable(tables_, name, "no needed table with this name");
 }
 
 void StatementTables::clear()

@@ -20,6 +20,7 @@ class Transaction;
 namespace velmora::statements {
 
 class StatementTables;
+class NeededTables;
 
 struct StatementDef {
     int numero = 0;
@@ -36,8 +37,14 @@ struct StatementDef {
     QString printRows;            // the table the printed detail band runs over
     // Other tables the printed layout reads, by the layout's own name for them.
     std::vector<std::pair<QString, QString>> printSources;
-    // Fills the result tables; every query runs in `tr`.
+    // Fills the result tables; every query runs in `tr` (a statement with `needs` builds
+    // them there too).
     void (*build)(fb::Transaction& tr, const QuadroParams& params, StatementTables& tables) = nullptr;
+    // The statements whose tables this one is made of (Quadro 5: Quadros 1 and 3), and
+    // how it is made of them without a query. buildStatement builds them in the same
+    // snapshot, or takes the ones a request already built (SharedBuilds).
+    std::vector<int> needs;
+    void (*derive)(const NeededTables& needed, StatementTables& tables) = nullptr;
 };
 
 // Quadros 1, 2, 3 and 5, in menu order.
@@ -66,6 +73,19 @@ public:
 
 private:
     std::vector<std::pair<QString, std::unique_ptr<ds::MemTable>>> tables_;
+};
+
+// The tables of the statements another one needs, by table name ("QUADRO1"); not owned.
+class NeededTables {
+public:
+    void add(const QString& name, ds::MemTable& table) { tables_.emplace_back(name, &table); }
+    void add(const StatementTables& tables);
+    void add(const NeededTables& other) { tables_.insert(tables_.end(), other.tables_.begin(), other.tables_.end()); }
+    // Throws std::out_of_range for a name none of them has.
+    ds::MemTable& table(const QString& name) const;
+
+private:
+    std::vector<std::pair<QString, ds::MemTable*>> tables_;
 };
 
 }  // namespace velmora::statements

@@ -7,7 +7,6 @@
 #include "statements/AplicacaoMinima.h"
 #include "statements/BuilderSupport.h"
 #include "statements/DespesasSaude.h"
-#include "statements/JournalCheck.h"
 #include "statements/JournalScan.h"
 #include "statements/Quadro5Filters.h"
 #include "statements/ReceitasImpostos.h"
@@ -28,7 +27,7 @@ using namespace velmora::statements;
 
 namespace {
 
-Error invalida(const QString& mensagem)
+Error invalidInput(const QString& mensagem)
 {
     return Error(ErrorCategory::InvalidInput, mensagem);
 }
@@ -59,7 +58,7 @@ private:
 };
 
 // The row of a result table in words, for the trace's heading and its sources.
-QString descreveLinha(const QString& tabela, const ds::MemTable& t, int linha)
+QString describeRow(const QString& tabela, const ds::MemTable& t, int linha)
 {
     if (tabela == QLatin1String("QUADRO2"))
         return QStringLiteral("%1 - fonte %2, vínculo %3.%4, receita %5 %6")
@@ -160,12 +159,12 @@ public:
 
     bool vazio() const { return lista_partes_.empty(); }
 
-    void executa(fb::Transaction& tr)
+    void run(fb::Transaction& tr)
     {
         // The entry number is no column every journal has.
         temNumero_ = fb::columnType(tr, QStringLiteral("CONDIA_TCE"), QStringLiteral("NRLAN")).has_value();
         for (size_t c = 0; c < lista_.size(); ++c)
-            executaConsulta(tr, c);
+            runQuery(tr, c);
     }
 
     // The stage amount of a part as the builder stores it, in the statement's unit.
@@ -179,7 +178,7 @@ public:
     }
 
     // Every entry with what it adds to the amount, by date; the amount as the cells round it.
-    void conclui(Rastreio& r) const
+    void finish(Rastreio& r) const
     {
         double total = 0;
         qint64 centavos = 0;
@@ -202,7 +201,7 @@ public:
     }
 
 private:
-    void executaConsulta(fb::Transaction& tr, size_t indice)
+    void runQuery(fb::Transaction& tr, size_t indice)
     {
         const Consulta& c = lista_[indice];
         QHash<QString, size_t> servidas;
@@ -336,7 +335,7 @@ const q1::Subtotal* subtotal(int seq)
 Fonte fonte(const ds::MemTable& t, const QString& tabela, int linha, const QString& campo)
 {
     const QVariant v = t.valueAt(linha, campo);
-    return {Celula{tabela, linha + 1, campo}, descreveLinha(tabela, t, linha),
+    return {Celula{tabela, linha + 1, campo}, describeRow(tabela, t, linha),
             v.isNull() ? std::nullopt : std::optional(v.toDouble())};
 }
 
@@ -410,8 +409,9 @@ void planoQuadro2(Plano& plano, const ds::MemTable& t, int linha, const QString&
 
 void planoQuadro3(Plano& plano, const ds::MemTable& t, int linha, const QString& campo, const Entidade& entidade)
 {
-    const int quadro = t.valueAt(linha, QStringLiteral("QUADRO")).toInt();
-    const auto grupo = quadro == 1 ? q3::Grupo::Tipicas : q3::Grupo::Atipicas;
+    // Quadro 3's QUADRO column is the row's subfunction group.
+    const int grupoLinha = t.valueAt(linha, QStringLiteral("QUADRO")).toInt();
+    const auto grupo = grupoLinha == int(q3::Grupo::Tipicas) ? q3::Grupo::Tipicas : q3::Grupo::Atipicas;
     for (const q3::Estagio estagio : q3::kEstagios) {
         if (q3::nomeEstagio(estagio) != campo)
             continue;
@@ -420,7 +420,7 @@ void planoQuadro3(Plano& plano, const ds::MemTable& t, int linha, const QString&
         c.filtro = q3::filtroEstagio(grupo, estagio, entidade);
         c.despesa = true;
         c.debitoMenosCredito = q3::debitoMenosCredito(estagio);
-        c.chave = [quadro](const fb::Row& r) { return q3::chaveLinha(quadro, r); };
+        c.chave = [grupoLinha](const fb::Row& r) { return q3::chaveLinha(grupoLinha, r); };
         const QStringList campos = q3::keyFields();
         for (int i = 1; i < campos.size(); ++i)
             c.estreita.emplace_back(i, q3::expressaoDimensao(campos.at(i)));
@@ -428,13 +428,16 @@ void planoQuadro3(Plano& plano, const ds::MemTable& t, int linha, const QString&
     }
 }
 
-// ---- the statement tables the trace reads -------------------------------------------
+// ---- the rules, one per result table ------------------------------------------------
 
-struct Tabelas {
-    explicit Tabelas(const StatementDef& def) : doQuadro(def) {}
-    StatementTables doQuadro;
-    ds::MemTable quadro1;  // Quadro 5: the Quadros it reads
-    ds::MemTable quadro3;
+// What a rule traces: the cell's row in its table, inside the build's snapshot.
+struct Alvo {
+    Rastreio& r;
+    Plano& plano;
+    const SnapshotBuild& build;
+    const ds::MemTable& tabela;
+    int linha;
+    const Entidade& entidade;
 };
 
 int linhaDoSeq(const ds::MemTable& quadro1, int seq)
@@ -450,37 +453,57 @@ double valorDe(const Fonte& f)
     return f.valor.value_or(0.0);
 }
 
-void rastreiaQuadro5(Rastreio& r, Plano& plano, Tabelas& tabelas, int linha, const Entidade& entidade)
+void traceQuadro1(const Alvo& a)
 {
+    planoQuadro1(a.plano, a.tabela, a.linha, a.r.celula.campo, a.entidade, &a.r.fontes, &a.r.formula);
+    a.r.porLancamentos = true;
+}
+
+void traceQuadro2(const Alvo& a)
+{
+    planoQuadro2(a.plano, a.tabela, a.linha, a.r.celula.campo, a.entidade);
+    a.r.porLancamentos = true;
+}
+
+void traceQuadro3(const Alvo& a)
+{
+    planoQuadro3(a.plano, a.tabela, a.linha, a.r.celula.campo, a.entidade);
+    a.r.porLancamentos = true;
+}
+
+// Set A copies the sums of one Quadro 1 row: its entries are that row's.
+void traceReceitaBase(const Alvo& a)
+{
+    const ds::MemTable& q1t = a.build.needed.table(QStringLiteral("QUADRO1"));
+    const int seq = q5::linhasReceitaBase().at(static_cast<size_t>(a.linha)).seq;
+    const int l1 = linhaDoSeq(q1t, seq);
+    const QString campo1 = q5::campoBase(a.r.celula.campo);
+    planoQuadro1(a.plano, q1t, l1, campo1, a.entidade, nullptr, nullptr);
+    a.r.fontes.push_back(fonte(q1t, QStringLiteral("QUADRO1"), l1, campo1));
+    a.r.formula = a.r.fontes.front().celula.texto();
+    a.r.porLancamentos = true;
+}
+
+void traceMinimo(const Alvo& a)
+{
+    const ds::MemTable& q1t = a.build.needed.table(QStringLiteral("QUADRO1"));
+    const int l1 = linhaDoSeq(q1t, q5::kSeqBase);
+    a.r.fontes.push_back(fonte(q1t, QStringLiteral("QUADRO1"), l1, q5::campoBase(a.r.celula.campo)));
+    a.r.formula = QStringLiteral("15 % de ") + a.r.fontes.front().celula.texto();
+    a.r.valorCalculado = q5::minimoConstitucional(valorDe(a.r.fontes.front()));
+}
+
+void traceApuracao(const Alvo& a)
+{
+    Rastreio& r = a.r;
     const QString& campo = r.celula.campo;
     const QString& tabela = r.celula.tabela;
-    ds::MemTable& q1t = tabelas.quadro1;
-    ds::MemTable& q3t = tabelas.quadro3;
-
-    if (tabela == QLatin1String("QUADRO5A")) {
-        // A copies the sums of one Quadro 1 row: its entries are that row's.
-        const int seq = q5::linhasReceitaBase().at(static_cast<size_t>(linha)).seq;
-        const int l1 = linhaDoSeq(q1t, seq);
-        const QString campo1 = q5::campoBase(campo);
-        planoQuadro1(plano, q1t, l1, campo1, entidade, nullptr, nullptr);
-        r.fontes.push_back(fonte(q1t, QStringLiteral("QUADRO1"), l1, campo1));
-        r.formula = r.fontes.front().celula.texto();
-        r.porLancamentos = true;
-        return;
-    }
-    if (tabela == QLatin1String("QUADRO5B")) {
-        const int l1 = linhaDoSeq(q1t, q5::kSeqBase);
-        r.fontes.push_back(fonte(q1t, QStringLiteral("QUADRO1"), l1, q5::campoBase(campo)));
-        r.formula = QStringLiteral("15 % de ") + r.fontes.front().celula.texto();
-        r.valorCalculado = q5::minimoConstitucional(valorDe(r.fontes.front()));
-        return;
-    }
-
-    // Set C.
-    const int numero = linha + 1;
+    const ds::MemTable& q1t = a.build.needed.table(QStringLiteral("QUADRO1"));
+    const ds::MemTable& q3t = a.build.needed.table(QStringLiteral("QUADRO3"));
+    const int numero = a.linha + 1;
     if (campo.endsWith(QLatin1String("_PER"))) {
         const QString campoValor = campo.chopped(4);
-        r.fontes.push_back(fonte(tabelas.doQuadro.table(tabela), tabela, linha, campoValor));
+        r.fontes.push_back(fonte(a.tabela, tabela, a.linha, campoValor));
         const int l1 = linhaDoSeq(q1t, q5::kSeqBase);
         r.fontes.push_back(fonte(q1t, QStringLiteral("QUADRO1"), l1, q5::campoBase(campo)));
         r.formula = QStringLiteral("%1 / %2 × 100").arg(r.fontes[0].celula.texto(), r.fontes[1].celula.texto());
@@ -490,11 +513,10 @@ void rastreiaQuadro5(Rastreio& r, Plano& plano, Tabelas& tabelas, int linha, con
     for (const q5::SomaApuracao& soma : q5::somasApuracao()) {
         if (soma.linha != numero || soma.campo != campo)
             continue;
-        QStringList termos;
         for (int l3 = 0; l3 < q3t.recordCount(); ++l3) {
             if (!soma.filtro(Quadro3Fonte::from(LinhaTabela(q3t, l3))))
                 continue;
-            planoQuadro3(plano, q3t, l3, soma.campoQuadro3, entidade);
+            planoQuadro3(a.plano, q3t, l3, soma.campoQuadro3, a.entidade);
             r.fontes.push_back(fonte(q3t, QStringLiteral("QUADRO3"), l3, soma.campoQuadro3));
         }
         r.formula = QStringLiteral("soma das %1 linha(s) do QUADRO3 listadas").arg(r.fontes.size());
@@ -502,13 +524,28 @@ void rastreiaQuadro5(Rastreio& r, Plano& plano, Tabelas& tabelas, int linha, con
         return;
     }
     // The net row: the expenditure less the two deductions, rounded after each step.
-    const ds::MemTable& c = tabelas.doQuadro.table(tabela);
     for (int l = 0; l < 3; ++l)
-        r.fontes.push_back(fonte(c, tabela, l, campo));
+        r.fontes.push_back(fonte(a.tabela, tabela, l, campo));
     r.formula = QStringLiteral("%1 - %2 - %3")
                     .arg(r.fontes[0].celula.texto(), r.fontes[1].celula.texto(), r.fontes[2].celula.texto());
     r.valorCalculado =
         support::roundAmount(support::roundAmount(valorDe(r.fontes[0]) - valorDe(r.fontes[1])) - valorDe(r.fontes[2]));
+}
+
+// The trace's rule for each result table the registry names.
+struct Regra {
+    const char* tabela;
+    void (*trace)(const Alvo&);
+};
+constexpr Regra kRegras[] = {{"QUADRO1", &traceQuadro1},      {"QUADRO2", &traceQuadro2}, {"QUADRO3", &traceQuadro3},
+                             {"QUADRO5A", &traceReceitaBase}, {"QUADRO5B", &traceMinimo}, {"QUADRO5C", &traceApuracao}};
+
+const Regra& regra(const QString& tabela)
+{
+    for (const Regra& r : kRegras)
+        if (tabela == QLatin1String(r.tabela))
+            return r;
+    throw Error(ErrorCategory::Internal, QStringLiteral("A tabela %1 não tem rastreio.").arg(tabela));
 }
 
 }  // namespace
@@ -518,100 +555,71 @@ QString Celula::texto() const
     return tabela + QLatin1Char(':') + QString::number(linha) + QLatin1Char(':') + campo;
 }
 
-Celula leCelula(const QString& texto)
+Celula parseCell(const QString& texto)
 {
     const QStringList partes = texto.trimmed().split(QLatin1Char(':'));
     if (partes.size() != 3 || partes.at(0).trimmed().isEmpty() || partes.at(2).trimmed().isEmpty())
-        throw invalida(
+        throw invalidInput(
             QStringLiteral("Célula inválida: \"%1\". Use TABELA:LINHA:CAMPO, como na saída JSON (QUADRO5A:1:VALOR1).")
                 .arg(texto));
     bool ok = false;
     const int linha = partes.at(1).trimmed().toInt(&ok);
     if (!ok || linha < 1)
-        throw invalida(
+        throw invalidInput(
             QStringLiteral("Linha inválida em \"%1\": as linhas de uma tabela contam a partir de 1.").arg(texto));
     return {partes.at(0).trimmed().toUpper(), linha, partes.at(2).trimmed().toUpper()};
 }
 
-void confereCelula(int quadro, const Celula& celula)
+void checkCell(int quadro, const Celula& celula)
 {
     const StatementDef& def = statementDef(quadro);
     if (!def.tableNames.contains(celula.tabela))
-        throw invalida(QStringLiteral("O QUADRO %1 não tem a tabela %2; as tabelas dele são: %3.")
-                           .arg(quadro)
-                           .arg(celula.tabela, def.tableNames.join(QStringLiteral(", "))));
+        throw invalidInput(QStringLiteral("O QUADRO %1 não tem a tabela %2; as tabelas dele são: %3.")
+                               .arg(quadro)
+                               .arg(celula.tabela, def.tableNames.join(QStringLiteral(", "))));
     QStringList valores;
     for (const ds::FieldDef& f : resultFields(celula.tabela))
         if (f.type == ds::FieldType::Double)
             valores << f.name;
     if (!valores.contains(celula.campo))
-        throw invalida(QStringLiteral("O campo %1 da tabela %2 não é um valor; os valores dela são: %3.")
-                           .arg(celula.campo, celula.tabela, valores.join(QStringLiteral(", "))));
+        throw invalidInput(QStringLiteral("O campo %1 da tabela %2 não é um valor; os valores dela são: %3.")
+                               .arg(celula.campo, celula.tabela, valores.join(QStringLiteral(", "))));
 }
 
-Rastreio rastreia(fb::Attachment& conexao, int quadro, const QuadroParams& params, const Celula& celula)
+Rastreio traceCell(fb::Attachment& conexao, int quadro, const QuadroParams& params, const Celula& celula)
 {
-    confereCelula(quadro, celula);
+    checkCell(quadro, celula);
     support::checkParams(params);
-    const StatementDef& def = statementDef(quadro);
-    // The same refusal as the statement's own build.
-    checkJournal(conexao, def, params.dataFim, params.entidade);
-    QuadroParams usados = params;
-    if (def.revenueRefresh)
-        usados.codigosGravados = refreshRevenueCodes(conexao);
+    const Regra& rule = regra(celula.tabela);
 
-    // The amounts and their entries come from one snapshot.
-    fb::Transaction foto(conexao, fb::Transaction::Mode::SnapshotReadOnly);
-    Tabelas tabelas(def);
-    buildExplained(conexao, [&] {
-        if (quadro == 5) {
-            buildReceitasImpostos(foto, usados, tabelas.quadro1);
-            buildDespesasSaude(foto, usados, tabelas.quadro3);
-            buildAplicacaoMinima(tabelas.quadro1, tabelas.quadro3, tabelas.doQuadro.table(QStringLiteral("QUADRO5A")),
-                                 tabelas.doQuadro.table(QStringLiteral("QUADRO5B")),
-                                 tabelas.doQuadro.table(QStringLiteral("QUADRO5C")));
-        } else {
-            def.build(foto, usados, tabelas.doQuadro);
+    // The amounts and their entries come from one snapshot, with the statement's own refusal.
+    Rastreio r;
+    buildInSnapshot(conexao, statementDef(quadro), params, [&](const SnapshotBuild& build) {
+        const ds::MemTable& tabela = build.tables.table(celula.tabela);
+        const int linha = celula.linha - 1;
+        if (linha >= tabela.recordCount())
+            throw invalidInput(QStringLiteral("A tabela %1 tem %2 linha(s) neste período: não há a linha %3.")
+                                   .arg(celula.tabela)
+                                   .arg(tabela.recordCount())
+                                   .arg(celula.linha));
+        const QVariant impresso = tabela.valueAt(linha, celula.campo);
+        if (impresso.isNull())
+            throw invalidInput(QStringLiteral("A célula %1 não tem valor (é um título ou um percentual sem base).")
+                                   .arg(celula.texto()));
+
+        r.quadro = quadro;
+        r.celula = celula;
+        r.divisor = params.divisor;
+        r.descricao = describeRow(celula.tabela, tabela, linha);
+        r.valorImpresso = impresso.toDouble();
+
+        Plano plano(build.used);
+        rule.trace({r, plano, build, tabela, linha, params.entidade});
+        if (r.porLancamentos) {
+            plano.run(build.snapshot);
+            plano.finish(r);
         }
     });
-
-    ds::MemTable& tabela = tabelas.doQuadro.table(celula.tabela);
-    const int linha = celula.linha - 1;
-    if (linha >= tabela.recordCount())
-        throw invalida(QStringLiteral("A tabela %1 tem %2 linha(s) neste período: não há a linha %3.")
-                           .arg(celula.tabela)
-                           .arg(tabela.recordCount())
-                           .arg(celula.linha));
-    const QVariant impresso = tabela.valueAt(linha, celula.campo);
-    if (impresso.isNull())
-        throw invalida(
-            QStringLiteral("A célula %1 não tem valor (é um título ou um percentual sem base).").arg(celula.texto()));
-
-    Rastreio r;
-    r.quadro = quadro;
-    r.celula = celula;
-    r.divisor = params.divisor;
-    r.descricao = descreveLinha(celula.tabela, tabela, linha);
-    r.valorImpresso = impresso.toDouble();
-
-    Plano plano(usados);
-    if (quadro == 1) {
-        planoQuadro1(plano, tabela, linha, celula.campo, params.entidade, &r.fontes, &r.formula);
-        r.porLancamentos = true;
-    } else if (quadro == 2) {
-        planoQuadro2(plano, tabela, linha, celula.campo, params.entidade);
-        r.porLancamentos = true;
-    } else if (quadro == 3) {
-        planoQuadro3(plano, tabela, linha, celula.campo, params.entidade);
-        r.porLancamentos = true;
-    } else {
-        rastreiaQuadro5(r, plano, tabelas, linha, params.entidade);
-    }
-    if (r.porLancamentos) {
-        plano.executa(foto);
-        plano.conclui(r);
-    }
-    foto.commit();
     r.confere = mesmoValor(r.valorCalculado, *r.valorImpresso);
     return r;
 }

@@ -32,11 +32,11 @@ struct Celula {
 
 // Reads "TABELA:LINHA:CAMPO" (table and field without regard to case). Throws Error
 // (InvalidInput) with one Portuguese line.
-Celula leCelula(const QString& texto);
+Celula parseCell(const QString& texto);
 
 // Checks, without a database, that the table is one of the statement's and the field
 // one of its amounts. Throws Error (InvalidInput).
-void confereCelula(int quadro, const Celula& celula);
+void checkCell(int quadro, const Celula& celula);
 
 struct Lancamento {
     qint64 chave = 0;               // PK_CONDIA_TCE
@@ -82,10 +82,10 @@ struct Rastreio {
     bool confere = false;       // equals the printed amount to the cent
 };
 
-// Builds the statement (and, for Quadro 5, the Quadros 1 and 3 it reads) in one
-// snapshot and traces the cell there. Throws Error (InvalidInput) for a cell the
+// Builds the statement (and the statements it needs) in one snapshot, as every build
+// does (statements::buildInSnapshot), and traces the cell there. Throws Error (InvalidInput) for a cell the
 // statement does not have or that holds no amount, statements::StatementRefused when
 // the journal does not reach the end month; database errors propagate.
-Rastreio rastreia(fb::Attachment& conexao, int quadro, const statements::QuadroParams& params, const Celula& celula);
+Rastreio traceCell(fb::Attachment& conexao, int quadro, const statements::QuadroParams& params, const Celula& celula);
 
 }  // namespace velmora::trace

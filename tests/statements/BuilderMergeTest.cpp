@@ -182,10 +182,10 @@ TEST(BuilderMerge, SubtotalsSumRowsByNumberIntoTheFirstTargetRow)
     add(11, 1.005);
     add(2, std::nullopt);
 
-    support::somaLinhas(t, "SEQ", 3, "4+", q1::amountFields());
-    support::somaLinhas(t, "SEQ", 10, "11+", q1::amountFields());
-    support::somaLinhas(t, "SEQ", 2, "3+10+", q1::amountFields());
-    support::somaLinhas(t, "SEQ", 99, "3+", q1::amountFields());  // no such row: nothing stored
+    support::sumRows(t, "SEQ", 3, "4+", q1::amountFields());
+    support::sumRows(t, "SEQ", 10, "11+", q1::amountFields());
+    support::sumRows(t, "SEQ", 2, "3+10+", q1::amountFields());
+    support::sumRows(t, "SEQ", 99, "3+", q1::amountFields());  // no such row: nothing stored
 
     ASSERT_TRUE(t.locate(QStringList{"SEQ"}, QVariantList{3}));
     EXPECT_DOUBLE_EQ(t.asDouble("PREV_INICIAL"), 0.3);

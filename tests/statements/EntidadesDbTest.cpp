@@ -156,8 +156,8 @@ TEST(EntidadesDb, ATraceKeepsToTheEntityOfItsStatement)
     };
     for (const auto& c : casos) {
         const int quadro = QString::fromLatin1(c.celula).startsWith(QLatin1String("QUADRO1")) ? 1 : 3;
-        const trace::Rastreio r = trace::rastreia(SharedDatabase::instance().att(), quadro, params(c.entidade),
-                                                  trace::leCelula(QLatin1String(c.celula)));
+        const trace::Rastreio r = trace::traceCell(SharedDatabase::instance().att(), quadro, params(c.entidade),
+                                                   trace::parseCell(QLatin1String(c.celula)));
         std::vector<int> entidades;
         for (const trace::Lancamento& l : r.lancamentos)
             entidades.push_back(l.entidade.value_or(0));

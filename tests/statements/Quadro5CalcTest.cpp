@@ -40,7 +40,7 @@ TEST(AplicacaoMinimaCalc, PercentageOnlyOfABaseThatIsNotZero)
 TEST(AplicacaoMinimaCalc, FourRowsWithTitlesAndNulls)
 {
     const auto linhas =
-        q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0}, {3.0, 2.0, 1.0}, 1000.0, 2000.0);
+        q5::computeApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0}, {3.0, 2.0, 1.0}, 1000.0, 2000.0);
     ASSERT_EQ(linhas.size(), 4u);
     const struct {
         int ordem;
@@ -79,7 +79,7 @@ TEST(AplicacaoMinimaCalc, NoCollectedBaseLeavesEveryPercentageEmpty)
         bool dotacaoPer;
     } cases[] = {{1000.0, true}, {0.0, false}};
     for (const auto& c : cases) {
-        const auto linhas = q5::calculaApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0}, {3.0, 2.0, 1.0},
+        const auto linhas = q5::computeApuracao(500.0, {300.0, 200.0, 100.0}, {30.0, 20.0, 10.0}, {3.0, 2.0, 1.0},
                                                 c.basePrevAtual, 0.0);
         EXPECT_EQ(linhas[0].dotacaoPer.has_value(), c.dotacaoPer);
         for (const LinhaApuracao& l : linhas) {
@@ -97,7 +97,7 @@ TEST(AplicacaoMinimaCalc, NetPercentagesFromRoundedValuesOthersFromTheSums)
     // Sums with a third decimal make the difference visible: 123.4567 of a base of 10.
     // Expenditure row: 123.4567 / 10 * 100 = 1234.567 -> 1234.57 (from the sum).
     // Net row: stored 123.46 / 10 * 100 = 1234.60 (from the rounded net value).
-    const auto linhas = q5::calculaApuracao(123.4567, {123.4567, 123.4567, 123.4567}, {}, {}, 10.0, 10.0);
+    const auto linhas = q5::computeApuracao(123.4567, {123.4567, 123.4567, 123.4567}, {}, {}, 10.0, 10.0);
     EXPECT_DOUBLE_EQ(*linhas[0].dotacaoPer, 1234.57);
     EXPECT_DOUBLE_EQ(*linhas[0].empenhadoPer, 1234.57);
     EXPECT_DOUBLE_EQ(*linhas[0].pagoPer, 1234.57);
@@ -108,7 +108,7 @@ TEST(AplicacaoMinimaCalc, NetPercentagesFromRoundedValuesOthersFromTheSums)
     EXPECT_DOUBLE_EQ(*linhas[3].pagoPer, 1234.60);
     // Deduction rows likewise from their sums: 0.1234 / 10 * 100 = 1.234 -> 1.23,
     // and the net row loses the unrounded 0.1234: round(123.46 - 0.1234) = 123.34.
-    const auto com = q5::calculaApuracao(0.0, {123.4567, 0, 0}, {0.1234, 0, 0}, {}, 10.0, 10.0);
+    const auto com = q5::computeApuracao(0.0, {123.4567, 0, 0}, {0.1234, 0, 0}, {}, 10.0, 10.0);
     EXPECT_DOUBLE_EQ(com[1].empenhado, 0.12);
     EXPECT_DOUBLE_EQ(*com[1].empenhadoPer, 1.23);
     EXPECT_DOUBLE_EQ(com[3].empenhado, 123.34);

@@ -100,7 +100,7 @@ protected:
         params.dataInicio = QDate(2025, 1, 1);
         params.dataFim = kMar31;
         params.divisor = divisor;
-        return rastreia(StatementDatabase::instance().att(), quadro, params, leCelula(QLatin1String(celula)));
+        return traceCell(StatementDatabase::instance().att(), quadro, params, parseCell(QLatin1String(celula)));
     }
 };
 

@@ -60,7 +60,7 @@ TEST(RastreioDialog, ASourceIsTracedInTheSameWindowAndBack)
     EXPECT_EQ(dialog.fontes()->item(0, 0)->text(), QStringLiteral("QUADRO5C:1:EMPENHADO"));
     EXPECT_TRUE(dialog.resumo()->text().contains(QStringLiteral("Confere com o valor impresso: sim")));
 
-    dialog.abreFonte(0);
+    dialog.openSource(0);
     ASSERT_EQ(pedidas.size(), 1u);
     EXPECT_EQ(pedidas.front().texto(), QStringLiteral("QUADRO5C:1:EMPENHADO"));
     EXPECT_EQ(dialog.atual().celula.texto(), QStringLiteral("QUADRO5C:1:EMPENHADO"));
@@ -72,7 +72,7 @@ TEST(RastreioDialog, ASourceIsTracedInTheSameWindowAndBack)
 
     dialog.volta();
     EXPECT_EQ(dialog.atual().celula.texto(), QStringLiteral("QUADRO5C:4:EMPENHADO"));
-    dialog.abreFonte(7);  // no such source
+    dialog.openSource(7);  // no such source
     EXPECT_EQ(pedidas.size(), 1u);
 }
 

@@ -11,12 +11,12 @@ namespace {
 
 TEST(Rastreio, ReadsACellAsTheJsonOutputNamesIt)
 {
-    const Celula c = leCelula(QStringLiteral(" quadro5a:1:Valor1 "));
+    const Celula c = parseCell(QStringLiteral(" quadro5a:1:Valor1 "));
     EXPECT_EQ(c, (Celula{QStringLiteral("QUADRO5A"), 1, QStringLiteral("VALOR1")}));
     EXPECT_EQ(c.texto(), QStringLiteral("QUADRO5A:1:VALOR1"));
-    EXPECT_NO_THROW(confereCelula(5, c));
-    EXPECT_NO_THROW(confereCelula(5, leCelula(QStringLiteral("QUADRO5C:4:PAGO_PER"))));
-    EXPECT_NO_THROW(confereCelula(3, leCelula(QStringLiteral("QUADRO3:12:LIQUIDADO"))));
+    EXPECT_NO_THROW(checkCell(5, c));
+    EXPECT_NO_THROW(checkCell(5, parseCell(QStringLiteral("QUADRO5C:4:PAGO_PER"))));
+    EXPECT_NO_THROW(checkCell(3, parseCell(QStringLiteral("QUADRO3:12:LIQUIDADO"))));
 }
 
 TEST(Rastreio, BadCellsAreOnePortugueseLineOfInvalidInput)
@@ -43,7 +43,7 @@ TEST(Rastreio, BadCellsAreOnePortugueseLineOfInvalidInput)
     };
     for (const auto& c : cases) {
         try {
-            confereCelula(c.quadro, leCelula(QString::fromUtf8(c.celula)));
+            checkCell(c.quadro, parseCell(QString::fromUtf8(c.celula)));
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const Error& e) {
             EXPECT_EQ(e.category(), ErrorCategory::InvalidInput) << c.what;

@@ -291,7 +291,7 @@ Request readRequest(const Options& o)
     }
     if (!o.rastrear.empty()) {
         // The cell is checked before any connection: only its row needs the build.
-        const trace::Celula celula = trace::leCelula(QString::fromStdString(o.rastrear));
+        const trace::Celula celula = trace::parseCell(QString::fromStdString(o.rastrear));
         if (r.quadros.size() != 1)
             throw Error(ErrorCategory::InvalidInput,
                         QStringLiteral("Informe um só quadro em --quadro para rastrear uma célula."));
@@ -301,7 +301,7 @@ Request readRequest(const Options& o)
         if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv")
             && r.formato != QLatin1String("json"))
             throw Error(ErrorCategory::InvalidInput, QStringLiteral("O rastreio sai em texto, csv ou json."));
-        trace::confereCelula(r.quadros.front()->numero, celula);
+        trace::checkCell(r.quadros.front()->numero, celula);
     }
     if (r.formato == QLatin1String("pdf") && toStandardOutput(o))
         throw Error(ErrorCategory::InvalidInput,
@@ -469,14 +469,14 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
 // --rastrear: the entries (or the statement amounts) behind one cell.
 int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
-    const trace::Celula celula = trace::leCelula(QString::fromStdString(o.rastrear));
+    const trace::Celula celula = trace::parseCell(QString::fromStdString(o.rastrear));
     statements::QuadroParams params;
     params.dataInicio = r.inicio;
     params.dataFim = r.fim;
     params.divisor = o.unidade;
     params.entidade = client.entidade;
     progress.step(QStringLiteral("Rastreando %1...").arg(celula.texto()));
-    const trace::Rastreio rastreio = trace::rastreia(att, r.quadros.front()->numero, params, celula);
+    const trace::Rastreio rastreio = trace::traceCell(att, r.quadros.front()->numero, params, celula);
     progress.clear();
     writeResult(o, r, rastreio, QStringLiteral("rastreio-"), progress);
     return Sucesso;

@@ -3,6 +3,7 @@
 #include "statements/StatementRequest.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace velmora::statements {
 
@@ -612,13 +613,62 @@ Template quadro5(const StatementDef& f)
     return t;
 }
 
+namespace {
+
+void boldTitles(report::Report& report)
+{
+    report.setBeforePrint(QStringLiteral("detail"), [](report::HookContext& c) {
+        const bool bold = boldTitle(c.value(QStringLiteral("TITULO")).toString());
+        for (const char* name : {"dbTITULO", "dbPREV_INICIAL", "dbPREV_ATUAL", "dbACUMULADO"})
+            c.element(QLatin1String(name)).font.bold = bold;
+    });
+}
+
+void linkedRevenueTitle(report::Report& report)
+{
+    report.setBeforePrint(QStringLiteral("QUADROHeader"), [](report::HookContext& c) {
+        if (c.value(QStringLiteral("QUADRO")).toInt() == 1)
+            c.element(QStringLiteral("ppLblTitulo")).text = QStringLiteral("RECEITAS VINCULADAS");
+    });
+}
+
+void zebra(report::Report& report)
+{
+    report.setBeforePrint(QStringLiteral("detail"), [](report::HookContext& c) {
+        report::Element& shading = c.element(QStringLiteral("shpZebra"));
+        shading.visible = !shading.visible;
+    });
+}
+
+// What printing knows of each statement of the registry, by its number: the built-in
+// layout, the hook of its rows or groups and the elements that hook fills or changes.
+struct PrintRule {
+    int numero;
+    Template (*make)(const StatementDef&);
+    void (*hook)(report::Report&);
+    std::vector<const char*> hookElements;
+};
+
+const PrintRule* printRule(int numero)
+{
+    static const PrintRule rules[] = {
+        {1, &quadro1, &boldTitles, {"dbTITULO", "dbPREV_INICIAL", "dbPREV_ATUAL", "dbACUMULADO"}},
+        {2, &quadro2, &linkedRevenueTitle, {"ppLblTitulo"}},
+        {3, &quadro3, &zebra, {"shpZebra"}},
+        {5, &quadro5, nullptr, {}},
+    };
+    for (const PrintRule& r : rules)
+        if (r.numero == numero)
+            return &r;
+    return nullptr;
+}
+
+}  // namespace
+
 Template builtIn(const StatementDef& def)
 {
-    using Make = Template (*)(const StatementDef&);
-    static constexpr std::pair<int, Make> kLayouts[] = {{1, &quadro1}, {2, &quadro2}, {3, &quadro3}, {5, &quadro5}};
-    for (const auto& [numero, make] : kLayouts)
-        if (numero == def.numero)
-            return make(def);
+    if (const PrintRule* rule = printRule(def.numero))
+        return rule->make(def);
     throw std::out_of_range("no built-in layout for this statement");
 }
 
@@ -654,29 +704,8 @@ void attachHooks(int quadro, report::Report& report, std::function<int()> grUnid
     report.setBeforeRun([grUnidIndex](report::HookContext& c) {
         c.element(QStringLiteral("ppUnidade")).text = unitLabel(grUnidIndex ? grUnidIndex() : 0);
     });
-    switch (quadro) {
-    case 1:
-        report.setBeforePrint(QStringLiteral("detail"), [](report::HookContext& c) {
-            const bool bold = boldTitle(c.value(QStringLiteral("TITULO")).toString());
-            for (const char* name : {"dbTITULO", "dbPREV_INICIAL", "dbPREV_ATUAL", "dbACUMULADO"})
-                c.element(QLatin1String(name)).font.bold = bold;
-        });
-        break;
-    case 2:
-        report.setBeforePrint(QStringLiteral("QUADROHeader"), [](report::HookContext& c) {
-            if (c.value(QStringLiteral("QUADRO")).toInt() == 1)
-                c.element(QStringLiteral("ppLblTitulo")).text = QStringLiteral("RECEITAS VINCULADAS");
-        });
-        break;
-    case 3:
-        report.setBeforePrint(QStringLiteral("detail"), [](report::HookContext& c) {
-            report::Element& zebra = c.element(QStringLiteral("shpZebra"));
-            zebra.visible = !zebra.visible;
-        });
-        break;
-    default:
-        break;
-    }
+    if (const PrintRule* rule = printRule(quadro); rule && rule->hook)
+        rule->hook(report);
 }
 
 QString layoutForm(int quadro)
@@ -693,20 +722,9 @@ QStringList requiredElements(int quadro)
 {
     QStringList names{QStringLiteral("ppPeriodo"), QStringLiteral("ppUnidade"), QStringLiteral("ppLabelVersao")};
     names += signatureObjects();
-    switch (quadro) {
-    case 1:
-        names << QStringLiteral("dbTITULO") << QStringLiteral("dbPREV_INICIAL") << QStringLiteral("dbPREV_ATUAL")
-              << QStringLiteral("dbACUMULADO");
-        break;
-    case 2:
-        names << QStringLiteral("ppLblTitulo");
-        break;
-    case 3:
-        names << QStringLiteral("shpZebra");
-        break;
-    default:
-        break;
-    }
+    if (const PrintRule* rule = printRule(quadro))
+        for (const char* name : rule->hookElements)
+            names << QLatin1String(name);
     return names;
 }
 

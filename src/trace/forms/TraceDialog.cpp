@@ -35,7 +35,7 @@ QTableWidget* novaTabela(const QStringList& cabecalho, QWidget* parent)
     return t;
 }
 
-void preenche(QTableWidget* t, int linha, const QStringList& celulas, const std::vector<int>& aDireita)
+void fillRow(QTableWidget* t, int linha, const QStringList& celulas, const std::vector<int>& aDireita)
 {
     for (int c = 0; c < int(celulas.size()); ++c) {
         auto* item = new QTableWidgetItem(celulas.at(c));
@@ -47,8 +47,8 @@ void preenche(QTableWidget* t, int linha, const QStringList& celulas, const std:
 
 }  // namespace
 
-Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
-                                const Celula& celula)
+Rastreio traceInBackground(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
+                           const Celula& celula)
 {
     std::optional<Rastreio> resultado;
     std::exception_ptr falha;
@@ -56,7 +56,7 @@ Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, co
     std::thread trabalho([&] {
         try {
             fb::Attachment att = fb::Attachment::attach(conexao);
-            resultado = rastreia(att, quadro, params, celula);
+            resultado = traceCell(att, quadro, params, celula);
         } catch (...) {
             falha = std::current_exception();
         }
@@ -103,13 +103,13 @@ RastreioDialog::RastreioDialog(Rastreio rastreio, std::function<Rastreio(const C
     layout->addWidget(botoes);
     connect(voltar_, &QPushButton::clicked, this, &RastreioDialog::volta);
     connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(fontes_, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { abreFonte(linha); });
+    connect(fontes_, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { openSource(linha); });
     auto* atras = new QShortcut(QKeySequence(Qt::Key_Backspace), this);
     connect(atras, &QShortcut::activated, this, &RastreioDialog::volta);
-    mostra();
+    showTrace();
 }
 
-void RastreioDialog::abreFonte(int linha)
+void RastreioDialog::openSource(int linha)
 {
     if (linha < 0 || linha >= int(atual().fontes.size()) || !rastrear_)
         return;
@@ -124,7 +124,7 @@ void RastreioDialog::abreFonte(int linha)
         ui::ExibeMensagem(e.message(), ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
         return;
     }
-    mostra();
+    showTrace();
 }
 
 void RastreioDialog::volta()
@@ -132,10 +132,10 @@ void RastreioDialog::volta()
     if (historico_.size() < 2)
         return;
     historico_.pop_back();
-    mostra();
+    showTrace();
 }
 
-void RastreioDialog::mostra()
+void RastreioDialog::showTrace()
 {
     const Rastreio& r = atual();
     titulo_->setText(QStringLiteral("<b>%1</b> (QUADRO %2, valores em R$ %3)<br>%4<br>Valor impresso: <b>%5</b>")
@@ -148,11 +148,11 @@ void RastreioDialog::mostra()
     lancamentos_->setRowCount(int(r.lancamentos.size()));
     for (int i = 0; i < int(r.lancamentos.size()); ++i) {
         const Lancamento& l = r.lancamentos[size_t(i)];
-        preenche(lancamentos_, i,
-                 {l.data.toString(QStringLiteral("dd/MM/yyyy")), l.numeroMostrado(), l.conta, l.receita, l.funcao,
-                  l.subfuncao, l.catec, l.fonte, l.vinculo, valorBr(l.debito), valorBr(l.credito),
-                  l.entidade ? QString::number(*l.entidade) : QString(), l.etapa, valorBr(l.valor)},
-                 {1, 9, 10, 11, 13});
+        fillRow(lancamentos_, i,
+                {l.data.toString(QStringLiteral("dd/MM/yyyy")), l.numeroMostrado(), l.conta, l.receita, l.funcao,
+                 l.subfuncao, l.catec, l.fonte, l.vinculo, valorBr(l.debito), valorBr(l.credito),
+                 l.entidade ? QString::number(*l.entidade) : QString(), l.etapa, valorBr(l.valor)},
+                {1, 9, 10, 11, 13});
     }
     // Columns no entry fills (the expenditure codes of a revenue, the entity of a database
     // of one entity) are hidden.
@@ -168,7 +168,7 @@ void RastreioDialog::mostra()
     fontes_->setRowCount(int(r.fontes.size()));
     for (int i = 0; i < int(r.fontes.size()); ++i) {
         const Fonte& f = r.fontes[size_t(i)];
-        preenche(fontes_, i, {f.celula.texto(), valorBr(f.valor), f.descricao}, {1});
+        fillRow(fontes_, i, {f.celula.texto(), valorBr(f.valor), f.descricao}, {1});
     }
     fontes_->resizeColumnsToContents();
 

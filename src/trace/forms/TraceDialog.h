@@ -20,10 +20,10 @@ struct ConnectParams;
 
 namespace velmora::trace {
 
-// rastreia() on a worker thread with an attachment of its own, while the windows keep
+// traceCell() on a worker thread with an attachment of its own, while the windows keep
 // painting (user input is held until it ends); what it throws is thrown here.
-Rastreio rastreiaEmSegundoPlano(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
-                                const Celula& celula);
+Rastreio traceInBackground(const fb::ConnectParams& conexao, int quadro, const statements::QuadroParams& params,
+                           const Celula& celula);
 
 class RastreioDialog : public QDialog {
     Q_OBJECT
@@ -37,12 +37,12 @@ public:
     QLabel* resumo() const { return resumo_; }
 
     // Traces the source in row `linha` of the sources list, as a double click does.
-    void abreFonte(int linha);
+    void openSource(int linha);
     // Back to the amount traced before.
     void volta();
 
 private:
-    void mostra();
+    void showTrace();
 
     std::function<Rastreio(const Celula&)> rastrear_;
     std::vector<Rastreio> historico_;

@@ -281,11 +281,11 @@ void traceDoubleClicks(const VariantDatabase& db, Outputs& out)
                 continue;
             const trace::Celula celula{cell->table, cell->row + 1, cell->field};
             try {
-                trace::confereCelula(quadro, celula);
+                trace::checkCell(quadro, celula);
             } catch (const Error&) {
                 continue;  // a code or a name
             }
-            const trace::Rastreio r = trace::rastreia(module.connection(), quadro, module.quadroParams(), celula);
+            const trace::Rastreio r = trace::traceCell(module.connection(), quadro, module.quadroParams(), celula);
             EXPECT_TRUE(r.confere) << celula.texto().toStdString();
             traced += (celula.texto() + QLatin1Char(' ') + text->text + QLatin1Char(' ')
                        + trace::valorBr(r.valorCalculado) + QLatin1Char('\n'))
@@ -339,7 +339,7 @@ Outputs outputsOf(const VariantDatabase& db)
             params.dataFim = kFimMarco;
             params.entidade = db.entidade();
             trace::Rastreio r =
-                trace::rastreia(att, QByteArray(quadro).toInt(), params, trace::leCelula(QString::fromLatin1(cell)));
+                trace::traceCell(att, QByteArray(quadro).toInt(), params, trace::parseCell(QString::fromLatin1(cell)));
             EXPECT_TRUE(r.confere) << cell;
             for (trace::Lancamento& l : r.lancamentos)
                 l.entidade.reset();  // what a shared database adds: its entity number
