@@ -4,6 +4,7 @@
 #include "PrintFixture.h"
 
 #include "statements/JournalCheck.h"
+#include "statements/StatementBuild.h"
 #include "statements/print/QuadroReport.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,39 @@ TEST_F(ReportModules, BuildThenPrintStepsRunInOrder)
                     EXPECT_EQ(options.author, kEntidade);
                 });
             EXPECT_EQ(steps, c.steps);
+        }
+    }
+}
+
+TEST_F(ReportModules, AdoptedTablesPrintAsTheModulesOwnBuild)
+{
+    // The command line builds every statement once and hands the tables over: the pages
+    // are those of a module that built them itself, and nothing is built again.
+    for (int quadro : {1, 5}) {
+        SCOPED_TRACE(quadro);
+        const StatementRequest request = requestUpTo(kFimMarco, {}, MoneyUnit::Mil);
+        Captured own;
+        QuadroReport builder(statementDef(quadro), params());
+        ASSERT_TRUE(buildAndPrint(builder, request, own.device()));
+
+        QuadroParams inputs = quadroParamsFor(request);
+        StatementTables tables(statementDef(quadro));
+        inputs = buildStatement(PrintDatabase::instance().att(), statementDef(quadro), inputs, tables);
+        Captured adopted;
+        QuadroReport printer(statementDef(quadro), params());
+        printer.adopt(request, std::move(tables), inputs);
+        printer.print(request, adopted.device());
+
+        EXPECT_EQ(printer.quadroParams().divisor, 1000);
+        EXPECT_EQ(printer.rows().recordCount(), builder.rows().recordCount());
+        ASSERT_EQ(adopted.last().pageCount(), own.last().pageCount());
+        for (int i = 0; i < own.last().pageCount(); ++i) {
+            QStringList a, b;
+            for (const report::Primitive* t : own.last().pages[i].texts())
+                a << t->text;
+            for (const report::Primitive* t : adopted.last().pages[i].texts())
+                b << t->text;
+            EXPECT_EQ(b, a) << "page " << i;
         }
     }
 }
