@@ -114,7 +114,7 @@ int runQuadro3(int rowsWanted, const QString& path, bool streamed)
     report.setRows(rows.get());
     report.setDataSource(print::kCliente, &cliente);
     report.setDataSource(print::kLogotipo, &logo);
-    print::attachHooks(3, report, [] { return 0; });
+    print::attachHooks(3, report, [] { return MoneyUnit::Real; });
     const report::PdfOptions options{.title = statements::statementDef(3).titulo,
                                      .author = QStringLiteral("Santa Velmora")};
     QElapsedTimer timer;

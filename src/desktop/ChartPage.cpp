@@ -11,12 +11,12 @@ namespace velmora::desktop {
 
 using namespace velmora::statements;
 
-void ChartPage::request(bool wanted, int periodKind, const QString& mesRef, int exercicio)
+void ChartPage::request(bool wanted, int periodKind, const QString& referencePeriod, int exercicio)
 {
     const std::lock_guard lock(mutex_);
-    wanted_ = wanted && !mesRef.isEmpty();
+    wanted_ = wanted && !referencePeriod.isEmpty();
     kind_ = periodKind;
-    ate_ = int(referencePeriodItems(periodKind).indexOf(mesRef)) + 1;
+    ate_ = int(referencePeriodItems(periodKind).indexOf(referencePeriod)) + 1;
     exercicio_ = exercicio;
     page_.reset();
 }

@@ -19,9 +19,9 @@ class ChartPage {
 public:
     // Before each print (user-interface thread): whether the page is wanted, and for
     // which periods; forgets the page of the previous print.
-    void request(bool wanted, int periodKind, const QString& mesRef, int exercicio);
+    void request(bool wanted, int periodKind, const QString& referencePeriod, int exercicio);
 
-    // The report module's extraPages step. Runs where the module prints (its worker
+    // The report module's addPages step. Runs where the module prints (its worker
     // thread, or the user-interface thread for the publication); the chart itself is
     // drawn on the user-interface thread.
     void addTo(statements::QuadroReport& module, report::PagedDocument& doc);

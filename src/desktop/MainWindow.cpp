@@ -303,7 +303,7 @@ RequestContext MainWindow::requestContext()
         publication::aplicaAssinaturasGuardadas(modulo, origem);
     };
     c.publish = publish;
-    c.periodoLembrado = periodoLembrado_;
+    c.rememberedPeriod = rememberedPeriod_;
     c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
         if (const auto assinador = escolheAssinador(parent))
             assinador->assinaArquivo(arquivo, dadosAssinatura(periodo));
@@ -401,7 +401,7 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     contexto.autoria = autoria();
     contexto.finishPdf = [this](const QByteArray& pdf, const statements::PublicationRequest& p, QWidget* parent) {
         const auto assinador = escolheAssinador(parent);
-        return assinador ? assinador->assina(pdf, dadosAssinatura(p.PERIODO)) : pdf;
+        return assinador ? assinador->assina(pdf, dadosAssinatura(p.periodo)) : pdf;
     };
     contexto.loginSenha = tdm_.sessao().loginSenha();
     contexto.chave = config::chaveSenha().toLatin1();

@@ -92,8 +92,8 @@ private:
     QPointer<QMdiSubWindow> menuWindow_;
     bool shown_ = false;
     // The period printed last: each request form of the run starts with it.
-    std::shared_ptr<RequestContext::PeriodoLembrado> periodoLembrado_ =
-        std::make_shared<RequestContext::PeriodoLembrado>();
+    std::shared_ptr<RequestContext::RememberedPeriod> rememberedPeriod_ =
+        std::make_shared<RequestContext::RememberedPeriod>();
 };
 
 }  // namespace velmora::desktop

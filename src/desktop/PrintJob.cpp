@@ -32,9 +32,33 @@ struct BuildCancelled {};
 
 }  // namespace
 
-PrintJob::PrintJob(const StatementDef& def, fb::ConnectParams params, const std::function<void(QuadroReport&)>& setup,
-                   QObject* parent)
-    : QObject(parent), def_(&def)
+// The module's steps on the worker thread: the form's own, and the layout choice and
+// notice carried over to the user-interface thread.
+class PrintJob::Steps : public PrintSteps {
+public:
+    explicit Steps(PrintJob& job) : job_(job) {}
+
+    std::size_t chooseLayout(const std::vector<layouts::LayoutRow>& rows) override
+    {
+        std::optional<std::size_t> chosen;
+        job_.callGui([&] { chosen = job_.client_->askLayout(rows); });
+        if (!chosen)
+            throw BuildCancelled{};
+        return *chosen;
+    }
+    void notice(const QString& line) override
+    {
+        job_.postGui([&job = job_, line] { job.client_->showNotice(line); });
+    }
+    void applySignatures(QuadroReport& module) override { job_.client_->applySignatures(module); }
+    void addPages(QuadroReport& module, report::PagedDocument& doc) override { job_.client_->addPages(module, doc); }
+
+private:
+    PrintJob& job_;
+};
+
+PrintJob::PrintJob(const StatementDef& def, fb::ConnectParams params, Client& client, QObject* parent)
+    : QObject(parent), def_(&def), client_(&client), steps_(std::make_unique<Steps>(*this))
 {
     thread_.setObjectName(QStringLiteral("velmora-quadro%1").arg(def.numero));
     worker_ = new QObject;
@@ -45,10 +69,10 @@ PrintJob::PrintJob(const StatementDef& def, fb::ConnectParams params, const std:
     // when the next statement starts; it is repeated until the build has ended.
     cancelAgain_.setInterval(200);
     connect(&cancelAgain_, &QTimer::timeout, this, &PrintJob::signalCancel);
-    runOnWorker([this, &def, &params, &setup] {
+    runOnWorker([this, &def, &params] {
         report_ = std::make_unique<QuadroReport>(def, std::move(params));
-        if (setup)
-            setup(*report_);
+        report_->setSteps(steps_.get());
+        client_->prepare(*report_);
     });
 }
 
@@ -121,6 +145,15 @@ void PrintJob::signalCancel()
         cancelAgain_.stop();
 }
 
+void PrintJob::setBuilding(bool building)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        building_ = building;
+    }
+    postGui([this, building] { building ? client_->buildStarted() : client_->buildFinished(); });
+}
+
 void PrintJob::run(const StatementRequest& request)
 {
     running_ = true;
@@ -133,63 +166,28 @@ void PrintJob::run(const StatementRequest& request)
             const std::lock_guard lock(mutex_);
             attachment_ = attachment;
         }
-        report.showWait = [this] {
-            {
-                const std::lock_guard lock(mutex_);
-                building_ = true;
+        if (report.build(request, {[this] { setBuilding(true); }, [this] { setBuilding(false); }})) {
+            report.print(request, [this, &report](const report::PagedDocument& doc, const report::PdfOptions& options) {
+                if (cancelRequested_)
+                    throw BuildCancelled{};
+                callGui([&] {
+                    struct Clear {
+                        QuadroReport*& shown;
+                        ~Clear() { shown = nullptr; }
+                    } clear{previewing_};
+                    previewing_ = &report;
+                    client_->showPreview(doc, options);
+                });
+            });
+            if (!request.referencePeriod.isEmpty()) {
+                const PublicationRequest publication = publicationRequest(*def_, request);
+                callGui([&] { client_->publish(report, publication); });
             }
-            postGui([this] {
-                if (onBuildStarted)
-                    onBuildStarted();
-            });
-        };
-        report.closeWait = [this] {
-            {
-                const std::lock_guard lock(mutex_);
-                building_ = false;
-            }
-            postGui([this] {
-                if (onBuildFinished)
-                    onBuildFinished();
-            });
-        };
-        report.device = [this, &report](const report::PagedDocument& doc, const report::PdfOptions& options) {
-            if (cancelRequested_)
-                throw BuildCancelled{};
-            callGui([&] {
-                struct Clear {
-                    QuadroReport*& shown;
-                    ~Clear() { shown = nullptr; }
-                } clear{previewing_};
-                previewing_ = &report;
-                if (onPreview)
-                    onPreview(doc, options);
-            });
-        };
-        report.chooseLayout = [this](const std::vector<layouts::LayoutRow>& rows) {
-            std::optional<std::size_t> chosen = layouts::newestLayout(rows);
-            callGui([&] {
-                if (onChooseLayout)
-                    chosen = onChooseLayout(rows);
-            });
-            if (!chosen)
-                throw BuildCancelled{};
-            return *chosen;
-        };
-        report.notice = [this](const QString& line) {
-            postGui([this, line] {
-                if (onNotice)
-                    onNotice(line);
-            });
-        };
-        report.publish = [this](QuadroReport& module, const PublicationRequest& publication) {
-            callGui([&] {
-                if (onPublish)
-                    onPublish(module, publication);
-            });
-        };
-        result.outcome = report.print(request) ? Outcome::Printed : Outcome::Refused;
-        result.refusalMessage = report.refusalMessage();
+            result.outcome = Outcome::Printed;
+        } else {
+            result.outcome = Outcome::Refused;
+            result.refusalMessage = report.refusalMessage();
+        }
     } catch (const BuildCancelled&) {
         result.outcome = Outcome::Cancelled;
     } catch (...) {
@@ -211,8 +209,7 @@ void PrintJob::run(const StatementRequest& request)
         cancelAgain_.stop();
         busy_ = false;
         ++prints_;
-        if (onDone)
-            onDone(result);
+        client_->printDone(result);
     });
 }
 

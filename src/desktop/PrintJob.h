@@ -3,13 +3,11 @@
 // Firebird attachment included, is created, used and destroyed on the job's own
 // worker thread, so the window keeps painting while the statement is built; the
 // steps that need the screen (wait form, preview, period check and publication) are
-// handed back to the user-interface thread through the callbacks below, in the
-// module's own order.
+// handed back to the user-interface thread through the job's Client, in the module's
+// own order.
 //
-//   PrintJob job(statementDef(5), params);
-//   job.onPreview = [](const report::PagedDocument& d, const report::PdfOptions& o) { ...modal... };
-//   job.onDone = [](const PrintJob::Result& r) { ... };
-//   job.start(request);          // returns at once
+//   PrintJob job(statementDef(5), params, client);   // client: a PrintJob::Client
+//   job.start(request);          // returns at once; the client hears of the rest
 //   job.cancel();                // while the wait form shows: stops the running query
 
 #include "platform/firebird/Firebird.h"
@@ -46,31 +44,38 @@ public:
         std::exception_ptr error;
     };
 
-    // `setup` runs once on the worker thread after the module is made (footer label,
-    // header scope, signature hook).
-    PrintJob(const statements::StatementDef& def, fb::ConnectParams params,
-             const std::function<void(statements::QuadroReport&)>& setup = {}, QObject* parent = nullptr);
+    // The form around the job. prepare, applySignatures and addPages run on the worker
+    // thread, with the module; the others on the user-interface thread.
+    class Client {
+    public:
+        virtual ~Client() = default;
+        // Once, after the module is made (footer label, header scope).
+        virtual void prepare(statements::QuadroReport& module) = 0;
+        // The stored signatures (statements::PrintSteps::applySignatures).
+        virtual void applySignatures(statements::QuadroReport& module) = 0;
+        // Pages after the statement's own (statements::PrintSteps::addPages).
+        virtual void addPages(statements::QuadroReport& module, report::PagedDocument& doc) = 0;
+        virtual void buildStarted() = 0;   // the wait form
+        virtual void buildFinished() = 0;  // also after a failure or a cancel
+        // The modal preview; the job waits until it returns.
+        virtual void showPreview(const report::PagedDocument& doc, const report::PdfOptions& options) = 0;
+        // The period check and publication, after the preview, when a period was chosen.
+        // The module's thread waits meanwhile, so the module may print again (printRun,
+        // the publication's PDF); its attachment is the worker's and is not used here.
+        virtual void publish(statements::QuadroReport& module, const statements::PublicationRequest& publication) = 0;
+        virtual void printDone(const Result& result) = 0;
+        // Which of several default layouts to print with; no answer cancels the print.
+        virtual std::optional<std::size_t> askLayout(const std::vector<layouts::LayoutRow>& rows) = 0;
+        // The module's one-line notice (another program's default layout was not used).
+        virtual void showNotice(const QString& line) = 0;
+    };
+
+    PrintJob(const statements::StatementDef& def, fb::ConnectParams params, Client& client, QObject* parent = nullptr);
     ~PrintJob() override;
 
     const statements::StatementDef& def() const { return *def_; }
     bool busy() const { return busy_; }
     int prints() const { return prints_; }
-
-    // Called on the user-interface thread.
-    std::function<void()> onBuildStarted;   // the wait form
-    std::function<void()> onBuildFinished;  // also after a failure or a cancel
-    // The modal preview; the job waits until it returns.
-    std::function<void(const report::PagedDocument&, const report::PdfOptions&)> onPreview;
-    // The period check and publication, after the preview, when a period was chosen.
-    // The module's thread waits meanwhile, so the module may print again (printRun,
-    // the publication's PDF); its attachment is the worker's and is not used here.
-    std::function<void(statements::QuadroReport&, const statements::PublicationRequest&)> onPublish;
-    std::function<void(const Result&)> onDone;
-    // Which of several default layouts to print with; unset: the newest. No answer
-    // cancels the print.
-    std::function<std::optional<std::size_t>(const std::vector<layouts::LayoutRow>&)> onChooseLayout;
-    // The module's one-line notice (another program's default layout was not used).
-    std::function<void(const QString&)> onNotice;
 
     // Starts a print; ignored while one runs. Returns whether it started.
     bool start(const statements::StatementRequest& request);
@@ -87,15 +92,19 @@ public:
     void withReport(const std::function<void(statements::QuadroReport&)>& fn);
 
 private:
+    class Steps;
     void run(const statements::StatementRequest& request);
     void callGui(const std::function<void()>& fn);
     void postGui(std::function<void()> fn);
     void runOnWorker(const std::function<void()>& fn);
     void signalCancel();
+    void setBuilding(bool building);
 
     const statements::StatementDef* def_;
+    Client* client_;
     QThread thread_;
     QObject* worker_ = nullptr;                         // lives on thread_
+    std::unique_ptr<Steps> steps_;                      // used on thread_ only
     std::unique_ptr<statements::QuadroReport> report_;  // touched on thread_ only
 
     std::mutex mutex_;

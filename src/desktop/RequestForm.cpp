@@ -46,7 +46,7 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     : QDialog(parent), def_(&def), context_(std::move(context)), titulo_(new QLabel(this)),
       trimestre_(new QRadioButton(QStringLiteral("Trimestre"), this)),
       quadrimestre_(new QRadioButton(QStringLiteral("Quadrimestre"), this)), periodo_(new QButtonGroup(this)),
-      panelPeriodo_(new QLabel(QStringLiteral("Trimestre de Referência"), this)), cbMesRef_(new QComboBox(this)),
+      panelPeriodo_(new QLabel(QStringLiteral("Trimestre de Referência"), this)), referencePeriod_(new QComboBox(this)),
       dataIni_(new DateField(this)), dataFim_(new DateField(this)), unid_(new QButtonGroup(this)),
       imprimir_(new QPushButton(QStringLiteral("&Imprimir"), this)),
       sair_(new QPushButton(QStringLiteral("Sair"), this))
@@ -81,12 +81,12 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     panelPeriodo_->setObjectName(QStringLiteral("PanelPeriodo"));
     panelPeriodo_->setAlignment(Qt::AlignCenter);
     panelPeriodo_->setFrameShape(QFrame::StyledPanel);
-    cbMesRef_->setObjectName(QStringLiteral("cbMesRef"));
-    cbMesRef_->setEditable(false);
-    cbMesRef_->setMinimumContentsLength(40);
-    cbMesRef_->addItems(referencePeriodItems(Trimestre));
-    cbMesRef_->setCurrentIndex(-1);
-    connect(cbMesRef_, &QComboBox::activated, this, &RequestForm::referenceChosen);
+    referencePeriod_->setObjectName(QStringLiteral("cbMesRef"));
+    referencePeriod_->setEditable(false);
+    referencePeriod_->setMinimumContentsLength(40);
+    referencePeriod_->addItems(referencePeriodItems(Trimestre));
+    referencePeriod_->setCurrentIndex(-1);
+    connect(referencePeriod_, &QComboBox::activated, this, &RequestForm::referenceChosen);
 
     // Dates
     auto* porPeriodo = new QGroupBox(QStringLiteral("Por Período"), this);
@@ -117,24 +117,24 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     sair_->setObjectName(QStringLiteral("btncancel"));
     sair_->setAutoDefault(false);
     sair_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(imprimir_, &QPushButton::clicked, this, &RequestForm::imprime);
+    connect(imprimir_, &QPushButton::clicked, this, &RequestForm::printStatement);
     connect(sair_, &QPushButton::clicked, this, &RequestForm::reject);
 
     layouts_ = new QPushButton(QStringLiteral("&Layouts"), this);
     layouts_->setObjectName(QStringLiteral("BtnLayouts"));
     layouts_->setAutoDefault(false);
     layouts_->setToolTip(QStringLiteral("Gerenciador de relatórios: layouts guardados deste quadro"));
-    connect(layouts_, &QPushButton::clicked, this, &RequestForm::abreGerenciadorLayout);
+    connect(layouts_, &QPushButton::clicked, this, &RequestForm::openLayoutManager);
 
     auto* botoes = new QHBoxLayout;
     botoes->addWidget(layouts_);
-    if (def.numero == 5) {
+    if (def.chartPage) {
         grafico_ = new QPushButton(QStringLiteral("&Gráfico"), this);
         grafico_->setObjectName(QStringLiteral("BtnGrafico"));
         grafico_->setAutoDefault(false);
         grafico_->setToolTip(
             QStringLiteral("Aplicação em saúde por período até o de referência, contra o mínimo de 15 %"));
-        connect(grafico_, &QPushButton::clicked, this, &RequestForm::abreGrafico);
+        connect(grafico_, &QPushButton::clicked, this, &RequestForm::openChart);
         botoes->addWidget(grafico_);
     }
     botoes->addStretch();
@@ -164,7 +164,7 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     }
     corpo->addWidget(radioPeriodo);
     corpo->addWidget(panelPeriodo_);
-    corpo->addWidget(cbMesRef_);
+    corpo->addWidget(referencePeriod_);
     corpo->addWidget(porPeriodo);
     corpo->addWidget(grUnid);
     if (def_->chartPage) {
@@ -173,8 +173,8 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
         grafico15_->setObjectName(QStringLiteral("chkGrafico15"));
         grafico15_->setToolTip(QStringLiteral("Uma página a mais, depois do quadro, com o percentual aplicado em saúde "
                                               "em cada período até o escolhido"));
-        auto syncGrafico = [this] { grafico15_->setEnabled(cbMesRef_->currentIndex() >= 0); };
-        connect(cbMesRef_, &QComboBox::currentIndexChanged, this, syncGrafico);
+        auto syncGrafico = [this] { grafico15_->setEnabled(referencePeriod_->currentIndex() >= 0); };
+        connect(referencePeriod_, &QComboBox::currentIndexChanged, this, syncGrafico);
         syncGrafico();
         corpo->addWidget(grafico15_);
     }
@@ -194,23 +194,23 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
 
 RequestForm::~RequestForm()
 {
-    if (job_)
-        job_->onDone = nullptr;
+    // The job's worker uses this form's steps until the job has ended.
+    job_.reset();
 }
 
-QRadioButton* RequestForm::unidade(int index) const
+QRadioButton* RequestForm::unitButton(int index) const
 {
     return qobject_cast<QRadioButton*>(unid_->button(index));
 }
 
-int RequestForm::entidadeEscolhida() const
+int RequestForm::chosenEntity() const
 {
     return entidade_ && entidade_->currentIndex() >= 0 ? entidade_->currentData().toInt() : -1;
 }
 
 bool RequestForm::checkEntity()
 {
-    if (!entidade_ || entidadeEscolhida() >= 0)
+    if (!entidade_ || chosenEntity() >= 0)
         return true;
     ui::ExibeMensagem(
         context_.db >= 0
@@ -222,20 +222,20 @@ bool RequestForm::checkEntity()
     return false;
 }
 
-int RequestForm::PeriodoSelc() const
+int RequestForm::periodKind() const
 {
     return periodo_->checkedId();
 }
 
-void RequestForm::setPeriodoSelc(int kind)
+void RequestForm::setPeriodKind(int kind)
 {
     if (QAbstractButton* b = periodo_->button(kind))
         b->setChecked(true);
 }
 
-int RequestForm::grUnidIndex() const
+MoneyUnit RequestForm::unit() const
 {
-    return unid_->checkedId();
+    return unid_->checkedId() == 1 ? MoneyUnit::Mil : MoneyUnit::Real;
 }
 
 void RequestForm::showEvent(QShowEvent* event)
@@ -245,72 +245,30 @@ void RequestForm::showEvent(QShowEvent* event)
         prepared_ = true;
         if (const QScreen* tela = screen())
             move(tela->availableGeometry().center() - rect().center());
-        prepare();
+        prepareForm();
     }
 }
 
-void RequestForm::prepare()
+void RequestForm::prepareForm()
 {
     exercicio_ = context_.refreshExercicio ? context_.refreshExercicio() : QDate::currentDate().year();
     // The period printed last, with this year's dates once the year is known.
-    if (const auto& lembrado = context_.periodoLembrado; lembrado && lembrado->kind >= 0) {
-        setPeriodoSelc(lembrado->kind);
-        if (lembrado->item >= 0 && lembrado->item < cbMesRef_->count()) {
-            cbMesRef_->setCurrentIndex(lembrado->item);
-            referenceChosen(lembrado->item);
+    if (const auto& remembered = context_.rememberedPeriod; remembered && remembered->kind >= 0) {
+        setPeriodKind(remembered->kind);
+        if (remembered->item >= 0 && remembered->item < referencePeriod_->count()) {
+            referencePeriod_->setCurrentIndex(remembered->item);
+            referenceChosen(remembered->item);
         } else {
-            dataIni_->setText(lembrado->inicio);
-            dataFim_->setText(lembrado->fim);
+            dataIni_->setDate(remembered->start);
+            dataFim_->setDate(remembered->end);
         }
-    } else if (lembrado) {
+    } else if (remembered) {
         // The run's first form: the year's first period, never an empty one.
-        cbMesRef_->setCurrentIndex(0);
+        referencePeriod_->setCurrentIndex(0);
         referenceChosen(0);
     }
     job_.reset();
-    const QString sufixo = context_.sufixoPlanilha;
-    const int db = context_.db;
-    const auto signatures = context_.applySignatures;
-    job_ = std::make_unique<PrintJob>(
-        *def_, context_.connectParams, [sufixo, db, signatures, chart = chartPage_](QuadroReport& module) {
-            module.versionLabel().text += sufixo;
-            module.db = db;
-            module.applySignatures = signatures;
-            module.extraPages = [chart](QuadroReport& m, report::PagedDocument& d) { chart->addTo(m, d); };
-        });
-    job_->onBuildStarted = [this] {
-        if (!wait_) {
-            wait_ = new ui::WaitForm(this);
-            connect(wait_, &ui::WaitForm::cancelRequested, this, [this] {
-                if (job_)
-                    job_->cancel();
-            });
-        }
-        wait_->show();
-        wait_->raise();
-    };
-    job_->onBuildFinished = [this] {
-        if (wait_)
-            wait_->hide();
-    };
-    job_->onPreview = [this](const report::PagedDocument& doc, const report::PdfOptions& options) {
-        if (wait_)
-            wait_->hide();
-        showPreview(doc, options);
-    };
-    job_->onPublish = [this](QuadroReport& module, const PublicationRequest& publication) {
-        afterPreview(module, publication);
-    };
-    job_->onDone = [this](const PrintJob::Result& result) { jobDone(result); };
-    job_->onNotice = [this](const QString& line) {
-        aviso_->setText(line);
-        aviso_->show();
-    };
-    job_->onChooseLayout = [this](const std::vector<layouts::LayoutRow>& rows) {
-        if (wait_)
-            wait_->hide();
-        return layouts::LayoutChooserDialog::choose(rows, this);
-    };
+    job_ = std::make_unique<PrintJob>(*def_, context_.connectParams, static_cast<PrintJob::Client&>(*this));
     importDroppedLayout();
 }
 
@@ -326,7 +284,7 @@ fb::Attachment& RequestForm::layoutConnection()
 layouts::LayoutStore RequestForm::layoutStore()
 {
     return layouts::LayoutStore(layoutConnection(), {print::layoutForm(def_->numero), print::kLayoutComponent,
-                                                     entidade_ ? entidadeEscolhida() : context_.db});
+                                                     entidade_ ? chosenEntity() : context_.db});
 }
 
 void RequestForm::importDroppedLayout()
@@ -354,7 +312,7 @@ void RequestForm::reportFailure(std::exception_ptr error)
         std::rethrow_exception(error);
 }
 
-void RequestForm::abreGerenciadorLayout()
+void RequestForm::openLayoutManager()
 {
     if (!job_ || job_->busy())
         return;
@@ -397,26 +355,26 @@ void RequestForm::abreGerenciadorLayout()
     }
 }
 
-void RequestForm::abreGrafico()
+void RequestForm::openChart()
 {
     if ((job_ && job_->busy()) || !checkEntity())
         return;
-    const int item = cbMesRef_->currentIndex();
+    const int item = referencePeriod_->currentIndex();
     if (item < 0) {
         ui::ExibeMensagem(QStringLiteral("Escolha o período de referência: o gráfico vai do primeiro período do ano "
                                          "até ele."),
                           ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
-        cbMesRef_->setFocus();
+        referencePeriod_->setFocus();
         return;
     }
     chart::PedidoGrafico pedido;
-    pedido.kind = PeriodoSelc();
+    pedido.kind = periodKind();
     pedido.ate = item + 1;
     pedido.exercicio = exercicio_;
-    pedido.divisor = grUnidIndex() == 0 ? 1 : 1000;
+    pedido.divisor = divisorOf(unit());
     pedido.cliente = context_.cliente;
     if (entidade_) {
-        pedido.entidade = Entidade{true, entidadeEscolhida()};
+        pedido.entidade = Entidade{true, chosenEntity()};
         pedido.cliente = context_.entidades[static_cast<size_t>(entidade_->currentIndex())].nome;
     }
     try {
@@ -428,9 +386,9 @@ void RequestForm::abreGrafico()
 
 void RequestForm::periodKindChanged(int kind)
 {
-    cbMesRef_->clear();
-    cbMesRef_->addItems(referencePeriodItems(kind));
-    cbMesRef_->setCurrentIndex(-1);
+    referencePeriod_->clear();
+    referencePeriod_->addItems(referencePeriodItems(kind));
+    referencePeriod_->setCurrentIndex(-1);
     panelPeriodo_->setText(kind == Quadrimestre ? QStringLiteral("Quadrimestre de Referência")
                                                 : QStringLiteral("Trimestre de Referência"));
 }
@@ -439,14 +397,14 @@ void RequestForm::referenceChosen(int index)
 {
     if (index < 0)
         return;
-    const auto dates = datesForItem(PeriodoSelc(), cbMesRef_->itemText(index), exercicio_);
+    const auto dates = datesForItem(periodKind(), referencePeriod_->itemText(index), exercicio_);
     if (!dates)
         return;
     dataIni_->setText(dates->startText);
     dataFim_->setText(dates->endText);
 }
 
-void RequestForm::imprime()
+void RequestForm::printStatement()
 {
     if (job_ && job_->busy())
         return;
@@ -476,7 +434,7 @@ void RequestForm::imprime()
     if (!job_)
         throw Error(ErrorCategory::Internal, QStringLiteral("Data Module do quadro não instanciado!"));
     if (entidade_) {
-        const int db = entidadeEscolhida();
+        const int db = chosenEntity();
         job_->withReport([db](QuadroReport& module) {
             module.db = db;
             module.baseCompartilhada = true;
@@ -484,43 +442,92 @@ void RequestForm::imprime()
     }
 
     StatementRequest request;
-    request.statementNumber = def_->numero;
-    request.dataIniText = dataIni_->text();
-    request.dataFimText = dataFim_->text();
-    request.dataIniDate = dataIni_->date();
-    request.dataFimDate = dataFim_->date();
-    request.imprimir = true;
-    request.MesRef = cbMesRef_->currentIndex() >= 0 ? cbMesRef_->currentText() : QString();
-    request.PeriodoSelc = PeriodoSelc();
-    request.grUnidIndex = grUnidIndex();
+    request.start = dataIni_->date();
+    request.end = dataFim_->date();
+    request.unit = unit();
+    request.referencePeriod = referencePeriod_->currentIndex() >= 0 ? referencePeriod_->currentText() : QString();
+    request.periodKind = periodKind();
     lastRequest_ = request;
-    if (context_.periodoLembrado)
-        *context_.periodoLembrado = {request.PeriodoSelc, cbMesRef_->currentIndex(), request.dataIniText,
-                                     request.dataFimText};
-    chartPage_->request(grafico15_ && grafico15_->isEnabled() && grafico15_->isChecked(), request.PeriodoSelc,
-                        request.MesRef, exercicio_);
+    if (context_.rememberedPeriod)
+        *context_.rememberedPeriod = {request.periodKind, referencePeriod_->currentIndex(), request.start, request.end};
+    chartPage_.request(grafico15_ && grafico15_->isEnabled() && grafico15_->isChecked(), request.periodKind,
+                       request.referencePeriod, exercicio_);
     job_->start(request);
+}
+
+void RequestForm::prepare(QuadroReport& module)
+{
+    module.versionLabel().text += context_.sufixoPlanilha;
+    module.db = context_.db;
+}
+
+void RequestForm::applySignatures(QuadroReport& module)
+{
+    if (context_.applySignatures)
+        context_.applySignatures(module);
+    else
+        module.hideSignatures();
+}
+
+void RequestForm::addPages(QuadroReport& module, report::PagedDocument& doc)
+{
+    chartPage_.addTo(module, doc);
+}
+
+void RequestForm::buildStarted()
+{
+    if (!wait_) {
+        wait_ = new ui::WaitForm(this);
+        connect(wait_, &ui::WaitForm::cancelRequested, this, [this] {
+            if (job_)
+                job_->cancel();
+        });
+    }
+    wait_->show();
+    wait_->raise();
+}
+
+void RequestForm::buildFinished()
+{
+    if (wait_)
+        wait_->hide();
+}
+
+std::optional<std::size_t> RequestForm::askLayout(const std::vector<layouts::LayoutRow>& rows)
+{
+    if (wait_)
+        wait_->hide();
+    return layouts::LayoutChooserDialog::choose(rows, this);
+}
+
+void RequestForm::showNotice(const QString& line)
+{
+    aviso_->setText(line);
+    aviso_->show();
 }
 
 void RequestForm::showPreview(const report::PagedDocument& doc, const report::PdfOptions& options)
 {
+    if (wait_)
+        wait_->hide();
     if (context_.showPreview) {
         context_.showPreview(doc, options, this);
         return;
     }
     ui::PreviewWindow preview(doc, options, this);
     // As velmora-quadros names its files: quadro3-T2-2025, or the dates typed in.
-    const int item = cbMesRef_->currentIndex();
+    const int item = referencePeriod_->currentIndex();
     const QString periodo =
-        !lastRequest_.MesRef.isEmpty() && item >= 0
-            ? (lastRequest_.PeriodoSelc == Quadrimestre ? QStringLiteral("Q%1") : QStringLiteral("T%1")).arg(item + 1)
-            : lastRequest_.dataIniDate.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('-')
-                  + lastRequest_.dataFimDate.toString(QStringLiteral("ddMMyyyy"));
+        !lastRequest_.referencePeriod.isEmpty() && item >= 0
+            ? (lastRequest_.periodKind == Quadrimestre ? QStringLiteral("Q%1") : QStringLiteral("T%1")).arg(item + 1)
+            : lastRequest_.start.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('-')
+                  + lastRequest_.end.toString(QStringLiteral("ddMMyyyy"));
     preview.suggestedFileName = QStringLiteral("quadro%1-%2-%3").arg(def_->numero).arg(periodo).arg(exercicio_);
     if (context_.finishPdf) {
-        const QString periodo = !lastRequest_.MesRef.isEmpty()
-                                    ? lastRequest_.MesRef
-                                    : QStringLiteral("%1 a %2").arg(lastRequest_.dataIniText, lastRequest_.dataFimText);
+        const QString periodo =
+            !lastRequest_.referencePeriod.isEmpty()
+                ? lastRequest_.referencePeriod
+                : QStringLiteral("%1 a %2").arg(dateText(lastRequest_.start), dateText(lastRequest_.end));
         preview.finishPdf = [this, periodo, &preview](const QString& arquivo) {
             context_.finishPdf(arquivo, periodo, &preview);
         };
@@ -563,10 +570,9 @@ void RequestForm::traceAmount(const report::Primitive& text, QWidget* parent)
     }
 }
 
-void RequestForm::afterPreview(QuadroReport& module, const PublicationRequest& publication)
+void RequestForm::publish(QuadroReport& module, const PublicationRequest& publication)
 {
-    const PeriodCheck check = VerificaPeriodo(publication.PeriodoSelc, publication.PERIODO, publication.dataIniText,
-                                              publication.dataFimText, QString::number(exercicio_));
+    const PeriodCheck check = checkPeriod(publication.request, exercicio_);
     if (!check.fits) {
         ui::ExibeMensagem(check.message, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
         return;  // silent cancel: nothing is published
@@ -575,7 +581,7 @@ void RequestForm::afterPreview(QuadroReport& module, const PublicationRequest& p
         context_.publish(module, publication, this);
 }
 
-void RequestForm::jobDone(const PrintJob::Result& result)
+void RequestForm::printDone(const PrintJob::Result& result)
 {
     if (wait_)
         wait_->hide();

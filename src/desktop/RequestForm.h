@@ -54,7 +54,7 @@ struct RequestContext {
     // The stored signatures, applied on the report module's thread; unset: hidden.
     std::function<void(statements::QuadroReport&)> applySignatures;
     // Publication after a passed period check (user-interface thread; see
-    // PrintJob::onPublish); unset: nothing is published.
+    // PrintJob::Client::publish); unset: nothing is published.
     std::function<void(statements::QuadroReport&, const statements::PublicationRequest&, QWidget* parent)> publish;
     // Each PDF saved from the preview, with the printed period's text (the digital
     // signature); may throw, then the file is removed. Unset: saved as printed.
@@ -71,63 +71,63 @@ struct RequestContext {
     // The period printed last, which the next form starts with; the desktop keeps one for
     // the whole run, and its first form starts with the year's first period. Unset: every
     // form starts without a period.
-    struct PeriodoLembrado {
+    struct RememberedPeriod {
         int kind = -1;  // Trimestre or Quadrimestre
         int item = -1;  // the reference item; -1: dates typed in
-        QString inicio, fim;
+        QDate start, end;
     };
-    std::shared_ptr<PeriodoLembrado> periodoLembrado;
+    std::shared_ptr<RememberedPeriod> rememberedPeriod;
 };
 
 // The message when a date field holds a day that does not exist.
 QString invalidDateMessage(const QString& text);
 
-class RequestForm : public QDialog {
+class RequestForm : public QDialog, private PrintJob::Client {
     Q_OBJECT
 public:
     RequestForm(const statements::StatementDef& def, RequestContext context, QWidget* parent = nullptr);
     ~RequestForm() override;
 
     const statements::StatementDef& def() const { return *def_; }
-    int ClienteExercicio() const { return exercicio_; }
+    int exercicio() const { return exercicio_; }
     PrintJob* job() const { return job_.get(); }  // the report module; null until shown
     const statements::StatementRequest& lastRequest() const { return lastRequest_; }
     ui::WaitForm* waitForm() const { return wait_; }
 
     // Controls, by their roles.
-    QLabel* PnTitulo() const { return titulo_; }
+    QLabel* titlePanel() const { return titulo_; }
     QRadioButton* trimestre() const { return trimestre_; }
     QRadioButton* quadrimestre() const { return quadrimestre_; }
-    QLabel* PanelPeriodo() const { return panelPeriodo_; }
-    QComboBox* cbMesRef() const { return cbMesRef_; }
-    DateField* evDataIni() const { return dataIni_; }
-    DateField* evDataFim() const { return dataFim_; }
-    QRadioButton* unidade(int index) const;
-    QPushButton* BtnImprimir() const { return imprimir_; }
-    QPushButton* btncancel() const { return sair_; }
-    QPushButton* btnLayouts() const { return layouts_; }
+    QLabel* periodPanel() const { return panelPeriodo_; }
+    QComboBox* referencePeriod() const { return referencePeriod_; }
+    DateField* startField() const { return dataIni_; }
+    DateField* endField() const { return dataFim_; }
+    QRadioButton* unitButton(int index) const;
+    QPushButton* printButton() const { return imprimir_; }
+    QPushButton* closeButton() const { return sair_; }
+    QPushButton* layoutsButton() const { return layouts_; }
     // The status line under the buttons: the print's notices; hidden when there is none.
-    QLabel* aviso() const { return aviso_; }
+    QLabel* noticeLine() const { return aviso_; }
     // The entity of a shared database; null when the database is not shared.
-    QComboBox* cbEntidade() const { return entidade_; }
+    QComboBox* entityChoice() const { return entidade_; }
     // Quadro 5's "&Gráfico" (the 15 % chart); null for the other statements.
-    QPushButton* btnGrafico() const { return grafico_; }
+    QPushButton* chartButton() const { return grafico_; }
 
     // The chosen entity's number; -1 when none is chosen or the database is not shared.
-    int entidadeEscolhida() const;
+    int chosenEntity() const;
     // The 15 % chart's page after the statement (Quadro 5 only; null otherwise).
-    QCheckBox* grafico15() const { return grafico15_; }
+    QCheckBox* chartPageOption() const { return grafico15_; }
 
-    int PeriodoSelc() const;
-    void setPeriodoSelc(int kind);
-    int grUnidIndex() const;
+    int periodKind() const;
+    void setPeriodKind(int kind);
+    statements::MoneyUnit unit() const;
 
     // The "&Imprimir" button: checks the dates and starts the print (it runs on).
-    void imprime();
+    void printStatement();
     // The "&Layouts" button: the manager of this statement's stored layouts.
-    void abreGerenciadorLayout();
+    void openLayoutManager();
     // The "&Gráfico" button: the 15 % chart up to the chosen reference period.
-    void abreGrafico();
+    void openChart();
 
 Q_SIGNALS:
     // A print has ended (built and previewed, refused, cancelled or failed).
@@ -138,17 +138,26 @@ protected:
     void reject() override;
 
 private:
-    void prepare();
+    void prepareForm();
     fb::Attachment& layoutConnection();
     layouts::LayoutStore layoutStore();
     void importDroppedLayout();
     void reportFailure(std::exception_ptr error);
     void periodKindChanged(int kind);
     void referenceChosen(int index);
-    void jobDone(const PrintJob::Result& result);
     bool checkEntity();
-    void showPreview(const report::PagedDocument& doc, const report::PdfOptions& options);
-    void afterPreview(statements::QuadroReport& module, const statements::PublicationRequest& publication);
+
+    // PrintJob::Client
+    void prepare(statements::QuadroReport& module) override;
+    void applySignatures(statements::QuadroReport& module) override;
+    void addPages(statements::QuadroReport& module, report::PagedDocument& doc) override;
+    void buildStarted() override;
+    void buildFinished() override;
+    void showPreview(const report::PagedDocument& doc, const report::PdfOptions& options) override;
+    void publish(statements::QuadroReport& module, const statements::PublicationRequest& publication) override;
+    void printDone(const PrintJob::Result& result) override;
+    std::optional<std::size_t> askLayout(const std::vector<layouts::LayoutRow>& rows) override;
+    void showNotice(const QString& line) override;
     // A double click on a printed amount: the list of what makes it.
     void traceAmount(const report::Primitive& text, QWidget* parent);
 
@@ -164,14 +173,14 @@ private:
     QComboBox* entidade_ = nullptr;
     QPushButton* grafico_ = nullptr;
     QCheckBox* grafico15_ = nullptr;
-    std::shared_ptr<ChartPage> chartPage_ = std::make_shared<ChartPage>();
+    ChartPage chartPage_;
     QLabel* titulo_;
     QRadioButton* trimestre_;
     QRadioButton* quadrimestre_;
     QButtonGroup* periodo_;
     QLabel* panelPeriodo_;
     QLabel* aviso_ = nullptr;
-    QComboBox* cbMesRef_;
+    QComboBox* referencePeriod_;
     DateField* dataIni_;
     DateField* dataFim_;
     QButtonGroup* unid_;

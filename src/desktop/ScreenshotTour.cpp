@@ -73,16 +73,16 @@ void ScreenshotTour::step()
     case 2:
         if (!form_ || !form_->isVisible())
             break;
-        form_->cbMesRef()->setCurrentIndex(0);
-        Q_EMIT form_->cbMesRef()->activated(0);
-        if (form_->grafico15())
-            form_->grafico15()->setChecked(true);  // the preview ends with the chart's page
+        form_->referencePeriod()->setCurrentIndex(0);
+        Q_EMIT form_->referencePeriod()->activated(0);
+        if (form_->chartPageOption())
+            form_->chartPageOption()->setChecked(true);  // the preview ends with the chart's page
         state_ = 3;
         break;
     case 3:
         save(form_, QStringLiteral("3-formulario.png"));
         sincePrint_.start();
-        form_->BtnImprimir()->click();
+        form_->printButton()->click();
         state_ = 4;
         timer_.setInterval(20);
         break;
@@ -109,7 +109,7 @@ void ScreenshotTour::step()
     case 5:
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(QApplication::activeModalWidget())) {
             save(preview, QStringLiteral("5-visualizacao.png"));
-            if (!traceSaved_ && form_->grafico15() && form_->grafico15()->isChecked()) {
+            if (!traceSaved_ && form_->chartPageOption() && form_->chartPageOption()->isChecked()) {
                 preview->preview()->setCurrentPage(preview->preview()->pageCount());
                 QApplication::processEvents();
                 save(preview, QStringLiteral("5c-grafico.png"));
@@ -180,8 +180,8 @@ void ScreenshotTour::step()
             // Quadro 5's chart up to the first quarter, from the form's "Gráfico" button.
             state_ = 60;
             QTimer::singleShot(0, this, [this] {
-                if (form_ && form_->btnGrafico())
-                    form_->btnGrafico()->click();
+                if (form_ && form_->chartButton())
+                    form_->chartButton()->click();
             });
         }
         break;
@@ -197,7 +197,7 @@ void ScreenshotTour::step()
             state_ = 61;
             QTimer::singleShot(0, this, [this] {
                 if (form_)
-                    form_->btnLayouts()->click();
+                    form_->layoutsButton()->click();
             });
         }
         break;
@@ -205,7 +205,7 @@ void ScreenshotTour::step()
         if (auto* manager = qobject_cast<layouts::LayoutManager*>(QApplication::activeModalWidget())) {
             save(manager, QStringLiteral("6b-layouts.png"));
             manager->accept();
-            form_->btncancel()->click();
+            form_->closeButton()->click();
             state_ = 7;
         }
         break;

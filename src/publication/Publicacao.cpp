@@ -258,15 +258,15 @@ DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const sta
 {
     DocumentoPortal d;
     d.exercicio = cliente.exercicio;
-    d.entidade = pedido.Entidade.isEmpty() ? cliente.empresa : pedido.Entidade;
-    d.grupo = pedido.PGRUPO;
-    d.subgrupo = pedido.PSUBGRUPO;
-    d.sigla = pedido.SIGLA;
-    d.titulo = pedido.Titulo;
-    d.periodo = pedido.PERIODO;
-    d.item = pedido.ITEM;
-    d.inicio = QDate::fromString(pedido.dataIniText, QStringLiteral("dd/MM/yyyy"));
-    d.fim = QDate::fromString(pedido.dataFimText, QStringLiteral("dd/MM/yyyy"));
+    d.entidade = pedido.entidade.isEmpty() ? cliente.empresa : pedido.entidade;
+    d.grupo = pedido.grupo;
+    d.subgrupo = pedido.subgrupo;
+    d.sigla = pedido.sigla;
+    d.titulo = pedido.titulo;
+    d.periodo = pedido.periodo;
+    d.item = pedido.item;
+    d.inicio = pedido.request.start;
+    d.fim = pedido.request.end;
 
     // Owner-only and with an unpredictable name; removed with its content on every path.
     QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/velmora-publicacao-XXXXXX"));

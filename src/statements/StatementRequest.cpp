@@ -50,13 +50,6 @@ QDate lastDayOfMonth(int year, int month)
     return QDate(year, month, 1).addMonths(1).addDays(-1);
 }
 
-namespace {
-QString brazilianDate(const QDate& d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
-}
-}  // namespace
-
 std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int year)
 {
     const auto period = findReferencePeriod(kind, itemText);
@@ -67,8 +60,8 @@ std::optional<PeriodDates> datesForItem(int kind, const QString& itemText, int y
     PeriodDates dates;
     dates.start = QDate(year, period->firstMonth, 1);
     dates.end = lastDayOfMonth(year, period->lastMonth);
-    dates.startText = brazilianDate(dates.start);
-    dates.endText = brazilianDate(dates.end);
+    dates.startText = dateText(dates.start);
+    dates.endText = dateText(dates.end);
     return dates;
 }
 
@@ -78,28 +71,43 @@ QString periodMismatchMessage()
                           "As datas informadas não estão em acordo com o trimestre selecionado.");
 }
 
-PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QString& dataIniText,
-                            const QString& dataFimText, const QString& exercicio)
+PeriodCheck checkPeriod(const StatementRequest& request, int exercicio)
 {
-    const auto period = findReferencePeriod(PeriodoSelc, MesRef);
-    if (period) {
-        // The expected texts are built from day/month and the year text as it is,
-        // so a year text that is not four digits simply never matches.
-        const QDate end = lastDayOfMonth(2000, period->lastMonth);  // a leap year: no end month is February
-        const QString startText = QStringLiteral("01/%1/").arg(period->firstMonth, 2, 10, QLatin1Char('0')) + exercicio;
+    const auto period = findReferencePeriod(request.periodKind, request.referencePeriod);
+    // Compared as the texts the user saw: the year as written, so a year that is not
+    // four digits never matches (no end month is February, so the year's leap day is moot).
+    if (period && exercicio > 0) {
+        const QDate end = lastDayOfMonth(2000, period->lastMonth);
+        const QString year = QString::number(exercicio);
+        const QString startText = QStringLiteral("01/%1/").arg(period->firstMonth, 2, 10, QLatin1Char('0')) + year;
         const QString endText = QStringLiteral("%1/%2/")
                                     .arg(end.day(), 2, 10, QLatin1Char('0'))
                                     .arg(period->lastMonth, 2, 10, QLatin1Char('0'))
-                                + exercicio;
-        if (dataIniText == startText && dataFimText == endText)
+                                + year;
+        if (dateText(request.start) == startText && dateText(request.end) == endText)
             return {true, {}};
     }
     return {false, periodMismatchMessage()};
 }
 
-QString unitCaption(int grUnidIndex)
+int divisorOf(MoneyUnit unit)
 {
-    return grUnidIndex != 0 ? QStringLiteral("R$ 1000") : QStringLiteral("R$ 1");
+    return unit == MoneyUnit::Mil ? 1000 : 1;
+}
+
+MoneyUnit unitOfDivisor(int divisor)
+{
+    return divisor == 1000 ? MoneyUnit::Mil : MoneyUnit::Real;
+}
+
+QString dateText(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString unitCaption(MoneyUnit unit)
+{
+    return unit == MoneyUnit::Mil ? QStringLiteral("R$ 1000") : QStringLiteral("R$ 1");
 }
 
 QString amountInUnit(double amount, int divisor)
@@ -107,36 +115,35 @@ QString amountInUnit(double amount, int divisor)
     const QString text = format::formatNumber(amount, QStringLiteral("#,##0.00"), format::brazilianLocale());
     if (divisor == 1)
         return QStringLiteral("R$ ") + text;
-    return QStringLiteral("%1 (%2)").arg(text, unitCaption(1));
+    return QStringLiteral("%1 (%2)").arg(text, unitCaption(MoneyUnit::Mil));
 }
 
 QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio)
 {
-    const auto shown = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
     if (inicio > fim)
         return QStringLiteral("A data inicial %1 é posterior à data final %2: informe um início antes do fim.")
-            .arg(shown(inicio), shown(fim));
+            .arg(dateText(inicio), dateText(fim));
     for (const QDate& d : {inicio, fim}) {
         if (d.year() != exercicio)
             return QStringLiteral("A data %1 está fora do exercício %2 desta base de dados: informe datas de "
                                   "01/01/%2 a 31/12/%2, ou abra a base do exercício %3.")
-                .arg(shown(d))
+                .arg(dateText(d))
                 .arg(exercicio)
                 .arg(d.year());
     }
     return {};
 }
 
-QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex)
+QuadroParams makeQuadroParams(const QDate& start, const QDate& end, MoneyUnit unit)
 {
-    if (!dataIni.isValid() || !dataFim.isValid())
+    if (!start.isValid() || !end.isValid())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Data inválida: informe um intervalo válido."));
-    return {dataIni, dataFim, grUnidIndex != 0 ? 1000 : 1};
+    return {start, end, divisorOf(unit)};
 }
 
 QuadroParams quadroParamsFor(const StatementRequest& request)
 {
-    return makeQuadroParams(request.dataIniDate, request.dataFimDate, request.grUnidIndex);
+    return makeQuadroParams(request.start, request.end, request.unit);
 }
 
 }  // namespace velmora::statements

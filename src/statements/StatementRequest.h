@@ -18,17 +18,24 @@ enum PeriodKind : int {
     Quadrimestre = 1,  // four-month period
 };
 
+// The money unit the amounts are printed in.
+enum class MoneyUnit { Real, Mil };
+
+// What the builders divide by: 1 or 1000.
+int divisorOf(MoneyUnit unit);
+// The unit of a divisor: 1000 is thousands, anything else reais.
+MoneyUnit unitOfDivisor(int divisor);
+
 struct StatementRequest {
-    int statementNumber = 0;  // 1, 2, 3 or 5
-    QString dataIniText;      // "dd/mm/yyyy" as the start field shows it
-    QString dataFimText;      // "dd/mm/yyyy" as the end field shows it
-    QDate dataIniDate;
-    QDate dataFimDate;
-    bool imprimir = true;
-    QString MesRef;  // the chosen reference-period item; empty when none
-    int PeriodoSelc = Trimestre;
-    int grUnidIndex = 0;  // 0: R$ 1, 1: R$ 1000
+    QDate start;
+    QDate end;
+    MoneyUnit unit = MoneyUnit::Real;
+    QString referencePeriod;  // the chosen reference-period item; empty when none
+    int periodKind = Trimestre;
 };
+
+// A date as the statements print it: "dd/mm/yyyy".
+QString dateText(const QDate& date);
 
 struct ReferencePeriod {
     int kind;      // PeriodKind
@@ -70,24 +77,22 @@ struct PeriodCheck {
 // Message shown when the dates do not agree with the chosen period ("\r" breaks lines).
 QString periodMismatchMessage();
 
-// Checks the request's date texts against the chosen period of the fiscal year
-// `exercicio` (the client record's year, as text). Exact text comparison.
-PeriodCheck VerificaPeriodo(int PeriodoSelc, const QString& MesRef, const QString& dataIniText,
-                            const QString& dataFimText, const QString& exercicio);
+// Checks the request's dates against its reference period of the fiscal year `exercicio`
+// (the client record's year): they must be the period's first and last day.
+PeriodCheck checkPeriod(const StatementRequest& request, int exercicio);
 
-// Builder inputs from two dates and the money unit index (0: R$ 1, otherwise R$ 1000).
-// Throws Error (InvalidInput) for an invalid date.
 // Why dates cannot make a statement of fiscal year `exercicio`, in one Portuguese line:
 // a start after the end, or a date outside the year (the journal holds one year, and
 // its check compares months only, so another year's dates would print this year's
 // figures under their label). Empty when they can.
 QString requestDatesProblem(const QDate& inicio, const QDate& fim, int exercicio);
 
-QuadroParams makeQuadroParams(const QDate& dataIni, const QDate& dataFim, int grUnidIndex);
+// Builder inputs from two dates and the money unit. Throws Error (InvalidInput) for an
+// invalid date.
+QuadroParams makeQuadroParams(const QDate& start, const QDate& end, MoneyUnit unit);
 
-// The money unit's caption, as the statements print it: "R$ 1000" when grUnidIndex
-// is not 0, otherwise "R$ 1".
-QString unitCaption(int grUnidIndex);
+// The money unit's caption, as the statements print it: "R$ 1" or "R$ 1000".
+QString unitCaption(MoneyUnit unit);
 
 // An amount of a statement built with `divisor` (1 or 1000) for a message:
 // "R$ 1.234,56" in reais, "1.234,56 (R$ 1000)" in thousands.

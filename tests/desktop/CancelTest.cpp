@@ -78,14 +78,14 @@ TEST_F(CancelBuild, CancelStopsTheRunningQueryAndTheNextPrintWorks)
     RequestForm form(statementDef(1), context);
     QObject::connect(&form, &RequestForm::printFinished, [&outcomes](PrintJob::Outcome o) { outcomes.push_back(o); });
     form.show();
-    const int t1 = form.cbMesRef()->findText(kMesRefT1);
-    form.cbMesRef()->setCurrentIndex(t1);
-    Q_EMIT form.cbMesRef()->activated(t1);
+    const int t1 = form.referencePeriod()->findText(kReferencePeriodT1);
+    form.referencePeriod()->setCurrentIndex(t1);
+    Q_EMIT form.referencePeriod()->activated(t1);
 
-    form.imprime();
+    form.printStatement();
     ASSERT_TRUE(waitUntil([&] { return form.waitForm() && form.waitForm()->isVisible(); }));
     EXPECT_TRUE(form.job()->busy());
-    form.btncancel()->click();
+    form.closeButton()->click();
     EXPECT_TRUE(form.isVisible()) << "the form does not close under a running build";
     form.waitForm()->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !outcomes.empty(); }, 60000)) << "the cancel did not stop the build";
@@ -97,7 +97,7 @@ TEST_F(CancelBuild, CancelStopsTheRunningQueryAndTheNextPrintWorks)
 
     // The next print runs on a fresh attachment, with no cancel left pending.
     setCount(0);
-    form.imprime();
+    form.printStatement();
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }, 60000));
     EXPECT_EQ(outcomes.back(), PrintJob::Outcome::Printed);
     EXPECT_EQ(previews, 1);

@@ -121,7 +121,7 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
         caption = form.windowTitle();
         // When the print has ended the form is closed, as the user would.
         QObject::connect(&form, &RequestForm::printFinished, &form,
-                         [&form] { QTimer::singleShot(0, form.btncancel(), &QPushButton::click); });
+                         [&form] { QTimer::singleShot(0, form.closeButton(), &QPushButton::click); });
     };
 
     report::Document previewed;
@@ -131,10 +131,10 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
     watcher.onModal = [&](QWidget* w) {
         if (auto* form = qobject_cast<RequestForm*>(w); form && !printed) {
             printed = true;
-            const int t1 = form->cbMesRef()->findText(kMesRefT1);
-            form->cbMesRef()->setCurrentIndex(t1);
-            Q_EMIT form->cbMesRef()->activated(t1);
-            form->BtnImprimir()->click();
+            const int t1 = form->referencePeriod()->findText(kReferencePeriodT1);
+            form->referencePeriod()->setCurrentIndex(t1);
+            Q_EMIT form->referencePeriod()->activated(t1);
+            form->printButton()->click();
             return true;
         }
         if (auto* preview = qobject_cast<ui::PreviewWindow*>(w)) {
@@ -162,7 +162,7 @@ TEST_F(Desktop, QuadroFiveFirstQuarterFromTheMenuToThePreviewAndPublication)
                     .textOf(QStringLiteral("ppLabelVersao"))
                     .endsWith(QStringLiteral(" - Planilha Saúde - Versão 2025")));
     ASSERT_EQ(published.size(), 1u) << "the dates fit the quarter: publication is offered";
-    EXPECT_EQ(published.front().PERIODO, kMesRefT1);
+    EXPECT_EQ(published.front().periodo, kReferencePeriodT1);
     EXPECT_TRUE(watcher.messageTexts.isEmpty());
     EXPECT_TRUE(shown.empty());
 
@@ -200,9 +200,9 @@ TEST_F(Desktop, SignaturesSavedFromTheMenuPrintOnTheStatement)
     bool ended = false;
     QObject::connect(&form, &RequestForm::printFinished, [&ended] { ended = true; });
     form.show();
-    form.evDataIni()->setText(kInicioTexto);
-    form.evDataFim()->setText(kFimMarcoTexto);
-    form.imprime();
+    form.startField()->setText(kInicioTexto);
+    form.endField()->setText(kFimMarcoTexto);
+    form.printStatement();
     ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
     const QStringList texts = pageTexts(previewed);
     EXPECT_TRUE(texts.contains(QStringLiteral("JOÃO DA SILVA"))) << texts.join(QLatin1Char('|')).toStdString();
@@ -219,10 +219,10 @@ TEST_F(Desktop, AReportModuleThatCannotReachItsServerShowsTheTranslatedMessageAn
     bool ended = false;
     QObject::connect(&form, &RequestForm::printFinished, [&ended] { ended = true; });
     form.show();
-    const int t1 = form.cbMesRef()->findText(kMesRefT1);
-    form.cbMesRef()->setCurrentIndex(t1);
-    Q_EMIT form.cbMesRef()->activated(t1);
-    form.imprime();
+    const int t1 = form.referencePeriod()->findText(kReferencePeriodT1);
+    form.referencePeriod()->setCurrentIndex(t1);
+    Q_EMIT form.referencePeriod()->activated(t1);
+    form.printStatement();
     ASSERT_TRUE(waitUntil([&] { return ended; }, 60000));
 
     ASSERT_FALSE(shown.empty());

@@ -68,8 +68,8 @@ std::unique_ptr<RequestForm> openForm(std::vector<EntityChoice> entidades, int s
     auto form = std::make_unique<RequestForm>(statementDef(1), std::move(c));
     QObject::connect(form.get(), &RequestForm::printFinished, [&finished](PrintJob::Outcome) { ++finished; });
     form->show();
-    form->evDataIni()->setText(QStringLiteral("01/01/2025"));
-    form->evDataFim()->setText(QStringLiteral("31/01/2025"));
+    form->startField()->setText(QStringLiteral("01/01/2025"));
+    form->endField()->setText(QStringLiteral("31/01/2025"));
     return form;
 }
 
@@ -91,18 +91,18 @@ std::pair<double, Entidade> lastBuild(RequestForm& form)
 TEST(EntityChoice, OfferedOnlyOnASharedDatabase)
 {
     int finished = 0;
-    EXPECT_EQ(openForm({}, -1, finished)->cbEntidade(), nullptr);
+    EXPECT_EQ(openForm({}, -1, finished)->entityChoice(), nullptr);
     const auto shared = openForm(kEntidades, -1, finished);
-    ASSERT_NE(shared->cbEntidade(), nullptr);
-    EXPECT_EQ(shared->cbEntidade()->count(), 2);
-    EXPECT_EQ(shared->cbEntidade()->itemText(1), QStringLiteral("3 - ENTIDADE TRÊS"));
-    EXPECT_TRUE(shared->cbEntidade()->isEnabled());
-    EXPECT_EQ(shared->entidadeEscolhida(), -1);
+    ASSERT_NE(shared->entityChoice(), nullptr);
+    EXPECT_EQ(shared->entityChoice()->count(), 2);
+    EXPECT_EQ(shared->entityChoice()->itemText(1), QStringLiteral("3 - ENTIDADE TRÊS"));
+    EXPECT_TRUE(shared->entityChoice()->isEnabled());
+    EXPECT_EQ(shared->chosenEntity(), -1);
     // One entity is the only choice; the session's is fixed.
-    EXPECT_EQ(openForm({kEntidades[0]}, -1, finished)->entidadeEscolhida(), 1);
+    EXPECT_EQ(openForm({kEntidades[0]}, -1, finished)->chosenEntity(), 1);
     const auto sessao = openForm(kEntidades, 3, finished);
-    EXPECT_EQ(sessao->entidadeEscolhida(), 3);
-    EXPECT_FALSE(sessao->cbEntidade()->isEnabled());
+    EXPECT_EQ(sessao->chosenEntity(), 3);
+    EXPECT_FALSE(sessao->entityChoice()->isEnabled());
     shared->grab().save(velmora::testing::testTmpDir() + QStringLiteral("/request-form-entity.png"));
 }
 
@@ -112,14 +112,14 @@ TEST(EntityChoice, NoPrintWithoutAnEntityAndTheChosenOneReachesTheBuild)
     const auto form = openForm(kEntidades, -1, finished);
     {
         ModalWatcher watcher;
-        form->imprime();
+        form->printStatement();
         ASSERT_EQ(watcher.messageTexts.size(), 1);
         EXPECT_TRUE(watcher.messageTexts.front().contains(QStringLiteral("escolha a entidade")));
     }
     EXPECT_EQ(form->job()->prints(), 0);
 
-    form->cbEntidade()->setCurrentIndex(1);
-    form->imprime();
+    form->entityChoice()->setCurrentIndex(1);
+    form->printStatement();
     ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
     const auto [total, entidade] = lastBuild(*form);
     EXPECT_TRUE(entidade.compartilhada);
@@ -127,8 +127,8 @@ TEST(EntityChoice, NoPrintWithoutAnEntityAndTheChosenOneReachesTheBuild)
     EXPECT_DOUBLE_EQ(total, 300000.0);  // J3 alone
 
     // The same form prints the other entity next.
-    form->cbEntidade()->setCurrentIndex(0);
-    form->imprime();
+    form->entityChoice()->setCurrentIndex(0);
+    form->printStatement();
     ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
     EXPECT_DOUBLE_EQ(lastBuild(*form).first, 500000.0);  // J1 alone
 }

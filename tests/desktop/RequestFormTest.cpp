@@ -54,16 +54,16 @@ RequestContext contextFor(int exercicio, Seen& seen)
 
 void choose(RequestForm& form, const QString& item)
 {
-    const int index = form.cbMesRef()->findText(item);
+    const int index = form.referencePeriod()->findText(item);
     ASSERT_GE(index, 0) << item.toStdString();
-    form.cbMesRef()->setCurrentIndex(index);
-    Q_EMIT form.cbMesRef()->activated(index);
+    form.referencePeriod()->setCurrentIndex(index);
+    Q_EMIT form.referencePeriod()->activated(index);
 }
 
 void printAndWait(RequestForm& form, Seen& seen)
 {
     const std::size_t before = seen.outcomes.size();
-    form.imprime();
+    form.printStatement();
     ASSERT_TRUE(waitUntil([&] { return seen.outcomes.size() > before; })) << "the print did not end";
 }
 
@@ -89,22 +89,23 @@ TEST_F(RequestFormTest, OpensWithTheStatementsTextsAndNoPeriodChosen)
 {
     auto form = open(5, 2025);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("QUADRO 5"));
-    EXPECT_EQ(form->PnTitulo()->text(), QStringLiteral("Aplicação dos Recursos Próprios em Saúde"));
+    EXPECT_EQ(form->titlePanel()->text(), QStringLiteral("Aplicação dos Recursos Próprios em Saúde"));
     EXPECT_TRUE(form->trimestre()->isChecked());
-    EXPECT_EQ(form->PanelPeriodo()->text(), QStringLiteral("Trimestre de Referência"));
-    EXPECT_EQ(form->cbMesRef()->count(), 4);
-    EXPECT_EQ(form->cbMesRef()->currentIndex(), -1);
-    EXPECT_EQ(form->evDataIni()->text(), QStringLiteral("00/00/0000"));
-    EXPECT_EQ(form->evDataFim()->text(), QStringLiteral("00/00/0000"));
-    EXPECT_TRUE(form->unidade(0)->isChecked());
-    EXPECT_EQ(form->unidade(1)->text(), QStringLiteral("R$1000"));
-    EXPECT_EQ(form->BtnImprimir()->text(), QStringLiteral("&Imprimir"));
-    EXPECT_TRUE(form->BtnImprimir()->isDefault());
-    EXPECT_EQ(form->btncancel()->text(), QStringLiteral("Sair"));
+    EXPECT_EQ(form->periodPanel()->text(), QStringLiteral("Trimestre de Referência"));
+    EXPECT_EQ(form->referencePeriod()->count(), 4);
+    EXPECT_EQ(form->referencePeriod()->currentIndex(), -1);
+    EXPECT_EQ(form->startField()->text(), QStringLiteral("00/00/0000"));
+    EXPECT_EQ(form->endField()->text(), QStringLiteral("00/00/0000"));
+    EXPECT_TRUE(form->unitButton(0)->isChecked());
+    EXPECT_EQ(form->unitButton(1)->text(), QStringLiteral("R$1000"));
+    EXPECT_EQ(form->printButton()->text(), QStringLiteral("&Imprimir"));
+    EXPECT_TRUE(form->printButton()->isDefault());
+    EXPECT_EQ(form->closeButton()->text(), QStringLiteral("Sair"));
     ASSERT_NE(form->job(), nullptr) << "the report module is made when the form shows";
 
     auto q1 = open(1, 2025);
-    EXPECT_EQ(q1->PnTitulo()->text(), QStringLiteral("Receitas de Impostos\nBase de Cálculo para Aplicação em Saúde"));
+    EXPECT_EQ(q1->titlePanel()->text(),
+              QStringLiteral("Receitas de Impostos\nBase de Cálculo para Aplicação em Saúde"));
 }
 
 // The desktop keeps the period printed last for the next form: a quarter comes back
@@ -114,7 +115,7 @@ TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
 {
     ModalWatcher watcher;  // a message would otherwise wait for a click
     RequestContext context = contextFor(2025, seen);
-    context.periodoLembrado = std::make_shared<RequestContext::PeriodoLembrado>();
+    context.rememberedPeriod = std::make_shared<RequestContext::RememberedPeriod>();
     auto openWith = [&](int quadro, int exercicio) {
         context.refreshExercicio = [exercicio] { return exercicio; };
         auto form = std::make_unique<RequestForm>(statementDef(quadro), context);
@@ -126,29 +127,29 @@ TEST_F(RequestFormTest, TheNextFormStartsWithThePeriodPrintedLast)
     {
         auto q5 = openWith(5, 2025);
         // Nothing printed yet: the year's first quarter with its dates.
-        EXPECT_EQ(q5->cbMesRef()->currentIndex(), 0);
-        EXPECT_EQ(q5->evDataIni()->text(), QStringLiteral("01/01/2025"));
-        EXPECT_EQ(q5->evDataFim()->text(), QStringLiteral("31/03/2025"));
+        EXPECT_EQ(q5->referencePeriod()->currentIndex(), 0);
+        EXPECT_EQ(q5->startField()->text(), QStringLiteral("01/01/2025"));
+        EXPECT_EQ(q5->endField()->text(), QStringLiteral("31/03/2025"));
         printAndWait(*q5, seen);
     }
     {
         auto q1 = openWith(1, 2024);
         EXPECT_TRUE(q1->trimestre()->isChecked());
-        EXPECT_EQ(q1->cbMesRef()->currentIndex(), 0);
-        EXPECT_EQ(q1->evDataIni()->text(), QStringLiteral("01/01/2024"));
-        EXPECT_EQ(q1->evDataFim()->text(), QStringLiteral("31/03/2024"));
+        EXPECT_EQ(q1->referencePeriod()->currentIndex(), 0);
+        EXPECT_EQ(q1->startField()->text(), QStringLiteral("01/01/2024"));
+        EXPECT_EQ(q1->endField()->text(), QStringLiteral("31/03/2024"));
     }
     {
         auto q3 = openWith(3, 2025);
-        q3->cbMesRef()->setCurrentIndex(-1);
-        q3->evDataIni()->setText(kInicioTexto);
-        q3->evDataFim()->setText(QStringLiteral("15/03/2025"));
+        q3->referencePeriod()->setCurrentIndex(-1);
+        q3->startField()->setText(kInicioTexto);
+        q3->endField()->setText(QStringLiteral("15/03/2025"));
         printAndWait(*q3, seen);
     }
     auto q2 = openWith(2, 2025);
-    EXPECT_EQ(q2->cbMesRef()->currentIndex(), -1);
-    EXPECT_EQ(q2->evDataIni()->text(), kInicioTexto);
-    EXPECT_EQ(q2->evDataFim()->text(), QStringLiteral("15/03/2025"));
+    EXPECT_EQ(q2->referencePeriod()->currentIndex(), -1);
+    EXPECT_EQ(q2->startField()->text(), kInicioTexto);
+    EXPECT_EQ(q2->endField()->text(), QStringLiteral("15/03/2025"));
     EXPECT_TRUE(watcher.messageTexts.isEmpty()) << watcher.messageTexts.join(QLatin1Char('|')).toStdString();
 }
 
@@ -179,20 +180,21 @@ TEST_F(RequestFormTest, ChoosingAndSwitchingPeriodsSetsTheDates)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
         auto form = open(2, c.exercicio);
-        form->setPeriodoSelc(c.kind);
+        form->setPeriodKind(c.kind);
         choose(*form, c.item);
         if (c.switchTo >= 0)
-            form->setPeriodoSelc(c.switchTo);
-        EXPECT_EQ(form->evDataIni()->text(), c.ini);
-        EXPECT_EQ(form->evDataFim()->text(), c.fim);
+            form->setPeriodKind(c.switchTo);
+        EXPECT_EQ(form->startField()->text(), c.ini);
+        EXPECT_EQ(form->endField()->text(), c.fim);
         const int kind = c.switchTo >= 0 ? c.switchTo : c.kind;
-        EXPECT_EQ(form->cbMesRef()->count(), kind == Quadrimestre ? 3 : 4);
-        EXPECT_EQ(form->PanelPeriodo()->text(), kind == Quadrimestre ? QStringLiteral("Quadrimestre de Referência")
-                                                                     : QStringLiteral("Trimestre de Referência"));
-        EXPECT_EQ(form->cbMesRef()->currentIndex() >= 0, c.itemKept);
+        EXPECT_EQ(form->referencePeriod()->count(), kind == Quadrimestre ? 3 : 4);
+        EXPECT_EQ(form->periodPanel()->text(), kind == Quadrimestre ? QStringLiteral("Quadrimestre de Referência")
+                                                                    : QStringLiteral("Trimestre de Referência"));
+        EXPECT_EQ(form->referencePeriod()->currentIndex() >= 0, c.itemKept);
         if (c.itemKept)
-            EXPECT_TRUE(VerificaPeriodo(kind, form->cbMesRef()->currentText(), form->evDataIni()->text(),
-                                        form->evDataFim()->text(), QString::number(c.exercicio))
+            EXPECT_TRUE(checkPeriod({form->startField()->date(), form->endField()->date(), MoneyUnit::Real,
+                                     form->referencePeriod()->currentText(), kind},
+                                    c.exercicio)
                             .fits);
     }
 }
@@ -219,14 +221,14 @@ TEST_F(RequestFormTest, EmptyOrNonExistentDatesAreRefusedWithTheFocusBack)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
         auto form = open(5, 2025);
-        form->evDataIni()->setText(c.ini);
-        form->evDataFim()->setText(c.fim);
-        form->BtnImprimir()->setFocus();
+        form->startField()->setText(c.ini);
+        form->endField()->setText(c.fim);
+        form->printButton()->setFocus();
         ModalWatcher watcher;
-        form->imprime();
+        form->printStatement();
         ASSERT_EQ(watcher.messageTexts.size(), 1);
         EXPECT_EQ(watcher.messageTexts.front(), c.message);
-        DateField* expected = c.focusOnStart ? form->evDataIni() : form->evDataFim();
+        DateField* expected = c.focusOnStart ? form->startField() : form->endField();
         EXPECT_EQ(form->focusWidget(), expected->edit()) << "the form gives the focus back to the field";
         EXPECT_FALSE(form->job()->busy()) << "nothing is built";
     }
@@ -237,8 +239,8 @@ TEST_F(RequestFormTest, ATypedEndDatePreviewsThenShowsTheMismatchAndPublishesNot
 {
     PrintDatabase::instance().reload();
     auto form = open(3, 2025);
-    choose(*form, kMesRefT1);
-    form->evDataFim()->setText(QStringLiteral("28/02/2025"));
+    choose(*form, kReferencePeriodT1);
+    form->endField()->setText(QStringLiteral("28/02/2025"));
     ModalWatcher watcher;
     printAndWait(*form, seen);
     ASSERT_EQ(seen.outcomes.back(), PrintJob::Outcome::Printed);
@@ -265,10 +267,10 @@ TEST_F(RequestFormTest, DatesOutsideTheFiscalYearOrInReverseAreRefusedBeforeAnyB
     auto form = open(1, 2025);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inicio);
-        form->evDataIni()->setText(QString::fromLatin1(c.inicio));
-        form->evDataFim()->setText(QString::fromLatin1(c.fim));
+        form->startField()->setText(QString::fromLatin1(c.inicio));
+        form->endField()->setText(QString::fromLatin1(c.fim));
         ModalWatcher watcher;
-        form->imprime();
+        form->printStatement();
         ASSERT_EQ(watcher.messageTexts.size(), 1);
         EXPECT_TRUE(watcher.messageTexts.front().startsWith(QString::fromUtf8(c.messageStart)))
             << watcher.messageTexts.front().toStdString();
@@ -281,13 +283,13 @@ TEST_F(RequestFormTest, SwitchingTheKindAfterChoosingPrintsWithoutPublication)
 {
     PrintDatabase::instance().reload();
     auto form = open(3, 2025);
-    choose(*form, kMesRefT1);
-    form->setPeriodoSelc(Quadrimestre);
+    choose(*form, kReferencePeriodT1);
+    form->setPeriodKind(Quadrimestre);
     ModalWatcher watcher;
     printAndWait(*form, seen);
     EXPECT_EQ(seen.outcomes.back(), PrintJob::Outcome::Printed);
-    EXPECT_EQ(form->lastRequest().MesRef, QString());
-    EXPECT_EQ(form->lastRequest().dataFimText, kFimMarcoTexto);
+    EXPECT_EQ(form->lastRequest().referencePeriod, QString());
+    EXPECT_EQ(form->lastRequest().end, kFimMarco);
     EXPECT_EQ(seen.previews.size(), 1u);
     EXPECT_TRUE(watcher.messageTexts.isEmpty()) << "no period check without a period";
     EXPECT_TRUE(seen.publications.empty());
@@ -298,9 +300,9 @@ TEST_F(RequestFormTest, PrintingTwiceReusesTheReportModuleWithTheNewUnit)
     PrintDatabase::instance().reload();
     auto form = open(5, 2025);
     PrintJob* module = form->job();
-    choose(*form, kMesRefT1);
+    choose(*form, kReferencePeriodT1);
     printAndWait(*form, seen);
-    form->unidade(1)->setChecked(true);
+    form->unitButton(1)->setChecked(true);
     printAndWait(*form, seen);
 
     EXPECT_EQ(form->job(), module);
@@ -317,8 +319,9 @@ TEST_F(RequestFormTest, PrintingTwiceReusesTheReportModuleWithTheNewUnit)
         << "the suffix is appended once, when the module is made";
     // Both prints passed the period check and reached publication with the item text.
     ASSERT_EQ(seen.publications.size(), 2u);
-    EXPECT_EQ(seen.publications[1].PERIODO, kMesRefT1);
-    EXPECT_EQ(seen.publications[1].SIGLA, QStringLiteral("QUADRO 5_SAÚDE"));
+    EXPECT_EQ(seen.publications[1].periodo, kReferencePeriodT1);
+    EXPECT_EQ(seen.publications[1].sigla, QStringLiteral("QUADRO 5_SAÚDE"));
+    EXPECT_EQ(seen.publications[1].request.unit, MoneyUnit::Mil);
 }
 
 // The suite's own designer left its template as Quadro 5's default: the print goes on
@@ -330,15 +333,15 @@ TEST_F(RequestFormTest, AnotherProgramsDefaultLayoutIsToldUnderTheButtons)
     layouts::LayoutStore(PrintDatabase::instance().att(), {print::layoutForm(5), print::kLayoutComponent, -1})
         .insert(QStringLiteral("QUADRO 5 DO DESIGNER"), QByteArray("TPF0\x0bTppReport", 15), true);
     auto form = open(5, 2025);
-    EXPECT_FALSE(form->aviso()->isVisibleTo(form.get()));
-    choose(*form, kMesRefT1);
+    EXPECT_FALSE(form->noticeLine()->isVisibleTo(form.get()));
+    choose(*form, kReferencePeriodT1);
     printAndWait(*form, seen);
     PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
 
     ASSERT_EQ(seen.outcomes.back(), PrintJob::Outcome::Printed);
     ASSERT_EQ(seen.previews.size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return form->aviso()->isVisibleTo(form.get()); }));
-    EXPECT_EQ(form->aviso()->text(),
+    ASSERT_TRUE(waitUntil([&] { return form->noticeLine()->isVisibleTo(form.get()); }));
+    EXPECT_EQ(form->noticeLine()->text(),
               QStringLiteral("QUADRO 5: O layout guardado \"QUADRO 5 DO DESIGNER\" foi feito por "
                              "outro programa e não foi usado."));
 }
@@ -363,7 +366,7 @@ TEST_F(RequestFormTest, ClosingTheLayoutChooserCancelsThePrint)
         return true;
     };
     auto form = open(1, 2025);
-    choose(*form, kMesRefT1);
+    choose(*form, kReferencePeriodT1);
     printAndWait(*form, seen);
     PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
 
@@ -389,12 +392,12 @@ TEST_F(RequestFormTest, QuadroFiveBeyondTheJournalIsRefusedWithItsMessage)
 TEST_F(RequestFormTest, QuadroFiveOffersTheChartPageAfterItsOwnPages)
 {
     PrintDatabase::instance().reload();
-    EXPECT_EQ(open(1, 2025)->grafico15(), nullptr) << "only Quadro 5 prints the chart";
+    EXPECT_EQ(open(1, 2025)->chartPageOption(), nullptr) << "only Quadro 5 prints the chart";
     auto form = open(5, 2025);
-    QCheckBox* grafico = form->grafico15();
+    QCheckBox* grafico = form->chartPageOption();
     ASSERT_NE(grafico, nullptr);
     EXPECT_FALSE(grafico->isEnabled()) << "the chart runs up to a chosen period";
-    choose(*form, kMesRefT1);
+    choose(*form, kReferencePeriodT1);
     EXPECT_TRUE(grafico->isEnabled());
 
     printAndWait(*form, seen);

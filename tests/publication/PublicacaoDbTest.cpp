@@ -118,18 +118,23 @@ protected:
     // Prints Quadro 1 for the first quarter (January to March of the fixture journal).
     std::unique_ptr<QuadroReport> printed()
     {
+        // Entity 1's stored signatures, as the programs apply them.
+        static struct : PrintSteps {
+            void applySignatures(QuadroReport& q) override
+            {
+                aplicaAssinaturasGuardadas(q, {QString(), QStringLiteral("1"), false});
+            }
+        } signatures;
         auto m = std::make_unique<QuadroReport>(statementDef(1), params_);
-        m->device = [](const report::PagedDocument&, const report::PdfOptions&) {};
-        m->applySignatures = [](QuadroReport& q) {
-            aplicaAssinaturasGuardadas(q, {QString(), QStringLiteral("1"), false});
-        };
-        EXPECT_TRUE(m->print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
+        m->setSteps(&signatures);
+        EXPECT_TRUE(
+            buildAndPrint(*m, requestUpTo(kFimMarco), [](const report::PagedDocument&, const report::PdfOptions&) {}));
         return m;
     }
 
-    PublicationRequest request(const QString& periodo = kMesRefT1)
+    PublicationRequest request(const QString& periodo = kReferencePeriodT1)
     {
-        return publicationRequest(statementDef(1), periodo, 0, kInicioTexto, kFimMarcoTexto);
+        return publicationRequest(statementDef(1), requestUpTo(kFimMarco, periodo));
     }
 
     std::vector<fb::Row> portalRows()
@@ -201,7 +206,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     EXPECT_EQ(r.toString(QStringLiteral("CODIGOREL")), QStringLiteral("QUADRO 1_SAÚDE"));
     EXPECT_EQ(r.toString(QStringLiteral("RELATORIO")), QStringLiteral("QUADRO 1 - RECEITAS DE IMPOSTOS"));
     EXPECT_EQ(r.toString(QStringLiteral("ITEM")), QStringLiteral("Anexos da Saúde - Audesp"));
-    EXPECT_EQ(r.toString(QStringLiteral("PERIODO")), kMesRefT1);
+    EXPECT_EQ(r.toString(QStringLiteral("PERIODO")), kReferencePeriodT1);
     const QByteArray first = pdfOf(r);
     ASSERT_TRUE(first.startsWith("%PDF-"));
     const QString text = pdfText(first);
@@ -218,7 +223,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     EXPECT_EQ(comparable(first), comparable(report::pdfBytes(m->layout(), m->pdfOptions())));
 
     // Republication in R$ 1000 replaces the document in the same row.
-    m->unitIndex = 1;
+    m->unit = MoneyUnit::Mil;
     publicaRelatorio(*m, request(), att_, cliente_, {});
     rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
@@ -244,7 +249,7 @@ TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
                       QStringLiteral("RELPRESTACAO"),
                       QStringLiteral("QUADRO 3_SAÚDE"),
                       QStringLiteral("QUADRO 3"),
-                      kMesRefT1,
+                      kReferencePeriodT1,
                       QStringLiteral("Anexos da Saúde - Audesp"),
                       QByteArray("%PDF-db3"),
                       {},
@@ -289,7 +294,7 @@ TEST_F(Publicacao, RowWithoutPeriodIsTakenOver)
     const auto rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().toString(QStringLiteral("CODIGO")).toInt(), codigo);
-    EXPECT_EQ(rows.front().toString(QStringLiteral("PERIODO")), kMesRefT1);
+    EXPECT_EQ(rows.front().toString(QStringLiteral("PERIODO")), kReferencePeriodT1);
     EXPECT_TRUE(pdfOf(rows.front()).startsWith("%PDF-"));
 }
 

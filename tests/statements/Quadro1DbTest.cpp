@@ -94,9 +94,9 @@ protected:
     void SetUp() override { db().clear(); }
     static StatementDatabase& db() { return StatementDatabase::instance(); }
 
-    void build(ds::MemTable& t, const QDate& fim = kMar31, int grUnidIndex = 0)
+    void build(ds::MemTable& t, const QDate& fim = kMar31, MoneyUnit unit = MoneyUnit::Real)
     {
-        runBuilder(&buildReceitasImpostos, db().att(), makeQuadroParams(QDate(2025, 1, 1), fim, grUnidIndex), t);
+        runBuilder(&buildReceitasImpostos, db().att(), makeQuadroParams(QDate(2025, 1, 1), fim, unit), t);
     }
 };
 
@@ -193,7 +193,7 @@ TEST_F(Quadro1Db, ThousandsAreRoundedBeforeSubtotalsAddThem)
         {"ITBI debt collected 1,004.50", kJan15, "621200000", 1, "0", "1004.50", "1112530301"},
     });
     ds::MemTable t;
-    build(t, kMar31, 1);
+    build(t, kMar31, MoneyUnit::Mil);
     expectRows(t, {
                       {1, "", kT1, {}, {}, {}},
                       total(2, kT2, 0, 0, 1236.57),
@@ -323,7 +323,7 @@ TEST_F(Quadro1Db, RevenueNamesByTheTenDigitNumber)
     // The numbers could not be written: the same names from the numbers computed from
     // CODRE (the stored numbers are left stale here to show they are not read).
     db().att().execute(QStringLiteral("UPDATE RECTAB SET CODRENUMERO = 'stale'"));
-    QuadroParams computed = makeQuadroParams(QDate(2025, 1, 1), kMar31, 0);
+    QuadroParams computed = makeQuadroParams(QDate(2025, 1, 1), kMar31, MoneyUnit::Real);
     computed.codigosGravados = false;
     ds::MemTable c;
     runBuilder(&buildReceitasImpostos, db().att(), computed, c);

@@ -101,7 +101,8 @@ TEST_F(Quadro2Db, HealthJournal)
     });
 
     ds::MemTable t;
-    runBuilder(&buildReceitasVinculadas, db().att(), makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 0), t);
+    runBuilder(&buildReceitasVinculadas, db().att(),
+               makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), MoneyUnit::Real), t);
     expectRows(
         t, {
                {1, "01", "Tesouro", "300", "001", "Saúde - Geral", "17135001", "Transferências do SUS", 0, 0, 450.00},
@@ -117,7 +118,7 @@ TEST_F(Quadro2Db, HealthJournal)
 TEST_F(Quadro2Db, ThousandsAndAnEmptyJournal)
 {
     ds::MemTable t;
-    const auto params = makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 1);
+    const auto params = makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), MoneyUnit::Mil);
     runBuilder(&buildReceitasVinculadas, db().att(), params, t);
     EXPECT_TRUE(t.isActive());
     EXPECT_EQ(t.recordCount(), 0);
@@ -148,7 +149,7 @@ TEST_F(Quadro2Db, RevenueNamesOfSixAndEightDigitCodes)
     });
     for (const bool gravados : {true, false}) {
         SCOPED_TRACE(gravados ? "stored numbers" : "computed numbers");
-        QuadroParams params = makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), 0);
+        QuadroParams params = makeQuadroParams(QDate(2025, 1, 1), QDate(2025, 3, 31), MoneyUnit::Real);
         params.codigosGravados = gravados;
         ds::MemTable t;
         runBuilder(&buildReceitasVinculadas, db().att(), params, t);

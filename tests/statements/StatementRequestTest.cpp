@@ -60,7 +60,7 @@ TEST(ReferencePeriods, LastDayOfMonthIsTheDayBeforeTheNextMonth)
     EXPECT_EQ(lastDayOfMonth(2025, 12), QDate(2025, 12, 31));
 }
 
-TEST(VerificaPeriodo, DatesMustEqualThePeriodTextsOfTheFiscalYear)
+TEST(PeriodCheck, DatesMustBeThePeriodsFirstAndLastDayOfTheFiscalYear)
 {
     const QString q1 = QStringLiteral("1 - Janeiro - Fevereiro - Março");
     const QString q2 = QStringLiteral("2 - Abril - Maio - Junho");
@@ -68,37 +68,59 @@ TEST(VerificaPeriodo, DatesMustEqualThePeriodTextsOfTheFiscalYear)
     struct Case {
         const char* what;
         int kind;
-        QString mesRef;
-        const char* ini;
-        const char* fim;
+        QString referencePeriod;
+        QDate start;
+        QDate end;
+        int exercicio;
         bool fits;
     };
     const Case cases[] = {
-        {"first quarter", Trimestre, q1, "01/01/2024", "31/03/2024", true},
-        {"second quarter", Trimestre, q2, "01/04/2024", "30/06/2024", true},
-        {"second four-month period", Quadrimestre, m2, "01/05/2024", "31/08/2024", true},
-        {"only the leading digit names the period", Trimestre, QStringLiteral("2"), "01/04/2024", "30/06/2024", true},
-        {"quarter dates under the four-month kind", Quadrimestre, QStringLiteral("2 - Abril - Maio - Junho"),
-         "01/04/2024", "30/06/2024", false},
-        {"typed end date", Trimestre, q2, "01/04/2024", "15/06/2024", false},
-        {"another year than the client record's", Trimestre, q1, "01/01/2023", "31/03/2023", false},
-        {"date text without leading zeros", Trimestre, q1, "1/1/2024", "31/3/2024", false},
-        {"no period chosen", Trimestre, QString(), "01/01/2024", "31/03/2024", false},
-        {"fifth quarter", Trimestre, QStringLiteral("5 - x"), "01/01/2024", "31/03/2024", false},
-        {"fourth four-month period", Quadrimestre, QStringLiteral("4 - Outubro - Novembro - Dezembro"), "01/10/2024",
-         "31/12/2024", false},
-        {"unknown kind", 2, q1, "01/01/2024", "31/03/2024", false},
+        {"first quarter", Trimestre, q1, {2024, 1, 1}, {2024, 3, 31}, 2024, true},
+        {"second quarter", Trimestre, q2, {2024, 4, 1}, {2024, 6, 30}, 2024, true},
+        {"second four-month period", Quadrimestre, m2, {2024, 5, 1}, {2024, 8, 31}, 2024, true},
+        {"only the leading digit names the period",
+         Trimestre,
+         QStringLiteral("2"),
+         {2024, 4, 1},
+         {2024, 6, 30},
+         2024,
+         true},
+        {"quarter dates under the four-month kind",
+         Quadrimestre,
+         QStringLiteral("2 - Abril - Maio - Junho"),
+         {2024, 4, 1},
+         {2024, 6, 30},
+         2024,
+         false},
+        {"typed end date", Trimestre, q2, {2024, 4, 1}, {2024, 6, 15}, 2024, false},
+        {"another year than the client record's", Trimestre, q1, {2023, 1, 1}, {2023, 3, 31}, 2024, false},
+        {"a fiscal year that is not four digits", Trimestre, q1, {25, 1, 1}, {25, 3, 31}, 25, false},
+        {"no fiscal year", Trimestre, q1, {2024, 1, 1}, {2024, 3, 31}, 0, false},
+        {"no period chosen", Trimestre, QString(), {2024, 1, 1}, {2024, 3, 31}, 2024, false},
+        {"fifth quarter", Trimestre, QStringLiteral("5 - x"), {2024, 1, 1}, {2024, 3, 31}, 2024, false},
+        {"fourth four-month period",
+         Quadrimestre,
+         QStringLiteral("4 - Outubro - Novembro - Dezembro"),
+         {2024, 10, 1},
+         {2024, 12, 31},
+         2024,
+         false},
+        {"unknown kind", 2, q1, {2024, 1, 1}, {2024, 3, 31}, 2024, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto r =
-            VerificaPeriodo(c.kind, c.mesRef, QLatin1String(c.ini), QLatin1String(c.fim), QStringLiteral("2024"));
+        StatementRequest request;
+        request.start = c.start;
+        request.end = c.end;
+        request.referencePeriod = c.referencePeriod;
+        request.periodKind = c.kind;
+        const auto r = checkPeriod(request, c.exercicio);
         EXPECT_EQ(r.fits, c.fits);
         EXPECT_EQ(r.message, c.fits ? QString() : periodMismatchMessage());
     }
 }
 
-TEST(VerificaPeriodo, MismatchMessageIsExact)
+TEST(PeriodCheck, MismatchMessageIsExact)
 {
     EXPECT_EQ(periodMismatchMessage(),
               QStringLiteral("Atenção!\rO relatório não será publicado no Vurozu Dirivavurarur Uzo.\r"
@@ -108,23 +130,30 @@ TEST(VerificaPeriodo, MismatchMessageIsExact)
 TEST(QuadroParamsFromRequest, DatesAndDivisor)
 {
     StatementRequest r;
-    r.dataIniDate = QDate(2025, 1, 1);
-    r.dataFimDate = QDate(2025, 3, 31);
-    r.grUnidIndex = 0;
+    r.start = QDate(2025, 1, 1);
+    r.end = QDate(2025, 3, 31);
     auto p = quadroParamsFor(r);
     EXPECT_EQ(p.dataInicio, QDate(2025, 1, 1));
     EXPECT_EQ(p.dataFim, QDate(2025, 3, 31));
     EXPECT_EQ(p.divisor, 1);
 
-    r.grUnidIndex = 1;
-    EXPECT_EQ(quadroParamsFor(r).divisor, 1000);
-    r.grUnidIndex = 7;  // any index but 0 means thousands
+    r.unit = MoneyUnit::Mil;
     EXPECT_EQ(quadroParamsFor(r).divisor, 1000);
 
     // The start may lie after the end: nothing checks it.
-    r.dataIniDate = QDate(2025, 12, 31);
+    r.start = QDate(2025, 12, 31);
     EXPECT_EQ(quadroParamsFor(r).dataInicio, QDate(2025, 12, 31));
 
-    r.dataFimDate = QDate();
+    r.end = QDate();
     EXPECT_THROW(quadroParamsFor(r), velmora::Error);
+}
+
+TEST(MoneyUnits, DivisorsAndCaptions)
+{
+    EXPECT_EQ(divisorOf(MoneyUnit::Real), 1);
+    EXPECT_EQ(divisorOf(MoneyUnit::Mil), 1000);
+    EXPECT_EQ(unitOfDivisor(1000), MoneyUnit::Mil);
+    EXPECT_EQ(unitOfDivisor(1), MoneyUnit::Real);
+    EXPECT_EQ(unitCaption(MoneyUnit::Real), QStringLiteral("R$ 1"));
+    EXPECT_EQ(unitCaption(MoneyUnit::Mil), QStringLiteral("R$ 1000"));
 }

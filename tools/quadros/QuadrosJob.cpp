@@ -75,9 +75,9 @@ exporting::StatementOutput BuiltStatement::output() const
     exporting::StatementOutput out;
     out.quadro = def->numero;
     out.titles = titles;
-    out.inicio = inicio;
-    out.fim = fim;
-    out.divisor = divisor;
+    out.inicio = params.dataInicio;
+    out.fim = params.dataFim;
+    out.divisor = params.divisor;
     for (const auto& [name, table] : tables.entries())
         out.tables.push_back({name, table.get()});
     return out;
@@ -156,7 +156,7 @@ QString outputFileName(const std::vector<const statements::StatementDef*>& quadr
            + extension;
 }
 
-Periodo parsePeriodo(const QString& code, int year)
+statements::StatementRequest parsePeriodo(const QString& code)
 {
     static const QRegularExpression pattern(QStringLiteral("^([TQ])([1-4])$"));
     const auto match = pattern.match(code.trimmed().toUpper());
@@ -166,14 +166,24 @@ Periodo parsePeriodo(const QString& code, int year)
         const QStringList items = statements::referencePeriodItems(kind);
         const int index = match.captured(2).toInt() - 1;
         if (index < items.size()) {
-            const auto dates = statements::datesForItem(kind, items.at(index), year);
-            if (dates)
-                return {dates->start, dates->end, items.at(index), kind};
+            statements::StatementRequest request;
+            request.referencePeriod = items.at(index);
+            request.periodKind = kind;
+            return request;
         }
     }
     throw Error(
         ErrorCategory::InvalidInput,
         QStringLiteral("Período inválido: \"%1\". Use T1 a T4 (trimestres) ou Q1 a Q3 (quadrimestres).").arg(code));
+}
+
+void setPeriodDates(statements::StatementRequest& request, int year)
+{
+    const auto dates = statements::datesForItem(request.periodKind, request.referencePeriod, year);
+    if (!dates)
+        throw Error(ErrorCategory::Internal, QStringLiteral("Período sem datas: %1").arg(request.referencePeriod));
+    request.start = dates->start;
+    request.end = dates->end;
 }
 
 QDate parseDataBR(const QString& text, const char* option)
@@ -270,17 +280,15 @@ std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& ped
     return {alvo};
 }
 
-BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client, statements::SharedBuilds* shared)
+BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def,
+                              const statements::StatementRequest& request, const ClientInfo& client,
+                              statements::SharedBuilds* shared)
 {
-    auto params = statements::makeQuadroParams(inicio, fim, divisor == 1 ? 0 : 1);
+    auto params = statements::quadroParamsFor(request);
     params.entidade = client.entidade;
-    return {&def,
-            statements::buildStatement(att, def, params, {}, shared),
-            QStringList{client.nome} + def.titles,
-            inicio,
-            fim,
-            divisor};
+    statements::StatementTables tables(def);
+    params = statements::buildStatement(att, def, params, tables, {}, shared);
+    return {&def, std::move(tables), params, QStringList{client.nome} + def.titles};
 }
 
 void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim,

@@ -9,6 +9,7 @@
 #include "platform/firebird/Firebird.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
+#include "statements/StatementRequest.h"
 
 #include <QDate>
 #include <QString>
@@ -58,11 +59,9 @@ struct Failure {
 struct BuiltStatement {
     const statements::StatementDef* def = nullptr;
     statements::StatementTables tables;
+    statements::QuadroParams params;  // the inputs the build ran with
+    QStringList titles;               // the client's name, then the statement's titles
     exporting::StatementOutput output() const;
-    QStringList titles;  // the client's name, then the statement's titles
-    QDate inicio;
-    QDate fim;
-    int divisor = 1;
 };
 
 struct ClientInfo {
@@ -78,14 +77,13 @@ struct ClientInfo {
 // the registry's order.
 std::vector<const statements::StatementDef*> parseQuadros(const QString& text);
 
-// "T1".."T4" (quarters) and "Q1".."Q3" (four-month periods) of `year`.
-struct Periodo {
-    QDate inicio;
-    QDate fim;
-    QString mesRef;
-    int periodoSelc = 0;
-};
-Periodo parsePeriodo(const QString& code, int year);
+// "T1".."T4" (quarters) and "Q1".."Q3" (four-month periods): the reference period's
+// kind and item, without dates (the fiscal year is not known yet). Throws Error
+// (InvalidInput) for another code.
+statements::StatementRequest parsePeriodo(const QString& code);
+
+// The dates of the request's reference period in `year`.
+void setPeriodDates(statements::StatementRequest& request, int year);
 
 // The file name of an output: statement, period and unit, so that files of other
 // runs are never taken for this one's. "quadro3-T2-2025.pdf", "quadros-Q1-2025-mil.xlsx",
@@ -113,8 +111,8 @@ std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& ped
 // The statement's shared steps (journal check, refresh, build); throws
 // statements::StatementRefused when the journal does not reach the end month.
 // `shared`: see statements::SharedBuilds (Quadro 5 takes the Quadros 1 and 3 built before it).
-BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def, const QDate& inicio,
-                              const QDate& fim, int divisor, const ClientInfo& client,
+BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDef& def,
+                              const statements::StatementRequest& request, const ClientInfo& client,
                               statements::SharedBuilds* shared = nullptr);
 
 // Refuses, before anything is built, a statement whose journal check fails: the line

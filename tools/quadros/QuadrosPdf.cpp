@@ -3,27 +3,16 @@
 #include "OutputFile.h"
 
 #include "app/Utilitarios.h"
-#include "statements/JournalCheck.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QTemporaryDir>
 
 namespace velmora::quadros {
 
-namespace {
-
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
-}
-
-}  // namespace
-
-void printPdfs(const PdfJob& job, const QStringList& paths)
+void printPdfs(const PdfJob& job, std::vector<BuiltStatement>& built, const QStringList& paths)
 {
     using namespace statements;
-    const bool combined = paths.size() == 1 && job.quadros.size() > 1;
+    const bool combined = paths.size() == 1 && built.size() > 1;
     // The PDFs are made in a private folder, removed with whatever is left in it.
     QTemporaryDir work;
     if (!work.isValid())
@@ -32,9 +21,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
     QStringList temporary;
     report::PagedDocument all;  // the statements' pages stay in their files until written
     report::PdfOptions allOptions;
-    for (std::size_t i = 0; i < job.quadros.size(); ++i) {
-        if (job.starting)
-            job.starting(i);
+    for (std::size_t i = 0; i < built.size(); ++i) {
         const QString path = combined                      ? paths.first()
                              : qsizetype(i) < paths.size() ? paths.at(qsizetype(i))
                                                            : QString();
@@ -43,7 +30,8 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
 
         ds::MemTable cliente;  // the header's own tables, when its name is not the record's
         ds::MemTable logo;
-        QuadroReport modulo(*job.quadros[i], job.conexao);
+        const StatementDef& def = *built[i].def;
+        QuadroReport modulo(def, job.conexao);
         if (!job.nomeCliente.isEmpty()) {
             loadHeaderTables(modulo.connection(), cliente, logo, job.db);
             if (cliente.isActive() && !cliente.isEmpty() && cliente.hasField(QStringLiteral("CLNT1"))) {
@@ -54,16 +42,13 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
             }
             modulo.setHeaderTables(&cliente, &logo);
         }
-        modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
         modulo.baseCompartilhada = job.compartilhada;
         modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
-        modulo.applySignatures = job.applySignatures;
-        modulo.publish = job.publish;
-        modulo.notice = job.notice;
+        modulo.setSteps(job.steps);
+        modulo.adopt(job.request, std::move(built[i].tables), built[i].params);
         const PrintDevice file = pdfFile(temp);
-        modulo.extraPages = job.extraPages;
-        modulo.device = [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
+        modulo.print(job.request, [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
             if (path.isEmpty())
                 return;
             if (combined) {
@@ -78,11 +63,9 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
                 throw Error(ErrorCategory::Output,
                             QStringLiteral("Não foi possível gravar %1: %2").arg(path, e.message()));
             }
-        };
-        const QString ini = job.inicio.toString(QStringLiteral("dd/MM/yyyy"));
-        const QString fim = job.fim.toString(QStringLiteral("dd/MM/yyyy"));
-        if (!modulo.print(ini, fim, job.inicio, job.fim, true, job.mesRef, job.periodoSelc))
-            throw Error(ErrorCategory::Refused, oneLine(journalRefusalMessage()));
+        });
+        if (!job.request.referencePeriod.isEmpty() && job.publish)
+            job.publish(modulo, publicationRequest(def, job.request));
     }
     if (combined) {
         allOptions.title = QStringLiteral("Quadros da saúde");

@@ -80,12 +80,18 @@ void checkPublicationRight(fb::Attachment& conexao, int db, const QString& login
         throw PublicationRefused(QStringLiteral("Publicação não autorizada: ") + l.motivo);
 }
 
-Periodo periodForDates(const QDate& inicio, const QDate& fim, int year)
+statements::StatementRequest periodForDates(const QDate& inicio, const QDate& fim, int year)
 {
     for (const statements::ReferencePeriod& p : statements::referencePeriods()) {
         const auto dates = statements::datesForItem(p.kind, p.text, year);
-        if (dates && dates->start == inicio && dates->end == fim)
-            return {dates->start, dates->end, p.text, p.kind};
+        if (dates && dates->start == inicio && dates->end == fim) {
+            statements::StatementRequest request;
+            request.start = dates->start;
+            request.end = dates->end;
+            request.referencePeriod = p.text;
+            request.periodKind = p.kind;
+            return request;
+        }
     }
     QString message = statements::periodMismatchMessage();
     message.replace(QLatin1Char('\r'), QLatin1Char(' '));

@@ -35,6 +35,6 @@ void checkPublicationRight(fb::Attachment& conexao, int db, const QString& login
 
 // The reference period whose dates are exactly `inicio` to `fim` (quarters first);
 // throws Error (InvalidInput) with the period check's message when none is.
-Periodo periodForDates(const QDate& inicio, const QDate& fim, int year);
+statements::StatementRequest periodForDates(const QDate& inicio, const QDate& fim, int year);
 
 }  // namespace velmora::quadros

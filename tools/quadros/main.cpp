@@ -180,15 +180,15 @@ struct Request {
     QString formato;
     std::vector<const statements::StatementDef*> quadros;
     QString periodo;  // the --periodo code, empty with dates
-    QDate inicio;
-    QDate fim;
+    // Dates, unit and reference period; a --periodo code's dates wait for the fiscal year.
+    statements::StatementRequest statement;
     QString sufixo;         // the entity in the file names of a shared database
     bool arquivos = false;  // several entities: every output goes to a file
     int sessaoDb = -1;      // the session's entity number (-1: none)
 
     QString fileName(const Options& o, const QString& extension) const
     {
-        return withSuffix(outputFileName(quadros, periodo, inicio, fim, o.unidade, extension));
+        return withSuffix(outputFileName(quadros, periodo, statement.start, statement.end, o.unidade, extension));
     }
     // "quadros-T2-2025.csv" -> "quadros-T2-2025-entidade3.csv"
     QString withSuffix(const QString& name) const
@@ -263,14 +263,17 @@ Request readRequest(const Options& o)
     if (hasDatas && (o.inicio.empty() || o.fim.empty()))
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Informe as duas datas: --inicio e --fim."));
     if (hasDatas) {
-        r.inicio = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
-        r.fim = parseDataBR(QString::fromStdString(o.fim), "--fim");
-        if (r.inicio > r.fim)  // the year is not known yet; any year shows this fault
-            throw Error(ErrorCategory::InvalidInput, statements::requestDatesProblem(r.inicio, r.fim, r.fim.year()));
+        r.statement.start = parseDataBR(QString::fromStdString(o.inicio), "--inicio");
+        r.statement.end = parseDataBR(QString::fromStdString(o.fim), "--fim");
+        const QDate& start = r.statement.start;
+        const QDate& end = r.statement.end;
+        if (start > end)  // the year is not known yet; any year shows this fault
+            throw Error(ErrorCategory::InvalidInput, statements::requestDatesProblem(start, end, end.year()));
     } else {
         r.periodo = QString::fromStdString(o.periodo).trimmed().toUpper();
-        parsePeriodo(r.periodo, 2000);  // the code is checked before any connection
+        r.statement = parsePeriodo(r.periodo);  // the code is checked before any connection
     }
+    r.statement.unit = statements::unitOfDivisor(o.unidade);
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
     if (r.formato == QLatin1String("png") && r.periodo.isEmpty())
@@ -318,8 +321,8 @@ QStringList pdfPaths(const Options& o, const Request& r)
         return {saida};
     QStringList paths;
     for (const auto* def : r.quadros)
-        paths << outputPath(
-            o, r.withSuffix(outputFileName({def}, r.periodo, r.inicio, r.fim, o.unidade, QStringLiteral("pdf"))));
+        paths << outputPath(o, r.withSuffix(outputFileName({def}, r.periodo, r.statement.start, r.statement.end,
+                                                           o.unidade, QStringLiteral("pdf"))));
     return paths;
 }
 
@@ -459,8 +462,8 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
     if (r.formato != QLatin1String("texto") && r.formato != QLatin1String("csv") && r.formato != QLatin1String("json"))
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("As críticas saem em texto, csv ou json."));
     progress.step(QStringLiteral("Conferindo os quadros..."));
-    const std::vector<checks::Achado> achados =
-        checks::executaCriticas(att, checks::Pedido{r.inicio, r.fim, o.unidade, client.exercicio, client.entidade});
+    const std::vector<checks::Achado> achados = checks::executaCriticas(
+        att, checks::Pedido{r.statement.start, r.statement.end, o.unidade, client.exercicio, client.entidade});
     progress.clear();
     writeResult(o, r, achados, QStringLiteral("criticas-"), progress);
     return checks::temErro(achados) ? CriticasComErro : Sucesso;
@@ -470,10 +473,7 @@ int runCriticas(const Options& o, const Request& r, fb::Attachment& att, const C
 int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
     const trace::Celula celula = trace::parseCell(QString::fromStdString(o.rastrear));
-    statements::QuadroParams params;
-    params.dataInicio = r.inicio;
-    params.dataFim = r.fim;
-    params.divisor = o.unidade;
+    statements::QuadroParams params = statements::quadroParamsFor(r.statement);
     params.entidade = client.entidade;
     progress.step(QStringLiteral("Rastreando %1...").arg(celula.texto()));
     const trace::Rastreio rastreio = trace::traceCell(att, r.quadros.front()->numero, params, celula);
@@ -483,12 +483,12 @@ int runRastreio(const Options& o, const Request& r, fb::Attachment& att, const C
 }
 
 // The 15 % chart's points: Quadro 5 at the end of each period of the year up to the chosen one.
-std::vector<chart::PontoMinimo> serieGrafico(const Options& o, const Request& r, const Periodo& periodo,
-                                             fb::Attachment& att, const ClientInfo& client, Progress& progress)
+std::vector<chart::PontoMinimo> serieGrafico(const Options& o, const Request& r, fb::Attachment& att,
+                                             const ClientInfo& client, Progress& progress)
 {
     const int ate = r.periodo.mid(1).toInt();
     std::vector<chart::PontoMinimo> serie;
-    for (chart::PontoMinimo p : chart::periodosAte(periodo.periodoSelc, ate, client.exercicio)) {
+    for (chart::PontoMinimo p : chart::periodosAte(r.statement.periodKind, ate, client.exercicio)) {
         progress.step(QStringLiteral("Quadro 5 até %1...").arg(p.fim.toString(QStringLiteral("dd/MM/yyyy"))));
         serie.push_back(chart::serieMinimo(att, {p}, o.unidade, client.entidade).front());
     }
@@ -497,11 +497,10 @@ std::vector<chart::PontoMinimo> serieGrafico(const Options& o, const Request& r,
 }
 
 // --formato png: the 15 % chart alone, one bar per period of the year up to the chosen one.
-int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::Attachment& att,
-               const ClientInfo& client, Progress& progress)
+int runGrafico(const Options& o, const Request& r, fb::Attachment& att, const ClientInfo& client, Progress& progress)
 {
-    checkJournals(att, {&statements::statementDef(5)}, r.fim, client.entidade);
-    const QImage imagem = chart::imagemGrafico(serieGrafico(o, r, periodo, att, client, progress),
+    checkJournals(att, {&statements::statementDef(5)}, r.statement.end, client.entidade);
+    const QImage imagem = chart::imagemGrafico(serieGrafico(o, r, att, client, progress),
                                                chart::tituloGrafico(client.nome, client.exercicio));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -575,66 +574,88 @@ int run(const Options& o, Progress& progress)
     return status;
 }
 
+// What velmora-quadros adds to each printed statement: the stored signatures, the 15 %
+// chart's page after Quadro 5 (when asked), and notices on standard error.
+class QuadrosSteps : public statements::PrintSteps {
+public:
+    QuadrosSteps(publication::OrigemAssinaturas assinaturas, Progress& progress)
+        : assinaturas_(std::move(assinaturas)), progress_(progress)
+    {}
+
+    // The chart's page: its points are computed once, and the page takes the sheet of the
+    // statement it follows.
+    void addChart(std::vector<chart::PontoMinimo> serie, QString titulo)
+    {
+        chart_ = true;
+        serie_ = std::move(serie);
+        titulo_ = std::move(titulo);
+    }
+
+    void notice(const QString& line) override
+    {
+        progress_.clear();
+        printLine(line);
+    }
+    void applySignatures(statements::QuadroReport& modulo) override
+    {
+        publication::aplicaAssinaturasGuardadas(modulo, assinaturas_);
+    }
+    void addPages(statements::QuadroReport& modulo, report::PagedDocument& doc) override
+    {
+        if (chart_ && modulo.def().chartPage && doc.pageCount() > 0)
+            doc.append(chart::paginaGrafico(serie_, titulo_, doc.pageSizeMm(0)));
+    }
+
+private:
+    publication::OrigemAssinaturas assinaturas_;
+    Progress& progress_;
+    bool chart_ = false;
+    std::vector<chart::PontoMinimo> serie_;
+    QString titulo_;
+};
+
 // One entity's (or the consolidated) statements, checks or chart.
 int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
            const ClientInfo& client, signing::Assinador* assinador, Progress& progress)
 {
     fb::Attachment& att = conexao.att();
-    Periodo periodo;
-    if (!r.periodo.isEmpty()) {
-        periodo = parsePeriodo(r.periodo, client.exercicio);
-        r.inicio = periodo.inicio;
-        r.fim = periodo.fim;
-    } else if (const QString problem = statements::requestDatesProblem(r.inicio, r.fim, client.exercicio);
-               !problem.isEmpty()) {
+    statements::StatementRequest& request = r.statement;
+    if (!r.periodo.isEmpty())
+        setPeriodDates(request, client.exercicio);
+    else if (const QString problem = statements::requestDatesProblem(request.start, request.end, client.exercicio);
+             !problem.isEmpty())
         throw Error(ErrorCategory::InvalidInput, problem);
-    }
     if (o.criticas)
         return runCriticas(o, r, att, client, progress);
     if (!o.rastrear.empty())
         return runRastreio(o, r, att, client, progress);
     if (r.formato == QLatin1String("png"))
-        return runGrafico(o, r, periodo, att, client, progress);
-    checkJournals(att, r.quadros, r.fim, client.entidade);
+        return runGrafico(o, r, att, client, progress);
+    checkJournals(att, r.quadros, request.end, client.entidade);
 
     if (o.publicar) {
         // Dates of their own must be those of a reference period, whose label the portal keeps.
-        if (r.periodo.isEmpty())
-            periodo = periodForDates(r.inicio, r.fim, client.exercicio);
+        if (r.periodo.isEmpty()) {
+            const statements::StatementRequest period = periodForDates(request.start, request.end, client.exercicio);
+            request.referencePeriod = period.referencePeriod;
+            request.periodKind = period.periodKind;
+        }
         const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
         checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
     }
 
-    PdfJob job{params,         r.quadros,           r.inicio,  r.fim,
-               periodo.mesRef, periodo.periodoSelc, o.unidade, QString::number(client.exercicio),
-               client.db};
-    job.compartilhada = client.entidade.compartilhada;
+    QuadrosSteps steps({publication::pastaLocalDados(params), client.empresa, client.db >= 0}, progress);
+    if (o.grafico)
+        steps.addChart(serieGrafico(o, r, att, client, progress), chart::tituloGrafico(client.nome, client.exercicio));
+    PdfJob job{params, request, QString::number(client.exercicio), client.db, client.entidade.compartilhada};
     if (client.entidade.compartilhada && client.db < 0)
         job.nomeCliente = client.nome;
-    if (o.grafico) {
-        // The points are computed once; the page takes the sheet of the statement it follows.
-        job.extraPages = [serie = serieGrafico(o, r, periodo, att, client, progress),
-                          titulo = chart::tituloGrafico(client.nome, client.exercicio)](
-                             statements::QuadroReport& modulo, report::PagedDocument& doc) {
-            if (modulo.def().chartPage && doc.pageCount() > 0)
-                doc.append(chart::paginaGrafico(serie, titulo, doc.pageSizeMm(0)));
-        };
-    }
-    job.starting = [&](std::size_t i) { progress.step(stepText(*r.quadros[i], i, r.quadros.size())); };
-    job.notice = [&progress](const QString& line) {
-        progress.clear();
-        printLine(line);
-    };
-    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
-                                                     client.db >= 0};
-    job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
-        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
-    };
+    job.steps = &steps;
     const signing::DadosAssinatura dadosAssinatura{
-        signing::motivoAssinatura(!periodo.mesRef.isEmpty()
-                                      ? periodo.mesRef
-                                      : QStringLiteral("%1 a %2").arg(r.inicio.toString(QStringLiteral("dd/MM/yyyy")),
-                                                                      r.fim.toString(QStringLiteral("dd/MM/yyyy")))),
+        signing::motivoAssinatura(!request.referencePeriod.isEmpty()
+                                      ? request.referencePeriod
+                                      : QStringLiteral("%1 a %2").arg(statements::dateText(request.start),
+                                                                      statements::dateText(request.end))),
         client.cidade};
     if (assinador)
         job.finish = [&](const QString& arquivo) { assinador->assinaArquivo(arquivo, dadosAssinatura); };
@@ -665,28 +686,30 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
             printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
     };
 
+    // Everything is built, once, before anything is written: a refusal or an error writes
+    // nothing. Quadro 5 takes the Quadros 1 and 3 built before it (--quadro todos), of this
+    // entity only.
+    std::vector<BuiltStatement> built;
+    statements::SharedBuilds shared;
+    for (std::size_t i = 0; i < r.quadros.size(); ++i) {
+        progress.step(stepText(*r.quadros[i], i, r.quadros.size()));
+        built.push_back(buildStatement(att, *r.quadros[i], request, client, &shared));
+    }
+    progress.clear();
+
     if (r.formato == QLatin1String("pdf")) {
         const QStringList paths = pdfPaths(o, r);
-        printPdfs(job, paths);
+        printPdfs(job, built, paths);
         for (const QString& path : paths)
             progress.written(path);
         publishAll();
         return Sucesso;
     }
 
-    // Everything is built before anything is written: a refusal or an error writes nothing.
-    // Quadro 5 takes the Quadros 1 and 3 built before it (--quadro todos), of this entity only.
-    std::vector<BuiltStatement> built;
-    statements::SharedBuilds shared;
-    for (std::size_t i = 0; i < r.quadros.size(); ++i) {
-        progress.step(stepText(*r.quadros[i], i, r.quadros.size()));
-        built.push_back(buildStatement(att, *r.quadros[i], r.inicio, r.fim, o.unidade, client, &shared));
-    }
-    progress.clear();
     writeOutputs(o, r, built, progress);
-    // Publication prints each statement once more, to nowhere but the portal.
+    // Publication prints the statements just built, to nowhere but the portal.
     if (o.publicar) {
-        printPdfs(job, {});
+        printPdfs(job, built, {});
         publishAll();
     }
     return Sucesso;

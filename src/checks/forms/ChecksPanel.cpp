@@ -43,9 +43,10 @@ PainelCriticas::PainelCriticas(std::vector<Achado> achados, int divisor, QWidget
                                      .arg(avisos)
                                : QStringLiteral("%1 aviso(s). Confira antes de publicar.").arg(avisos));
 
-    const QStringList titulos = {QStringLiteral("Severidade"), QStringLiteral("Código"), QStringLiteral("Mensagem"),
-                                 QStringLiteral("Valor (%1)").arg(statements::unitCaption(divisor == 1 ? 0 : 1)),
-                                 QStringLiteral("Origem")};
+    const QStringList titulos = {
+        QStringLiteral("Severidade"), QStringLiteral("Código"), QStringLiteral("Mensagem"),
+        QStringLiteral("Valor (%1)").arg(statements::unitCaption(statements::unitOfDivisor(divisor))),
+        QStringLiteral("Origem")};
     tabela_->setObjectName(QStringLiteral("TabelaCriticas"));
     tabela_->setColumnCount(titulos.size());
     tabela_->setHorizontalHeaderLabels(titulos);

@@ -209,7 +209,7 @@ void validateLayout(int quadro, const report::Template& layout, const HeaderTabl
     report::Document doc;
     try {
         module.useLayout(layout);
-        module.periodLabel().text = periodLabel(QStringLiteral("01/01/2025"), QStringLiteral("31/03/2025"));
+        module.periodLabel().text = periodLabel(QDate(2025, 1, 1), QDate(2025, 3, 31));
         for (const QString& name : signatureObjects()) {
             report::Element* e = module.report().findElement(name);
             e->visible = true;

@@ -60,8 +60,8 @@ void addFrameHeader(Band& header, Span span, const QString& annexLabel)
                                  FontSpec::of(QStringLiteral("Courier New"), 8), Qt::AlignRight));
     header.add(Element::makeText(QStringLiteral("ppPeriodo"), {colLeft, 15.9, kRightColumnWidth, 0},
                                  QStringLiteral("Período:"), roman(9), Qt::AlignRight));
-    header.add(Element::makeText(QStringLiteral("ppUnidade"), {colLeft, 23.5, kRightColumnWidth, 0}, unitLabel(0),
-                                 roman(8), Qt::AlignRight));
+    header.add(Element::makeText(QStringLiteral("ppUnidade"), {colLeft, 23.5, kRightColumnWidth, 0},
+                                 unitLabel(MoneyUnit::Real), roman(8), Qt::AlignRight));
 }
 
 // A rule, then each title line followed by a rule. Returns the position below the last rule.
@@ -169,14 +169,14 @@ const QStringList& signatureObjects()
     return names;
 }
 
-QString unitLabel(int grUnidIndex)
+QString unitLabel(MoneyUnit unit)
 {
-    return unitCaption(grUnidIndex);
+    return unitCaption(unit);
 }
 
-QString periodLabel(const QString& dataIniText, const QString& dataFimText)
+QString periodLabel(const QDate& start, const QDate& end)
 {
-    return QStringLiteral("Período: ") + dataIniText + QStringLiteral("  até  ") + dataFimText;
+    return QStringLiteral("Período: ") + dateText(start) + QStringLiteral("  até  ") + dateText(end);
 }
 
 bool boldTitle(const QString& titulo)
@@ -699,10 +699,10 @@ std::optional<DataCell> dataCell(const StatementDef& def, const report::Template
     return DataCell{table, text.row, element->field};
 }
 
-void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex)
+void attachHooks(int quadro, report::Report& report, std::function<MoneyUnit()> unit)
 {
-    report.setBeforeRun([grUnidIndex](report::HookContext& c) {
-        c.element(QStringLiteral("ppUnidade")).text = unitLabel(grUnidIndex ? grUnidIndex() : 0);
+    report.setBeforeRun([unit](report::HookContext& c) {
+        c.element(QStringLiteral("ppUnidade")).text = unitLabel(unit ? unit() : MoneyUnit::Real);
     });
     if (const PrintRule* rule = printRule(quadro); rule && rule->hook)
         rule->hook(report);

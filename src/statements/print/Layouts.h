@@ -11,6 +11,7 @@
 #include "platform/report/Document.h"
 #include "platform/report/Report.h"
 #include "statements/StatementRegistry.h"
+#include "statements/StatementRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,19 +44,19 @@ report::Template builtIn(const StatementDef& def);
 // The same by number; throws Error (InvalidInput) for a number that is not a statement.
 report::Template builtIn(int quadro);
 
-// The unit caption (statements::unitCaption) of grUnidIndex.
-QString unitLabel(int grUnidIndex);
+// The unit caption (statements::unitCaption).
+QString unitLabel(MoneyUnit unit);
 
-// "Período: " + start + "  até  " + end.
-QString periodLabel(const QString& dataIniText, const QString& dataFimText);
+// "Período: " + start + "  até  " + end, as dd/mm/yyyy.
+QString periodLabel(const QDate& start, const QDate& end);
 
 // Whether a Quadro 1 row prints bold: its title's first ten characters are not all blanks.
 bool boldTitle(const QString& titulo);
 
 // Attaches the statement's hooks to a report holding its layout: the unit label before
-// every run (read from `grUnidIndex` at run time), Quadro 1's bold rule, Quadro 2's
+// every run (read from `unit` at run time), Quadro 1's bold rule, Quadro 2's
 // section title and Quadro 3's alternating shading.
-void attachHooks(int quadro, report::Report& report, std::function<int()> grUnidIndex);
+void attachHooks(int quadro, report::Report& report, std::function<MoneyUnit()> unit);
 
 // The result-table cell a printed text shows: the table by its result name
 // ("QUADRO5A"), the 0-based row and the field. Nothing for a text that is not a row's

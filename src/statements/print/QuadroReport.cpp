@@ -13,18 +13,31 @@ PrintDevice pdfFile(const QString& path)
     };
 }
 
-PublicationRequest publicationRequest(const StatementDef& def, const QString& MesRef, int PeriodoSelc,
-                                      const QString& dataIniText, const QString& dataFimText)
+PublicationRequest publicationRequest(const StatementDef& def, const StatementRequest& request)
 {
     PublicationRequest p;
-    p.SIGLA = def.sigla;
-    p.Titulo = def.titulo;
-    p.PERIODO = MesRef;
-    p.PeriodoSelc = PeriodoSelc;
-    p.dataIniText = dataIniText;
-    p.dataFimText = dataFimText;
+    p.sigla = def.sigla;
+    p.titulo = def.titulo;
+    p.periodo = request.referencePeriod;
+    p.request = request;
     return p;
 }
+
+std::size_t PrintSteps::chooseLayout(const std::vector<layouts::LayoutRow>& rows)
+{
+    return layouts::newestLayout(rows);
+}
+
+void PrintSteps::notice(const QString&)
+{}
+
+void PrintSteps::applySignatures(QuadroReport& module)
+{
+    module.hideSignatures();
+}
+
+void PrintSteps::addPages(QuadroReport&, report::PagedDocument&)
+{}
 
 void loadHeaderTables(fb::Attachment& conexao, ds::MemTable& cliente, ds::MemTable& logo, int db)
 {
@@ -40,10 +53,15 @@ QuadroReport::QuadroReport(const StatementDef& def, fb::ConnectParams params)
 {
     report_.setDataSource(print::kCliente, &ownCliente_);
     report_.setDataSource(print::kLogotipo, &ownLogo_);
+    bindTables();
+    print::attachHooks(def.numero, report_, [this] { return unit; });
+}
+
+void QuadroReport::bindTables()
+{
     report_.setRows(&rows());
-    for (const auto& [source, table] : def.printSources)
+    for (const auto& [source, table] : def_->printSources)
         report_.setDataSource(source, &tables_.table(table));
-    print::attachHooks(def.numero, report_, [this] { return unitIndex; });
 }
 
 QuadroReport::~QuadroReport() = default;
@@ -87,42 +105,41 @@ void QuadroReport::prepareHeader()
             t->first();
 }
 
-bool QuadroReport::print(const StatementRequest& request)
-{
-    unitIndex = request.grUnidIndex;
-    return print(request.dataIniText, request.dataFimText, request.dataIniDate, request.dataFimDate, request.imprimir,
-                 request.MesRef, request.PeriodoSelc);
-}
-
-bool QuadroReport::print(const QString& dataIniText, const QString& dataFimText, const QDate& dataIniDate,
-                         const QDate& dataFimDate, bool imprimir, const QString& mesRef, int periodoSelc)
+bool QuadroReport::build(const StatementRequest& request, const BuildHooks& hooks)
 {
     refusalMessage_.clear();
+    unit = request.unit;
     loadDefaultLayout();
     try {
-        QuadroParams params = makeQuadroParams(dataIniDate, dataFimDate, unitIndex);
+        QuadroParams params = quadroParamsFor(request);
         params.entidade = Entidade{baseCompartilhada || db >= 0, db};
-        params_ = buildStatement(connection(), *def_, params, tables_, {showWait, closeWait});
+        params_ = buildStatement(connection(), *def_, params, tables_, hooks);
     } catch (const StatementRefused& refused) {
         if (refused.told())
             refusalMessage_ = refused.message();
         return false;
     }
-
-    periodLabel().text = print::periodLabel(dataIniText, dataFimText);
-
-    signatureStep();
-
-    if (imprimir) {
-        if (!device)
-            throw report::ReportError(
-                QStringLiteral("Nenhum dispositivo de impressão foi escolhido para o relatório."));
-        printRun(device);
-    }
-
-    if (imprimir && !mesRef.isEmpty() && publish)
-        publish(*this, publicationRequest(*def_, mesRef, periodoSelc, dataIniText, dataFimText));
     return true;
+}
+
+void QuadroReport::adopt(const StatementRequest& request, StatementTables tables, const QuadroParams& params)
+{
+    refusalMessage_.clear();
+    unit = request.unit;
+    loadDefaultLayout();
+    tables_ = std::move(tables);
+    bindTables();
+    params_ = params;
+}
+
+report::PagedDocument QuadroReport::print(const StatementRequest& request, const PrintDevice& device)
+{
+    unit = request.unit;
+    periodLabel().text = print::periodLabel(request.start, request.end);
+    signatureStep();
+    if (!device)
+        throw report::ReportError(QStringLiteral("Nenhum dispositivo de impressão foi escolhido para o relatório."));
+    return printRun(device);
 }
 
 layouts::LayoutStore QuadroReport::layoutStore()
@@ -133,11 +150,13 @@ layouts::LayoutStore QuadroReport::layoutStore()
 void QuadroReport::loadDefaultLayout()
 {
     layouts::LayoutStore store = layoutStore();
-    const layouts::LayoutPadrao padrao = layouts::carregarLayoutPadrao(store, chooseLayout);
+    const layouts::LayoutPadrao padrao = layouts::carregarLayoutPadrao(
+        store, [this](const std::vector<layouts::LayoutRow>& rows) { return steps_->chooseLayout(rows); });
     storedLayoutLoaded_ = padrao.linha.has_value();
     useLayout(padrao.linha ? layouts::readLayout(padrao.linha->layout) : print::builtIn(*def_));
-    if (!padrao.alheios.isEmpty() && notice)
-        notice(QStringLiteral("QUADRO %1: %2").arg(def_->numero).arg(layouts::avisoLayoutsAlheios(padrao.alheios)));
+    if (!padrao.alheios.isEmpty())
+        steps_->notice(
+            QStringLiteral("QUADRO %1: %2").arg(def_->numero).arg(layouts::avisoLayoutsAlheios(padrao.alheios)));
 }
 
 void QuadroReport::useLayout(report::Template layout)
@@ -152,10 +171,7 @@ void QuadroReport::useLayout(report::Template layout)
 
 void QuadroReport::signatureStep()
 {
-    if (applySignatures)
-        applySignatures(*this);
-    else
-        hideSignatures();
+    steps_->applySignatures(*this);
 }
 
 void QuadroReport::hideSignatures()
@@ -190,8 +206,7 @@ report::PagedDocument QuadroReport::layoutPaged()
 report::PagedDocument QuadroReport::printRun(const PrintDevice& device)
 {
     report::PagedDocument doc = layoutPaged();
-    if (extraPages)
-        extraPages(*this, doc);
+    steps_->addPages(*this, doc);
     device(doc, pdfOptions());
     return doc;
 }

@@ -1,28 +1,27 @@
 #pragma once
 // The printed health statement, without widgets: one class for the four Quadros,
 // told apart by their registry entry. It owns its database connection, the
-// statement's result tables and the report, and print() builds the statement and
-// prints it to the device it was given (the preview of the desktop program, a PDF file).
+// statement's result tables and the report. The build comes first (build, or tables
+// built elsewhere handed to adopt); print lays the built tables out for the request and
+// hands the pages to a device (the preview of the desktop program, a PDF file).
 //
 //   QuadroReport q3(statementDef(3), connectParams);
-//   q3.device = statements::pdfFile("/tmp/quadro3.pdf");
 //   q3.versionLabel().text += app::montaSufixoPlanilha(mexer);
-//   q3.unitIndex = 1;                                    // R$ 1000
-//   if (!q3.print("01/01/2025", "31/03/2025", {2025, 1, 1}, {2025, 3, 31}, true, "", 0))
+//   const StatementRequest request{{2025, 1, 1}, {2025, 3, 31}, MoneyUnit::Mil};
+//   if (!q3.build(request))
 //       ...refused: the journal does not reach March (refusalMessage() for Quadro 5)
+//   q3.print(request, statements::pdfFile("/tmp/quadro3.pdf"));
 //
-// Steps of print, in order: the stored default layout (loadDefaultLayout), the journal check, the wait hooks around the revenue-code
-// refresh and the build (the statement's shared steps), the period label, the
-// signature step, the print run (the unit label is set at the start of every run),
-// and, when a reference period was chosen, the publication step. The signature and
-// publication steps are hooks; without a signature hook the signature blocks are hidden,
-// as with no stored signature settings.
+// What the program around adds (the layout choice, signatures, pages after the
+// statement's own) comes through one PrintSteps object; without one the newest default
+// layout prints and the signature blocks are hidden, as with no stored signature settings.
 
 #include "layouts/LayoutStore.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Report.h"
 #include "statements/QuadroParams.h"
+#include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
 #include "statements/StatementRequest.h"
 #include "statements/print/Layouts.h"
@@ -30,8 +29,10 @@
 #include <QDate>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velmora::statements {
 
@@ -41,24 +42,42 @@ using PrintDevice = std::function<void(const report::PagedDocument&, const repor
 // A PDF file, written completely or not at all (the file appears when it is whole).
 PrintDevice pdfFile(const QString& path);
 
-// The values the publication step hands to the portal (Tdm.SALVA_WEB), plus what the
-// period check needs before it.
+// The values the publication step hands to the portal, plus the request whose period
+// the check compares.
 struct PublicationRequest {
-    QString Entidade;  // empty: the company of the client record
-    QString SIGLA;
-    QString Titulo;
-    QString PERIODO;  // the reference-period item, MesRef
-    QString PGRUPO = QStringLiteral("PRESTACAO");
-    QString PSUBGRUPO = QStringLiteral("RELPRESTACAO");
-    QString ITEM = QStringLiteral("Anexos da Saúde - Audesp");
-    int PeriodoSelc = 0;
-    QString dataIniText;
-    QString dataFimText;
+    QString entidade;  // empty: the company of the client record
+    QString sigla;
+    QString titulo;
+    QString periodo;  // the reference-period item
+    QString grupo = QStringLiteral("PRESTACAO");
+    QString subgrupo = QStringLiteral("RELPRESTACAO");
+    QString item = QStringLiteral("Anexos da Saúde - Audesp");
+    StatementRequest request;
 };
 
 // Publication values of a statement for a request.
-PublicationRequest publicationRequest(const StatementDef& def, const QString& MesRef, int PeriodoSelc,
-                                      const QString& dataIniText, const QString& dataFimText);
+PublicationRequest publicationRequest(const StatementDef& def, const StatementRequest& request);
+
+class QuadroReport;
+
+// What the program around a report module adds to its prints. Each step has the
+// behaviour of a module left alone.
+class PrintSteps {
+public:
+    virtual ~PrintSteps() = default;
+    // Which of several default layouts of ours prints (an index into `rows`); may throw
+    // to cancel the print. Default: the newest.
+    virtual std::size_t chooseLayout(const std::vector<layouts::LayoutRow>& rows);
+    // One line, once per print, when a default stored layout was made by another program
+    // and so was not used. Default: not told.
+    virtual void notice(const QString& line);
+    // The stored signature settings applied to the module's signature objects. Default:
+    // the blocks hidden.
+    virtual void applySignatures(QuadroReport& module);
+    // Pages after the statement's own on every print run (the 15 % chart after Quadro 5):
+    // preview, paper, PDF and publication alike. Default: none.
+    virtual void addPages(QuadroReport& module, report::PagedDocument& doc);
+};
 
 // Loads the report header's client and logo rows ("select * from CADCLI" / "select *
 // from LOGO", scoped to the entity's database number `db` when it is not negative).
@@ -75,15 +94,20 @@ public:
     const StatementDef& def() const { return *def_; }
     int quadro() const { return def_->numero; }
 
-    // Money unit chosen by the caller before print: 0 R$ 1, otherwise R$ 1000.
-    int unitIndex = 0;
+    // The program's steps (not owned; must outlive the module); null: the defaults.
+    void setSteps(PrintSteps* steps) { steps_ = steps ? steps : &defaultSteps_; }
 
-    // False when the statement was refused by the journal check; database errors
-    // propagate after the wait hook has been closed.
-    bool print(const QString& dataIniText, const QString& dataFimText, const QDate& dataIniDate,
-               const QDate& dataFimDate, bool imprimir, const QString& mesRef, int periodoSelc);
-    // The same from a request, whose unit it takes.
-    bool print(const StatementRequest& request);
+    // The stored default layout (loadDefaultLayout), then the statement's shared steps
+    // (journal check, revenue-code refresh, build) for the request into the module's
+    // tables, with `hooks` around the refresh and the build. False when the journal check
+    // refused it; database errors propagate after the closing hook.
+    bool build(const StatementRequest& request, const BuildHooks& hooks = {});
+    // The stored default layout over tables built elsewhere for the request with `params`
+    // (the inputs that build returned).
+    void adopt(const StatementRequest& request, StatementTables tables, const QuadroParams& params);
+    // Lays the built tables out for the request (period and unit labels, the signature
+    // step) and runs the print to `device`; returns the pages printed.
+    report::PagedDocument print(const StatementRequest& request, const PrintDevice& device);
 
     // The journal-check message after a refusal the statement tells (Quadro 5); empty otherwise.
     const QString& refusalMessage() const { return refusalMessage_; }
@@ -103,9 +127,11 @@ public:
     // The builder inputs of the last build.
     const QuadroParams& quadroParams() const { return params_; }
 
+    // The money unit the unit label shows; build, adopt and print take the request's.
+    MoneyUnit unit = MoneyUnit::Real;
+
     // One print run of the report as it stands (rows of the last build) to the device,
-    // followed by the pages of `extraPages`; the unit label follows unitIndex. Returns
-    // the pages that were printed.
+    // followed by the steps' extra pages. Returns the pages that were printed.
     report::PagedDocument printRun(const PrintDevice& device);
     // The pages of a run, printed nowhere: all in memory, or read back as needed.
     report::Document layout();
@@ -122,38 +148,22 @@ public:
     // The stored layouts of this statement, on the module's connection.
     layouts::LayoutStore layoutStore();
     // Puts the stored default layout of ours (or, when there is none, the built-in one) in
-    // the report; print does it first; another program's default is skipped and told
-    // through `notice`. The texts the module fills carry over. Throws
+    // the report; build and adopt do it first; another program's default is skipped and
+    // told through the steps' notice. The texts the module fills carry over. Throws
     // report::ReportError for a stored layout that is broken or cannot print the statement.
     void loadDefaultLayout();
     // Replaces the report's layout after checking that it can print the statement.
     void useLayout(report::Template layout);
-    // The signature step of print: the hook's stored signatures, or the blocks hidden.
+    // The signature step of print: the steps' stored signatures, or the blocks hidden.
     void signatureStep();
     // Whether the last loadDefaultLayout found a stored layout.
     bool storedLayoutLoaded() const { return storedLayoutLoaded_; }
-    // Picks among several default layouts of ours; unset: the newest.
-    layouts::LayoutChooser chooseLayout;
-    // Told once per print, in one line, when a default stored layout was made by another
-    // program and so was not used (standard error, the desktop's status line).
-    std::function<void(const QString&)> notice;
-
-    // Where the print run goes.
-    PrintDevice device;
-    // Shown around the build (the wait form); the closing call also follows a failure.
-    std::function<void()> showWait;
-    std::function<void()> closeWait;
-    // The stored signature settings applied to this module's signature objects.
-    std::function<void(QuadroReport&)> applySignatures;
-    // Pages added after the statement's own on every print run (the 15 % chart after
-    // Quadro 5): preview, paper, PDF and publication alike.
-    std::function<void(QuadroReport&, report::PagedDocument&)> extraPages;
-    // Period check and publication; called when printing with a reference period.
-    std::function<void(QuadroReport&, const PublicationRequest&)> publish;
+    // Hides the signature blocks (what a module without stored signature settings prints).
+    void hideSignatures();
 
 private:
-    void hideSignatures();
     void prepareHeader();
+    void bindTables();
 
     const StatementDef* def_;
     fb::ConnectParams connectParams_;
@@ -167,6 +177,8 @@ private:
     ds::MemTable* cliente_ = nullptr;
     ds::MemTable* logo_ = nullptr;
     bool storedLayoutLoaded_ = false;
+    PrintSteps defaultSteps_;
+    PrintSteps* steps_ = &defaultSteps_;
 };
 
 }  // namespace velmora::statements

@@ -47,7 +47,7 @@ struct Quadro {
     {
         PrintDatabase::instance().reload();
         PrintDatabase::instance().att().execute(QStringLiteral("DELETE FROM RB_RELATORIOS"));
-        module.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, false, quadro == 1 ? QString() : kMesRefT1, 0);
+        module.build(requestUpTo(kFimMarco, quadro == 1 ? QString() : kReferencePeriodT1));
     }
     report::Document render(const report::Template& t)
     {

@@ -138,8 +138,8 @@ QByteArray allowPublication(fb::Attachment& att)
 // Quadro 1 of the first quarter, printed nowhere, as the preview leaves it.
 bool printFirstQuarter(statements::QuadroReport& modulo)
 {
-    modulo.device = [](const report::PagedDocument&, const report::PdfOptions&) {};
-    return modulo.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0);
+    return buildAndPrint(modulo, requestUpTo(kFimMarco),
+                         [](const report::PagedDocument&, const report::PdfOptions&) {});
 }
 
 TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
@@ -148,7 +148,7 @@ TEST_F(SignatureForms, PublicationAsksWithNoAsTheDefault)
     statements::QuadroReport modulo(statements::statementDef(1), db_->params());
     ASSERT_TRUE(printFirstQuarter(modulo));
     const auto pedido =
-        statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
+        statements::publicationRequest(statements::statementDef(1), requestUpTo(kFimMarco, kReferencePeriodT1));
     PublicacaoDesktop contexto = contextFor(chave);
     auto rows = [this] {
         return att()
@@ -193,7 +193,7 @@ TEST_F(SignatureForms, ChecksComeBeforeTheQuestionAndCanStopIt)
     statements::QuadroReport modulo(statements::statementDef(1), db_->params());
     ASSERT_TRUE(printFirstQuarter(modulo));
     const auto pedido =
-        statements::publicationRequest(statements::statementDef(1), kMesRefT1, 0, kInicioTexto, kFimMarcoTexto);
+        statements::publicationRequest(statements::statementDef(1), requestUpTo(kFimMarco, kReferencePeriodT1));
     PublicacaoDesktop contexto = contextFor(chave);
     for (const bool liberada : {false, true}) {
         SCOPED_TRACE(liberada);

@@ -78,8 +78,7 @@ TEST_P(PrintedStatements, TextMatchesTheGoldenFile)
     const QString pdf = freshDir(QStringLiteral("print-golden")) + QStringLiteral("/quadro%1.pdf").arg(quadro);
     auto m = std::make_unique<QuadroReport>(statementDef(quadro), PrintDatabase::instance().params());
     m->versionLabel().text += app::montaSufixoPlanilha(QStringLiteral("2025"));
-    m->device = pdfFile(pdf);
-    ASSERT_TRUE(m->print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, kMesRefT1, 0));
+    ASSERT_TRUE(buildAndPrint(*m, requestUpTo(kFimMarco, kReferencePeriodT1), pdfFile(pdf)));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     compareWithGolden(pdfText(pdf), QStringLiteral("quadro%1.txt").arg(quadro));
 }

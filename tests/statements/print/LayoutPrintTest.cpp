@@ -72,15 +72,22 @@ const QByteArray kAlheio("TPF0\x0bTppReport\x0bppRelatorio\x00\x01", 28);
 Printed printQuadro1(const QString& pdf, QStringList* notices = nullptr)
 {
     QuadroReport m(statementDef(1), PrintDatabase::instance().params());
-    m.device = pdfFile(pdf);
-    if (notices)
-        m.notice = [notices](const QString& line) { *notices << line; };
+    struct Notices : PrintSteps {
+        QStringList* lines = nullptr;
+        void notice(const QString& line) override
+        {
+            if (lines)
+                *lines << line;
+        }
+    } steps;
+    steps.lines = notices;
+    m.setSteps(&steps);
     Printed p;
-    m.device = [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
-        p.doc = doc.toDocument();
-        pdfFile(pdf)(doc, options);
-    };
-    EXPECT_TRUE(m.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, {}, 0));
+    EXPECT_TRUE(buildAndPrint(m, requestUpTo(kFimMarco),
+                              [&](const report::PagedDocument& doc, const report::PdfOptions& options) {
+                                  p.doc = doc.toDocument();
+                                  pdfFile(pdf)(doc, options);
+                              }));
     p.text = pdfText(pdf);
     p.stored = m.storedLayoutLoaded();
     return p;
@@ -159,9 +166,8 @@ TEST_F(LayoutPrint, BrokenStoredLayoutOfOursIsRefusedBeforePrinting)
         quadro1Store(PrintDatabase::instance().att()).insertAsDefault(QStringLiteral("x"), c.bytes);
         const QString pdf = freshDir(QStringLiteral("layout-broken")) + QStringLiteral("/q1.pdf");
         QuadroReport m(statementDef(1), PrintDatabase::instance().params());
-        m.device = pdfFile(pdf);
         try {
-            m.print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, {}, 0);
+            buildAndPrint(m, requestUpTo(kFimMarco), pdfFile(pdf));
             ADD_FAILURE() << "printed with a refused layout";
         } catch (const report::ReportError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();

@@ -40,7 +40,8 @@ std::unique_ptr<ds::MemTable> makeTable(const std::vector<ds::FieldDef>& defs, c
 
 // A layout with its hooks over the given rows; header tables empty.
 struct Printed {
-    explicit Printed(int quadro, ds::MemTable* rows, int unit = 0) : report(print::builtIn(quadro)), unidade(unit)
+    explicit Printed(int quadro, ds::MemTable* rows, MoneyUnit unit = MoneyUnit::Real)
+        : report(print::builtIn(quadro)), unidade(unit)
     {
         cliente.addField({QStringLiteral("CLNT1"), ds::FieldType::String, 80, false});
         cliente.createDataSet();
@@ -54,7 +55,7 @@ struct Printed {
     report::Report report;
     ds::MemTable cliente;
     ds::MemTable logo;
-    int unidade;
+    MoneyUnit unidade;
 };
 
 std::vector<std::pair<int, const Primitive*>> primitivesOf(const Document& doc, const QString& element)
@@ -404,9 +405,9 @@ TEST(BuiltInLayouts, NamedObjectsTextsAndUnitLabel)
         EXPECT_EQ(t.page, report::PageSetup::a4(true, 6.35));
     }
     EXPECT_EQ(print::signatureObjects().size(), 12);
-    EXPECT_EQ(print::unitLabel(0), QStringLiteral("R$ 1"));
-    EXPECT_EQ(print::unitLabel(1), QStringLiteral("R$ 1000"));
-    EXPECT_EQ(print::periodLabel(QStringLiteral("01/01/2025"), QStringLiteral("31/03/2025")),
+    EXPECT_EQ(print::unitLabel(MoneyUnit::Real), QStringLiteral("R$ 1"));
+    EXPECT_EQ(print::unitLabel(MoneyUnit::Mil), QStringLiteral("R$ 1000"));
+    EXPECT_EQ(print::periodLabel(QDate(2025, 1, 1), QDate(2025, 3, 31)),
               QStringLiteral("Período: 01/01/2025  até  31/03/2025"));
     EXPECT_EQ(print::builtIn(3).findElement(QStringLiteral("lblTitulo2"))->text,
               QStringLiteral("Desepas Orçamentárias com Recursos Próprios e Vinculados, do Exercício e de Exercícios "
@@ -448,11 +449,11 @@ TEST(BuiltInLayouts, SavedAndLoadedLayoutPrintsTheSamePages)
 TEST(BuiltInLayouts, UnitLabelFollowsTheUnitAtEveryRunWithoutChangingTheLayout)
 {
     auto table = makeTable(q1::fieldDefs(), {{{"QUADRO", 1}, {"SEQ", 1}, {"TITULO", "TOTAL"}}});
-    Printed printed(1, table.get(), 1);
+    Printed printed(1, table.get(), MoneyUnit::Mil);
     EXPECT_EQ(printed.report.layout().pages[0].textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1000"));
-    printed.unidade = 0;
+    printed.unidade = MoneyUnit::Real;
     EXPECT_EQ(printed.report.layout().pages[0].textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1"));
-    printed.unidade = 1;
+    printed.unidade = MoneyUnit::Mil;
     EXPECT_EQ(printed.report.layout().pages[0].textOf(QStringLiteral("ppUnidade")), QStringLiteral("R$ 1000"));
     EXPECT_EQ(printed.report.findElement(QStringLiteral("ppUnidade"))->text, QStringLiteral("R$ 1"));
 }

@@ -5,6 +5,8 @@
 
 #include "TempDatabase.h"
 #include "platform/firebird/Firebird.h"
+#include "statements/StatementRequest.h"
+#include "statements/print/QuadroReport.h"
 
 #include <QDate>
 #include <QString>
@@ -18,8 +20,29 @@ inline const QDate kFimMarco(2025, 3, 31);  // the journal reaches March
 inline const QDate kFimJunho(2025, 6, 30);  // beyond the journal: refused
 inline const QString kInicioTexto = QStringLiteral("01/01/2025");
 inline const QString kFimMarcoTexto = QStringLiteral("31/03/2025");
-inline const QString kFimJunhoTexto = QStringLiteral("30/06/2025");
-inline const QString kMesRefT1 = QStringLiteral("1 - Janeiro - Fevereiro - Março");
+inline const QString kReferencePeriodT1 = QStringLiteral("1 - Janeiro - Fevereiro - Março");
+
+// A request from the first of January to `fim`.
+inline StatementRequest requestUpTo(const QDate& fim, const QString& referencePeriod = {},
+                                    MoneyUnit unit = MoneyUnit::Real)
+{
+    StatementRequest r;
+    r.start = kInicio;
+    r.end = fim;
+    r.unit = unit;
+    r.referencePeriod = referencePeriod;
+    return r;
+}
+
+// The build and the print of a request, as the desktop and the command line chain them;
+// false when the journal check refused it.
+inline bool buildAndPrint(QuadroReport& module, const StatementRequest& request, const PrintDevice& device)
+{
+    if (!module.build(request))
+        return false;
+    module.print(request, device);
+    return true;
+}
 
 inline const QString kEntidade = QStringLiteral("PREFEITURA MUNICIPAL DE VALE DO TESTE");
 

@@ -270,9 +270,9 @@ void traceDoubleClicks(const VariantDatabase& db, Outputs& out)
         statements::QuadroReport module(def, paramsOf(db.path(), QStringLiteral("UTF8")));
         module.db = db.entidade().db;
         std::optional<report::Page> first;
-        module.device = [&first](const report::PagedDocument& doc, const report::PdfOptions&) { first = doc.page(0); };
-        ASSERT_TRUE(module.print(QStringLiteral("01/01/2025"), QStringLiteral("31/03/2025"), kInicio, kFimMarco, true,
-                                 QString(), 0));
+        ASSERT_TRUE(statements::printtest::buildAndPrint(
+            module, statements::printtest::requestUpTo(kFimMarco),
+            [&first](const report::PagedDocument& doc, const report::PdfOptions&) { first = doc.page(0); }));
         ASSERT_TRUE(first);
         QByteArray traced;
         for (const report::Primitive* text : first->texts()) {
@@ -410,7 +410,7 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
                                        QStringLiteral("RELPRESTACAO"),
                                        QStringLiteral("QUADRO 3_SAÚDE"),
                                        QStringLiteral("QUADRO 3"),
-                                       statements::printtest::kMesRefT1,
+                                       statements::printtest::kReferencePeriodT1,
                                        QStringLiteral("Anexos da Saúde - Audesp"),
                                        QByteArray("%PDF-primeira"),
                                        kInicio,
