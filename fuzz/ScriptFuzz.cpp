@@ -2,7 +2,7 @@
 // whole before the first statement runs.
 #include "FuzzCheck.h"
 
-#include "config/Codificacao.h"
+#include "config/TextEncoding.h"
 #include "platform/firebird/SqlText.h"
 
 using namespace velmora;

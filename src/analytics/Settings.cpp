@@ -1,7 +1,7 @@
 #include "analytics/Settings.h"
 
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 
 #include <QSysInfo>
 

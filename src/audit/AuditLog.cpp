@@ -1,6 +1,6 @@
 #include "audit/AuditLog.h"
 
-#include "data/CadCli.h"
+#include "data/ClientRecord.h"
 #include "platform/firebird/ErrorCodes.h"
 
 #include <QDate>

@@ -5,7 +5,7 @@
 // entries through ADDLOG. Every value reaches the database as an SQL parameter.
 // Database errors (a database without LOG_DB) reach the caller, except on logout.
 
-#include "audit/SessaoLog.h"
+#include "audit/SessionLog.h"
 
 #include "platform/firebird/Firebird.h"
 

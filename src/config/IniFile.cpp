@@ -1,7 +1,7 @@
 #include "config/IniFile.h"
 
 #include "app/Erros.h"
-#include "config/Codificacao.h"
+#include "config/TextEncoding.h"
 
 #include <QFile>
 #include <QSaveFile>

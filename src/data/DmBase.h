@@ -3,7 +3,7 @@
 // operation collects for the screen, key generation and saving several tables in
 // one transaction.
 
-#include "data/Sessao.h"
+#include "data/Session.h"
 
 #include "platform/dataset/MemTable.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/DatabaseChoice.h"
 
-#include "config/ConexaoBase.h"
+#include "config/DatabaseLogin.h"
 #include "platform/error/Error.h"
 
 namespace velmora::desktop {

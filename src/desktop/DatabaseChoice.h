@@ -3,7 +3,7 @@
 // database (made on first use) or a path given with --banco. Without either, the
 // main data module reads the settings file.
 
-#include "data/Sessao.h"
+#include "data/Session.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoDatabase.h"
 

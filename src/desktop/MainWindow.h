@@ -4,8 +4,8 @@
 // status bar (client, user, version).
 
 #include "desktop/RequestForm.h"
-#include "publication/Publicacao.h"
-#include "signing/AssinaturaPdf.h"
+#include "publication/PortalPublication.h"
+#include "signing/PdfSigner.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "analytics/Settings.h"
 #include "app/Utilitarios.h"
-#include "config/PastaConfiguracao.h"
-#include "data/Tdm.h"
+#include "config/ConfigFolder.h"
+#include "data/YearDatabase.h"
 
 #include <QApplication>
 #include <QEvent>

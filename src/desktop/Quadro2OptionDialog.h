@@ -2,7 +2,7 @@
 // The Quadro 2 forecast option ("Parâmetros"): read from the settings when the
 // dialog opens, written to the user's settings file when it closes.
 
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 
 #include <QDialog>
 

@@ -7,7 +7,7 @@
 #include "desktop/StatementMenu.h"
 #include "layouts/forms/LayoutManager.h"
 #include "publication/forms/SignatureDialog.h"
-#include "signing/forms/EscolhaCertificado.h"
+#include "signing/forms/CertificateDialog.h"
 #include "trace/forms/TraceDialog.h"
 #include "ui/PreviewWindow.h"
 #include "ui/WaitForm.h"

@@ -2,10 +2,10 @@
 
 #include "app/BibliotecaCliente.h"
 #include "app/Utilitarios.h"
-#include "config/Caminhos.h"
-#include "config/ConexaoBase.h"
+#include "config/DatabasePaths.h"
+#include "config/DatabaseLogin.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 #include "desktop/DatabaseChoice.h"
 #include "desktop/DatabaseChoiceDialog.h"
 #include "desktop/MainWindow.h"
@@ -16,7 +16,7 @@
 #include "suitedb/DemoGenerator.h"
 #include "ui/FocusHighlight.h"
 #include "ui/Messages.h"
-#include "ui/TraducaoQt.h"
+#include "ui/QtTranslation.h"
 
 #include <QFileInfo>
 #include <QIcon>

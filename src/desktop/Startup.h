@@ -3,7 +3,7 @@
 // connection and the year's database, the session, then the main window. A failing
 // step shows its message and the program ends.
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "desktop/Options.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "maintenance/Maintenance.h"
 
-#include "audit/SessaoLog.h"
+#include "audit/SessionLog.h"
 
 #include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/SqlText.h"

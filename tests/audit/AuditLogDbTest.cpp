@@ -5,9 +5,9 @@
 #include "TempDatabase.h"
 
 #include "audit/AuditLog.h"
-#include "data/ConexaoBanco.h"
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "data/ReopenableConnection.h"
+#include "publication/SignatureBlocks.h"
+#include "publication/PortalPublication.h"
 #include "publication/XmlStore.h"
 #include "suitedb/SuiteDatabase.h"
 

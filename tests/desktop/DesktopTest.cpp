@@ -5,7 +5,7 @@
 #include "ModalWatcher.h"
 #include "PrintFixture.h"
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "desktop/DateField.h"
 #include "desktop/MainWindow.h"
 #include "desktop/StatementMenu.h"

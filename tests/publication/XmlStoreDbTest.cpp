@@ -1,11 +1,11 @@
 // Stored XML documents in XMLFORFILES on an embedded database: save, load, exists,
 // the local copy's import and move, and packets in the shapes the Windows suite wrote.
 
-#include "publication/Assinaturas.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 
 #include "TempDatabase.h"
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "platform/dataset/DataPacket.h"
 #include "suitedb/SuiteDatabase.h"
 

@@ -4,8 +4,8 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 
-#include "config/Codificacao.h"
-#include "config/ConexaoBase.h"
+#include "config/TextEncoding.h"
+#include "config/DatabaseLogin.h"
 #include "maintenance/Maintenance.h"
 #include "platform/firebird/Service.h"
 #include "suitedb/DemoDatabase.h"

@@ -1,7 +1,7 @@
 #include "QuadrosJob.h"
 
 #include "app/Erros.h"
-#include "data/CadCli.h"
+#include "data/ClientRecord.h"
 #include "data/TrataErros.h"
 #include "platform/firebird/ErrorCodes.h"
 #include "statements/JournalCheck.h"

@@ -2,7 +2,7 @@
 // The main job without a screen: choose the database, build the asked statements for
 // a period and unit, and hand back their result tables for writing.
 
-#include "data/ConexaoBanco.h"
+#include "data/ReopenableConnection.h"
 #include "export/StatementExport.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/error/Error.h"

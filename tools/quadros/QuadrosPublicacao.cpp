@@ -2,10 +2,10 @@
 
 #include "OutputFile.h"
 
-#include "data/CadCli.h"
-#include "data/Sessao.h"
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "data/ClientRecord.h"
+#include "data/Session.h"
+#include "publication/SignatureBlocks.h"
+#include "publication/PortalPublication.h"
 #include "publication/XmlStore.h"
 #include "statements/StatementRequest.h"
 

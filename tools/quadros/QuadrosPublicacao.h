@@ -5,7 +5,7 @@
 #include "QuadrosJob.h"
 
 #include "platform/firebird/Firebird.h"
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "statements/StatementBuild.h"
 #include "statements/StatementRequest.h"
 #include "ui/Messages.h"
-#include "ui/TrabalhoComEspera.h"
+#include "ui/WaitingTask.h"
 
 #include <QBarSeries>
 #include <QBarSet>

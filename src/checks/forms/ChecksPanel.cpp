@@ -2,7 +2,7 @@
 
 #include "checks/ChecksOutput.h"
 #include "statements/StatementRequest.h"
-#include "ui/TrabalhoComEspera.h"
+#include "ui/WaitingTask.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // the right to publish (silent when missing), the question, the publication, and
 // the message of a failure.
 
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
 
 #include <QByteArray>
 #include <QString>

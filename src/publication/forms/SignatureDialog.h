@@ -3,8 +3,8 @@
 // one entity at a time, with names, posts and CPFs suggested from the entity table.
 // A thin window over publication/Assinaturas.h; the document is saved at once.
 
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "publication/SignatureBlocks.h"
+#include "publication/PortalPublication.h"
 
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"

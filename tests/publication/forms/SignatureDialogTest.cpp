@@ -3,7 +3,7 @@
 // lists the journal rows behind Quadro 1's amounts).
 
 #include "publication/forms/SignatureDialog.h"
-#include "publication/Assinaturas.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 #include "publication/forms/PublishPrompt.h"
 

@@ -2,7 +2,7 @@
 // pk12util): the choice among its certificates, remembered per user, and a PDF signed
 // with the chosen one that pdfsig verifies.
 
-#include "signing/forms/EscolhaCertificado.h"
+#include "signing/forms/CertificateDialog.h"
 
 #include "ModalWatcher.h"
 #include "TempDatabase.h"

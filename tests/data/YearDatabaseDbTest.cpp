@@ -1,9 +1,9 @@
 #include "app/Erros.h"
-#include "config/PastaConfiguracao.h"
-#include "data/Tdm.h"
+#include "config/ConfigFolder.h"
+#include "data/YearDatabase.h"
 #include "data/TrataErros.h"
 
-#include "BaseModelo.h"
+#include "ClientFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The signature records and blocks without a database: which record a statement
 // prints, what each block shows, where a new record goes, the setup file.
 
-#include "publication/Assinaturas.h"
+#include "publication/SignatureBlocks.h"
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "platform/report/Template.h"
 
 #include <gtest/gtest.h>

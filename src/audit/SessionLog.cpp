@@ -1,11 +1,11 @@
-#include "audit/SessaoLog.h"
+#include "audit/SessionLog.h"
 
 #include "maintenance/Maintenance.h"
 
 #include "app/Utilitarios.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
-#include "data/ConexaoBanco.h"
+#include "config/ConfigFolder.h"
+#include "data/ReopenableConnection.h"
 
 #include <QFileInfo>
 #include <QSysInfo>

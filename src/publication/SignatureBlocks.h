@@ -8,7 +8,7 @@
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/report/Report.h"
-#include "publication/AssinaturasDocumento.h"
+#include "publication/SignatureDocument.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QByteArray>

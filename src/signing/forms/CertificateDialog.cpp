@@ -1,4 +1,4 @@
-#include "signing/forms/EscolhaCertificado.h"
+#include "signing/forms/CertificateDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "signing/AssinaturaPdf.h"
+#include "signing/PdfSigner.h"
 
 #include "platform/error/Error.h"
 

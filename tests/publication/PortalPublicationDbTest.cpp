@@ -4,13 +4,13 @@
 // journal rows behind each amount); the stored PDF's text is checked for its title,
 // its period and the stored signature names.
 
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "publication/SignatureBlocks.h"
+#include "publication/PortalPublication.h"
 #include "publication/XmlStore.h"
 
 #include "PrintFixture.h"
 #include "TempDatabase.h"
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "platform/cipher/TextCipher.h"
 #include "statements/print/QuadroReport.h"
 #include "suitedb/SuiteDatabase.h"

@@ -2,7 +2,7 @@
 // Which certificate of the user's NSS database signs a statement PDF, or none. The
 // last choice is remembered per signed-in user (the user's own settings file).
 
-#include "signing/AssinaturaPdf.h"
+#include "signing/PdfSigner.h"
 
 #include <QDialog>
 #include <QString>

@@ -6,9 +6,9 @@
 // Nothing here shows anything: start-up failures come back as the messages the
 // desktop program shows before it ends.
 
-#include "data/CadCli.h"
-#include "data/ConexaoBanco.h"
-#include "data/Sessao.h"
+#include "data/ClientRecord.h"
+#include "data/ReopenableConnection.h"
+#include "data/Session.h"
 #include "data/TrataErros.h"
 #include "data/UserMessage.h"
 

@@ -1,4 +1,4 @@
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 
 #include "app/Erros.h"
 #include "config/IniFile.h"

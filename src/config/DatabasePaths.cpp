@@ -1,8 +1,8 @@
-#include "config/Caminhos.h"
+#include "config/DatabasePaths.h"
 
 #include "app/Erros.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

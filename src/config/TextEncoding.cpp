@@ -1,4 +1,4 @@
-#include "config/Codificacao.h"
+#include "config/TextEncoding.h"
 
 #include <QStringDecoder>
 

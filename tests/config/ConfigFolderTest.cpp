@@ -1,5 +1,5 @@
-#include "config/PastaConfiguracao.h"
-#include "config/Caminhos.h"
+#include "config/ConfigFolder.h"
+#include "config/DatabasePaths.h"
 #include "config/IniFile.h"
 
 #include "TempDatabase.h"

@@ -1,4 +1,4 @@
-#include "ui/TraducaoQt.h"
+#include "ui/QtTranslation.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "config/Caminhos.h"
+#include "config/DatabasePaths.h"
 #include "app/Erros.h"
 
 #include "TempDatabase.h"

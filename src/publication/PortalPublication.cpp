@@ -1,4 +1,4 @@
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
 
 #include "platform/cipher/TextCipher.h"
 #include "platform/error/Error.h"

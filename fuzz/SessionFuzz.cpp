@@ -1,7 +1,7 @@
 // The session file is handed over by the suite's main module, or by anyone who can write a file.
 #include "FuzzCheck.h"
 
-#include "data/Sessao.h"
+#include "data/Session.h"
 #include "data/TrataErros.h"
 
 using namespace velmora;

@@ -1,4 +1,4 @@
-#include "data/Sessao.h"
+#include "data/Session.h"
 #include "data/TrataErros.h"
 
 #include "TempDatabase.h"

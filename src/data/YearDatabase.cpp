@@ -1,10 +1,10 @@
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 
 #include "app/Erros.h"
-#include "config/Caminhos.h"
-#include "config/ConexaoBase.h"
+#include "config/DatabasePaths.h"
+#include "config/DatabaseLogin.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 
 namespace velmora::data {
 

@@ -1,7 +1,7 @@
-#include "data/CadCli.h"
+#include "data/ClientRecord.h"
 
 #include "app/Erros.h"
-#include "data/ConexaoBanco.h"
+#include "data/ReopenableConnection.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "data/ConexaoBanco.h"
+#include "data/ReopenableConnection.h"
 
 namespace velmora::data {
 

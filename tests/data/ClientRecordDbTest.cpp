@@ -1,9 +1,9 @@
 #include "app/Erros.h"
-#include "data/CadCli.h"
-#include "data/ConexaoBanco.h"
+#include "data/ClientRecord.h"
+#include "data/ReopenableConnection.h"
 #include "suitedb/SuiteDatabase.h"
 
-#include "BaseModelo.h"
+#include "ClientFixture.h"
 
 #include <gtest/gtest.h>
 

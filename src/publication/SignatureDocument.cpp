@@ -1,6 +1,6 @@
-#include "publication/AssinaturasDocumento.h"
+#include "publication/SignatureDocument.h"
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "platform/dataset/DataPacket.h"
 #include "platform/error/Error.h"
 

@@ -1,4 +1,4 @@
-#include "ui/TrabalhoComEspera.h"
+#include "ui/WaitingTask.h"
 
 #include "ui/WaitForm.h"
 

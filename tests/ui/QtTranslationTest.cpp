@@ -1,5 +1,5 @@
 // Qt's standard buttons speak Portuguese once the program installs Qt's catalogue.
-#include "ui/TraducaoQt.h"
+#include "ui/QtTranslation.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

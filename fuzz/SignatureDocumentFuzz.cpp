@@ -1,9 +1,9 @@
 // The signature setup file comes from the user (velmora-quadros --assinaturas-importar).
 #include "FuzzCheck.h"
 
-#include "publication/AssinaturasDocumento.h"
+#include "publication/SignatureDocument.h"
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "platform/error/Error.h"
 
 using namespace velmora;

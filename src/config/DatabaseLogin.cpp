@@ -1,8 +1,8 @@
-#include "config/ConexaoBase.h"
+#include "config/DatabaseLogin.h"
 
-#include "config/Caminhos.h"
+#include "config/DatabasePaths.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 #include "platform/firebird/Firebird.h"
 
 namespace velmora::config {

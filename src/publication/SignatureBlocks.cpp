@@ -1,6 +1,6 @@
-#include "publication/Assinaturas.h"
+#include "publication/SignatureBlocks.h"
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "publication/XmlStore.h"
 
 #include <QRegularExpression>
