@@ -3,8 +3,8 @@
 #include "maintenance/Maintenance.h"
 
 #include "app/Utilitarios.h"
-#include "config/IniFile.h"
 #include "config/ConfigFolder.h"
+#include "config/IniFile.h"
 #include "data/ReopenableConnection.h"
 
 #include <QFileInfo>
@@ -120,13 +120,13 @@ DescricaoSessao descreveSessao(fb::Attachment& att)
     return d;
 }
 
-SessaoLog::SessaoLog(fb::Attachment& att) : att_(&att)
+SessionLog::SessionLog(fb::Attachment& att) : att_(&att)
 {
     if (!att.isConnected())
         throw Error(ErrorCategory::Internal, QStringLiteral("Obrigado informar a conexão!!!"));
 }
 
-SessaoLog::SessaoLog(data::ConexaoBanco& conexao) : att_(&conexao.att())
+SessionLog::SessionLog(data::ReopenableConnection& conexao) : att_(&conexao.att())
 {
     if (conexao.connected())
         return;
@@ -134,18 +134,18 @@ SessaoLog::SessaoLog(data::ConexaoBanco& conexao) : att_(&conexao.att())
     iniciaLog();
 }
 
-void SessaoLog::setContexto(const QString& nome, const QString& valor)
+void SessionLog::setContexto(const QString& nome, const QString& valor)
 {
     att_->execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO(:NOME, :VALOR)"),
                   fb::Params().set(QStringLiteral("NOME"), nome).set(QStringLiteral("VALOR"), valor.trimmed()));
 }
 
-SessaoLog& SessaoLog::iniciaLog()
+SessionLog& SessionLog::iniciaLog()
 {
     return iniciaLog(descreveSessao(*att_));
 }
 
-SessaoLog& SessaoLog::iniciaLog(const DescricaoSessao& d)
+SessionLog& SessionLog::iniciaLog(const DescricaoSessao& d)
 {
     setContexto(QStringLiteral("SESSION_WEB"), d.web);
     setContexto(QStringLiteral("SESSION_PROCESSO_CAM"), d.processoCam);
@@ -158,31 +158,31 @@ SessaoLog& SessaoLog::iniciaLog(const DescricaoSessao& d)
     return *this;
 }
 
-SessaoLog& SessaoLog::logLigado()
+SessionLog& SessionLog::logLigado()
 {
     setContexto(QStringLiteral("SESSION_LOG"), QStringLiteral("S"));
     return *this;
 }
 
-SessaoLog& SessaoLog::logDesligado()
+SessionLog& SessionLog::logDesligado()
 {
     setContexto(QStringLiteral("SESSION_LOG"), QStringLiteral("N"));
     return *this;
 }
 
-SessaoLog& SessaoLog::logNomeUsuario(const QString& nome)
+SessionLog& SessionLog::logNomeUsuario(const QString& nome)
 {
     setContexto(QStringLiteral("SESSION_USER"), nome);
     return *this;
 }
 
-SessaoLog& SessaoLog::logCpfUsuario(const QString& cpf)
+SessionLog& SessionLog::logCpfUsuario(const QString& cpf)
 {
     setContexto(QStringLiteral("SESSION_CPF"), cpf);
     return *this;
 }
 
-SessaoLog& SessaoLog::addTabelaIgnoraLog(const QString& tabela)
+SessionLog& SessionLog::addTabelaIgnoraLog(const QString& tabela)
 {
     if (!tabelas_.isEmpty())
         tabelas_ += QLatin1Char(';');
@@ -191,7 +191,7 @@ SessaoLog& SessaoLog::addTabelaIgnoraLog(const QString& tabela)
     return *this;
 }
 
-void SessaoLog::addLog(const QString& texto, const QString& acao, const fb::Value& tabela, int db)
+void SessionLog::addLog(const QString& texto, const QString& acao, const fb::Value& tabela, int db)
 {
     const QString t = texto.trimmed();
     if (t.isEmpty())
@@ -204,19 +204,19 @@ void SessaoLog::addLog(const QString& texto, const QString& acao, const fb::Valu
                       .set(QStringLiteral("DB"), static_cast<std::int32_t>(db)));
 }
 
-SessaoLog& SessaoLog::addTextoLog(const QString& texto, int db)
+SessionLog& SessionLog::addTextoLog(const QString& texto, int db)
 {
     addLog(texto, QStringLiteral("MSG"), {}, db);
     return *this;
 }
 
-SessaoLog& SessaoLog::addTextoLog(const QString& texto, AcaoLog acao, int db)
+SessionLog& SessionLog::addTextoLog(const QString& texto, AcaoLog acao, int db)
 {
     addLog(texto, palavraAcao(acao), {}, db);
     return *this;
 }
 
-SessaoLog& SessaoLog::addTextoLog(const QString& texto, AcaoLog acao, const QString& tabela, int db)
+SessionLog& SessionLog::addTextoLog(const QString& texto, AcaoLog acao, const QString& tabela, int db)
 {
     const QString nome = tabela.trimmed().toUpper();
     addLog(texto, palavraAcao(acao), nome.isEmpty() ? fb::Value{} : fb::Value{nome}, db);

@@ -10,7 +10,7 @@
 #include <QString>
 
 namespace velmora::data {
-class ConexaoBanco;
+class ReopenableConnection;
 }
 
 namespace velmora::audit {
@@ -69,25 +69,25 @@ QString sessaoWeb(const QString& caminho, const QString& nome);
 // What iniciaLog sends for `att`; the server version is asked of its service manager.
 DescricaoSessao descreveSessao(fb::Attachment& att);
 
-class SessaoLog {
+class SessionLog {
 public:
     // Bound to an open attachment; throws "Obrigado informar a conexão!!!" otherwise.
-    explicit SessaoLog(fb::Attachment& att);
+    explicit SessionLog(fb::Attachment& att);
     // A closed connection is opened and described (iniciaLog); an open one is bound as it is.
-    explicit SessaoLog(data::ConexaoBanco& conexao);
+    explicit SessionLog(data::ReopenableConnection& conexao);
 
-    SessaoLog& iniciaLog();
-    SessaoLog& iniciaLog(const DescricaoSessao& descricao);
-    SessaoLog& logLigado();
-    SessaoLog& logDesligado();
-    SessaoLog& logNomeUsuario(const QString& nome);
-    SessaoLog& logCpfUsuario(const QString& cpf);
+    SessionLog& iniciaLog();
+    SessionLog& iniciaLog(const DescricaoSessao& descricao);
+    SessionLog& logLigado();
+    SessionLog& logDesligado();
+    SessionLog& logNomeUsuario(const QString& nome);
+    SessionLog& logCpfUsuario(const QString& cpf);
     // Adds one table to this object's list and sends the whole list ("A;B").
-    SessaoLog& addTabelaIgnoraLog(const QString& tabela);
+    SessionLog& addTabelaIgnoraLog(const QString& tabela);
     // An entry through ADDLOG; a blank text adds nothing. `db` -1 for none.
-    SessaoLog& addTextoLog(const QString& texto, int db);
-    SessaoLog& addTextoLog(const QString& texto, AcaoLog acao, int db);
-    SessaoLog& addTextoLog(const QString& texto, AcaoLog acao, const QString& tabela, int db);
+    SessionLog& addTextoLog(const QString& texto, int db);
+    SessionLog& addTextoLog(const QString& texto, AcaoLog acao, int db);
+    SessionLog& addTextoLog(const QString& texto, AcaoLog acao, const QString& tabela, int db);
 
     const QString& tabelasIgnoradas() const { return tabelas_; }
 

@@ -122,7 +122,7 @@ AmbientePasta ambienteAtual()
     return a;
 }
 
-QString PastaConfiguracao(const QString& arquivo, bool forcaCopia)
+QString configFolder(const QString& arquivo, bool forcaCopia)
 {
     const QString pasta = resolvePastaConfiguracao(ambienteAtual(), arquivo, forcaCopia);
     primeiraResolucao();
@@ -131,7 +131,7 @@ QString PastaConfiguracao(const QString& arquivo, bool forcaCopia)
 
 QString arquivoConfiguracao()
 {
-    return localizaArquivo(PastaConfiguracao(QStringLiteral("VORN.INI"), false), QStringLiteral("Vorn.ini"));
+    return localizaArquivo(configFolder(QStringLiteral("VORN.INI"), false), QStringLiteral("Vorn.ini"));
 }
 
 ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& amb)
@@ -168,7 +168,7 @@ ArquivosConfiguracao arquivosConfiguracao()
     amb.velmoraHome = qEnvironmentVariable("VELMORA_HOME");
     amb.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     amb.home = qEnvironmentVariable("HOME");
-    amb.pastaPrograma = PastaConfiguracao();
+    amb.pastaPrograma = configFolder();
     return arquivosConfiguracao(amb);
 }
 
@@ -211,7 +211,7 @@ void aoPrimeiraResolucao(std::function<void()> g)
     gancho() = std::move(g);
 }
 
-QString NomeModulo()
+QString moduleName()
 {
     return QFileInfo(caminhoExecutavel()).completeBaseName().toLower().trimmed();
 }

@@ -37,10 +37,10 @@ QString pastaExecutavel();
 // This process's environment for the folder rule.
 AmbientePasta ambienteAtual();
 
-// The program folder's layer: PastaConfiguracao("VORN.INI", false).
-QString PastaConfiguracao(const QString& arquivo = QStringLiteral("VORN.INI"), bool forcaCopia = false);
+// The program folder's layer: configFolder("VORN.INI", false).
+QString configFolder(const QString& arquivo = QStringLiteral("VORN.INI"), bool forcaCopia = false);
 
-// Full path of the settings file in PastaConfiguracao() (the program folder's layer). The name is matched without
+// Full path of the settings file in configFolder() (the program folder's layer). The name is matched without
 // regard to letter case (the Windows suite writes "VORN.INI" and reads "Vorn.ini").
 QString arquivoConfiguracao();
 
@@ -86,6 +86,6 @@ void gravaConfiguracao(const ArquivosConfiguracao& arquivos, const QString& seca
 void aoPrimeiraResolucao(std::function<void()> gancho);
 
 // The executable's file name without its extension, lower case, trimmed.
-QString NomeModulo();
+QString moduleName();
 
 }  // namespace velmora::config

@@ -1,16 +1,16 @@
 #include "config/DatabaseLogin.h"
 
+#include "config/ConfigFolder.h"
 #include "config/DatabasePaths.h"
 #include "config/IniFile.h"
-#include "config/ConfigFolder.h"
 #include "platform/firebird/Firebird.h"
 
 namespace velmora::config {
 
-CredenciaisBanco credenciaisBanco(const IniFile& ini)
+DatabaseLogin databaseLogin(const IniFile& ini)
 {
     const QString secao = QStringLiteral("VELMORA");
-    CredenciaisBanco c;
+    DatabaseLogin c;
     c.usuario = ini.readString(secao, QStringLiteral("Usuario_Banco"), QStringLiteral("SYSDBA"));
     c.senha = ini.readString(secao, QStringLiteral("Senha_Banco"), QStringLiteral("masterkey"));
     if (qEnvironmentVariableIsSet("VELMORA_DB_USER"))
@@ -20,9 +20,9 @@ CredenciaisBanco credenciaisBanco(const IniFile& ini)
     return c;
 }
 
-CredenciaisBanco credenciaisBanco()
+DatabaseLogin databaseLogin()
 {
-    return credenciaisBanco(lerConfiguracao());
+    return databaseLogin(lerConfiguracao());
 }
 
 QString chaveSenha(const IniFile& ini)
@@ -46,12 +46,12 @@ QString codigoDoServidor(const QString& codigo)
     return c;
 }
 
-bool TestaConexaoBase(const QString& arquivo, const QString& codigo)
+bool databaseFileExists(const QString& arquivo, const QString& codigo)
 {
     // Resolving the path may raise its own errors (a year that is not a number);
     // only opening the database answers false.
-    const QString caminho = RetornaCaminho(codigoDoServidor(codigo)) + arquivo;
-    const CredenciaisBanco cred = credenciaisBanco();
+    const QString caminho = databasePath(codigoDoServidor(codigo)) + arquivo;
+    const DatabaseLogin cred = databaseLogin();
     try {
         fb::ConnectParams p;
         p.database = caminho;

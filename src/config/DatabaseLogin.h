@@ -13,15 +13,15 @@ namespace velmora::config {
 
 class IniFile;
 
-struct CredenciaisBanco {
+struct DatabaseLogin {
     QString usuario;
     QString senha;
 };
 
 // From an already read settings file plus the environment overrides.
-CredenciaisBanco credenciaisBanco(const IniFile& ini);
-// From the settings file in PastaConfiguracao().
-CredenciaisBanco credenciaisBanco();
+DatabaseLogin databaseLogin(const IniFile& ini);
+// From the settings file in configFolder().
+DatabaseLogin databaseLogin();
 
 // The four-character key of the suite's text cipher (user codes and permissions in
 // SENHA): key "Chave_Senha" of section "VELMORA", the environment variable
@@ -33,9 +33,9 @@ QString chaveSenha();
 // with the installation's login; any failure to open it answers false. Errors of
 // the path resolution itself (ConversionError, a folder that cannot be made)
 // reach the caller.
-bool TestaConexaoBase(const QString& arquivo, const QString& codigo);
+bool databaseFileExists(const QString& arquivo, const QString& codigo);
 
-// The code TestaConexaoBase resolves: the first "D" replaced by "B".
+// The code databaseFileExists resolves: the first "D" replaced by "B".
 QString codigoDoServidor(const QString& codigo);
 
 }  // namespace velmora::config

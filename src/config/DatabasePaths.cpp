@@ -1,8 +1,8 @@
 #include "config/DatabasePaths.h"
 
 #include "app/Erros.h"
-#include "config/IniFile.h"
 #include "config/ConfigFolder.h"
+#include "config/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +53,7 @@ public:
         if (c_.servidorTabdef.isEmpty())
             c_.servidorTabdef = c_.servidor;
         if (c_.caminhoBaseDadosTabdef.isEmpty())
-            c_.caminhoBaseDadosTabdef = PrefixoInstalacao(c_.caminhoBaseDados);
+            c_.caminhoBaseDadosTabdef = installationPrefix(c_.caminhoBaseDados);
         if (c_.diretorioServidorTabdef.trimmed().isEmpty())
             c_.diretorioServidorTabdef = c_.diretorioServidor;
         if (c_.diretorioServidorFotos.trimmed().isEmpty())
@@ -116,8 +116,8 @@ private:
             if (cod_.comeca3(QStringLiteral("B%1A").arg(n).toLatin1().constData()))
                 return naBase() + arq(ano() - n) + sep_;
         if (cod_.eh("TD"))
-            return garantido(comSeparador(PrefixoInstalacao(c_.diretorioServidorTabdef), cs_) + QStringLiteral("TABDEF")
-                             + cs_);
+            return garantido(comSeparador(installationPrefix(c_.diretorioServidorTabdef), cs_)
+                             + QStringLiteral("TABDEF") + cs_);
         if (cod_.eh("TB"))
             return c_.servidorTabdef + QLatin1Char(':') + comSeparador(c_.caminhoBaseDadosTabdef, sep_)
                    + QStringLiteral("TABDEF") + sep_;
@@ -150,7 +150,7 @@ private:
         if (cod_.eh("RTM"))
             return garantido(ds + QStringLiteral("RTM") + cs_);
         if (cod_.eh("EXE"))
-            return comSeparador(PrefixoInstalacao(ds), cs_);
+            return comSeparador(installationPrefix(ds), cs_);
         return {};
     }
 
@@ -176,7 +176,7 @@ private:
             return garantido(cbd + arqAno() + sep_ + QStringLiteral("IMPORTA") + sep_);
         if (cod_.eh("RTM"))
             return garantido(cbd + QStringLiteral("RTM") + sep_);
-        const QString exe = comSeparador(PrefixoInstalacao(cbd), sep_);
+        const QString exe = comSeparador(installationPrefix(cbd), sep_);
         if (cod_.eh("EXE"))
             return exe;
         return exe + QStringLiteral("TABDEF") + sep_;
@@ -213,7 +213,7 @@ ConfiguracaoVorn lerConfiguracaoVorn(const IniFile& ini)
     return c;
 }
 
-QString PrefixoInstalacao(const QString& caminho)
+QString installationPrefix(const QString& caminho)
 {
     // The marker keeps its letters as written: on Linux "vorn_8" and "VORN_8" are different folders.
     const QString marca = QStringLiteral("VORN_8");
@@ -231,7 +231,7 @@ void garantePasta(const QString& pasta)
         throw Error(ErrorCategory::Output, QStringLiteral("Não é possível criar o diretório: ") + pasta);
 }
 
-QString RetornaCaminho(const QString& codigo)
+QString databasePath(const QString& codigo)
 {
     const IniFile ini = lerConfiguracao();
     return resolveCaminho(lerConfiguracaoVorn(ini), codigo, QStringLiteral("/"), garantePasta);

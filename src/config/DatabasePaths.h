@@ -3,7 +3,7 @@
 // as the server sees it ("B", "BA", ...) and as this workstation sees it ("D",
 // "DA", ...), plus the work folders around it.
 //
-// `resolveCaminho` is the pure rule; `RetornaCaminho` reads the settings file and
+// `resolveCaminho` is the pure rule; `databasePath` reads the settings file and
 // creates the folders that a code promises to exist.
 
 #include <QString>
@@ -36,7 +36,7 @@ ConfiguracaoVorn lerConfiguracaoVorn(const IniFile& ini);
 
 // The path up to and including the first "VORN_8" (found in any letter case, kept
 // as written); the whole path when it has none. "C:\VORN_8\CIDADE\" gives "C:\VORN_8".
-QString PrefixoInstalacao(const QString& caminho);
+QString installationPrefix(const QString& caminho);
 
 // Creates a folder with its missing parents; throws Error
 // "Não é possível criar o diretório: " + folder when it cannot.
@@ -52,6 +52,6 @@ QString resolveCaminho(const ConfiguracaoVorn& cfg, const QString& codigo, const
                        const GarantePasta& garante);
 
 // Reads the settings file (PastaConfiguracao) and resolves the code for this workstation.
-QString RetornaCaminho(const QString& codigo);
+QString databasePath(const QString& codigo);
 
 }  // namespace velmora::config

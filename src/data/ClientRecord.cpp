@@ -49,7 +49,7 @@ QString aspas(const QString& valor)
 
 QString textoCampo(const fb::Value& valor)
 {
-    // The suite's date literal: read back by SetCampo as the same day.
+    // The suite's date literal: read back by setField as the same day.
     if (const auto* d = std::get_if<QDate>(&valor))
         return d->toString(QStringLiteral("dd.MM.yyyy"));
     if (const auto* dt = std::get_if<QDateTime>(&valor))
@@ -57,67 +57,67 @@ QString textoCampo(const fb::Value& valor)
     return fb::toString(valor);
 }
 
-TCadCli::TCadCli(ConexaoBanco& conexao, int db) : FConexao(&conexao), FDB(db)
+ClientRecord::ClientRecord(ReopenableConnection& conexao, int db) : connection_(&conexao), db_(db)
 {
     refreshConnection(db);
 }
 
-TCadCli::~TCadCli() = default;
+ClientRecord::~ClientRecord() = default;
 
-bool TCadCli::conectado() const
+bool ClientRecord::isConnected() const
 {
-    return FConexao && FConexao->connected();
+    return connection_ && connection_->connected();
 }
 
-void TCadCli::refreshConnection(int db)
+void ClientRecord::refreshConnection(int db)
 {
-    if (db != FDB)
-        FAtualizado = false;
-    FDB = db;
+    if (db != db_)
+        updated_ = false;
+    db_ = db;
     if (db < 0)
-        vNROSCRIPT = -1;
-    else if (!conectado())
-        FConexao->open();
-    if (conectado()) {
-        setContextoDB(*FConexao);
-        CarregaDados();
+        scriptNumber_ = -1;
+    else if (!isConnected())
+        connection_->open();
+    if (isConnected()) {
+        setConnection(*connection_);
+        loadData();
     }
 }
 
-void TCadCli::setContextoDB(ConexaoBanco& conexao)
+void ClientRecord::setConnection(ReopenableConnection& conexao)
 {
     if (!conexao.connected())
         return;
     try {
         conexao.att().execute(
-            QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('_DB', '%1')").arg(QString::number(FDB).trimmed()));
+            QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('_DB', '%1')").arg(QString::number(db_).trimmed()));
     } catch (...) {
         // A database without the procedure works unscoped.
     }
 }
 
-bool TCadCli::EstruturaDB()
+bool ClientRecord::hasCurrentStructure()
 {
-    if (!conectado() || vNROSCRIPT >= 0)
-        return FEstruturaDB;
-    FEstruturaDB = false;
-    const auto row = FConexao->att().queryOne(QStringLiteral("SELECT NROSCRIPT FROM VERSAO"));
+    if (!isConnected() || scriptNumber_ >= 0)
+        return hasCurrentStructure_;
+    hasCurrentStructure_ = false;
+    const auto row = connection_->att().queryOne(QStringLiteral("SELECT NROSCRIPT FROM VERSAO"));
     if (row) {
-        vNROSCRIPT = static_cast<int>(fb::toInt64((*row)[QStringLiteral("NROSCRIPT")]));
-        FEstruturaDB = vNROSCRIPT >= kScriptEstruturaDB;
+        scriptNumber_ = static_cast<int>(fb::toInt64((*row)[QStringLiteral("NROSCRIPT")]));
+        hasCurrentStructure_ = scriptNumber_ >= kScriptEstruturaDB;
     }
-    return FEstruturaDB;
+    return hasCurrentStructure_;
 }
 
-int TCadCli::DB()
+int ClientRecord::db()
 {
-    return EstruturaDB() ? FDB : -1;
+    return hasCurrentStructure() ? db_ : -1;
 }
 
 std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att)
 {
     std::vector<EntidadeCadastrada> entidades;
-    // Read as plain rows: a TCadCli per entity would set the connection's entity context.
+    // Read as plain rows: a ClientRecord per entity would set the connection's entity context.
     for (const fb::Row& r :
          att.query(QStringLiteral("SELECT DB, CLNT1, EMPRESA, MEXER FROM CADCLI WHERE DB IS NOT NULL ORDER BY DB")))
         entidades.push_back(
@@ -126,26 +126,26 @@ std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att)
     return entidades;
 }
 
-QString TCadCli::FiltraDB(const QString& alias, const QString& filtro)
+QString ClientRecord::filterByDb(const QString& alias, const QString& filtro)
 {
-    const int db = DB();
-    if (db < 0)
+    const int numero = db();
+    if (numero < 0)
         return {};
     QString r = QStringLiteral(" ");
     if (!filtro.trimmed().isEmpty())
         r += QLatin1Char(' ') + filtro.trimmed() + QLatin1Char(' ');
     if (!alias.trimmed().isEmpty())
         r += alias.trimmed() + QLatin1Char('.');
-    return r + QStringLiteral("DB = ") + QString::number(db) + QLatin1Char(' ');
+    return r + QStringLiteral("DB = ") + QString::number(numero) + QLatin1Char(' ');
 }
 
-void TCadCli::verificaEstrutura()
+void ClientRecord::checkStructure()
 {
     QStringList condicoes;
     for (const ColunaGarantida& c : kEstrutura)
         condicoes << QStringLiteral("(RF.RDB$RELATION_NAME = '%1' AND RF.RDB$FIELD_NAME = '%2')")
                          .arg(QLatin1String(c.tabela), QLatin1String(c.coluna));
-    const auto rows = FConexao->att().query(
+    const auto rows = connection_->att().query(
         QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME) AS TBL, TRIM(RF.RDB$FIELD_NAME) AS CLMN "
                        "FROM RDB$RELATION_FIELDS RF WHERE ")
         + condicoes.join(QStringLiteral(" OR ")));
@@ -160,156 +160,159 @@ void TCadCli::verificaEstrutura()
         if (existe)
             continue;
         try {
-            FConexao->att().execute(QString::fromLatin1(c.comando));
+            connection_->att().execute(QString::fromLatin1(c.comando));
         } catch (...) {
             // No right to alter the table (or no such table): the load reports what is missing.
         }
     }
 }
 
-void TCadCli::CarregaDados()
+void ClientRecord::loadData()
 {
-    if (!conectado() || FAtualizado)
+    if (!isConnected() || updated_)
         return;
-    FECHA_CDS_PARAMETRO();
+    closeParameterCache();
     try {
-        verificaEstrutura();
+        checkStructure();
     } catch (...) {
         // The check is a courtesy; reading the row below reports real problems.
     }
-    const auto rows = FConexao->att().query(
+    const auto rows = connection_->att().query(
         QStringLiteral("SELECT CC.EST, CC.MEXER, CC.CGC, CC.SEMXML, CC.CLNT1, CC.CICLO_PPA, CC.CONTROLE_RESERVA, "
                        "CC.CID, CC.CGC, CC.ENDERE, CC.PCASP, CC.CIDADE_IBGE, CC.CARREGA_XML, CC.EMPRESA, "
                        "CC.ORDCRE FROM CADCLI CC")
-        + FiltraDB(QStringLiteral("CC"), QStringLiteral("WHERE")));
-    FAtualizado = true;
+        + filterByDb(QStringLiteral("CC"), QStringLiteral("WHERE")));
+    updated_ = true;
     if (rows.empty()) {
-        FExercicio = FEstado = FCNPJ = FCLNT1 = FCidade = FENDERECO = FCidade_IBGE = QString();
-        FSEMXML = FCarregaXML = FCONTROLE_RESERVA = FPCASP = FOrdcre = false;
-        FCicloPPA = 0;
+        exercicio_ = estado_ = cnpj_ = clientName_ = city_ = address_ = ibgeCityCode_ = QString();
+        skipsXml_ = loadsXml_ = controlsReserve_ = usesPcasp_ = generatesCreditOrders_ = false;
+        ppaCycle_ = 0;
         return;
     }
     const fb::Row& r = rows.front();
-    FExercicio = textoCampo(r[QStringLiteral("MEXER")]);
-    FEstado = textoCampo(r[QStringLiteral("EST")]);
-    FCNPJ = textoCampo(r[QStringLiteral("CGC")]);
-    FSEMXML = sim(r, QStringLiteral("SEMXML"));
-    FCarregaXML = sim(r, QStringLiteral("CARREGA_XML"));
-    FCLNT1 = textoCampo(r[QStringLiteral("CLNT1")]);
-    FCicloPPA = static_cast<int>(fb::toInt64(r[QStringLiteral("CICLO_PPA")]));
-    FCONTROLE_RESERVA = sim(r, QStringLiteral("CONTROLE_RESERVA"));
-    FCidade = textoCampo(r[QStringLiteral("CID")]);
-    FENDERECO = textoCampo(r[QStringLiteral("ENDERE")]);
-    FPCASP = sim(r, QStringLiteral("PCASP"));
-    FCidade_IBGE = textoCampo(r[QStringLiteral("CIDADE_IBGE")]);
-    FOrdcre = sim(r, QStringLiteral("ORDCRE"));
+    exercicio_ = textoCampo(r[QStringLiteral("MEXER")]);
+    estado_ = textoCampo(r[QStringLiteral("EST")]);
+    cnpj_ = textoCampo(r[QStringLiteral("CGC")]);
+    skipsXml_ = sim(r, QStringLiteral("SEMXML"));
+    loadsXml_ = sim(r, QStringLiteral("CARREGA_XML"));
+    clientName_ = textoCampo(r[QStringLiteral("CLNT1")]);
+    ppaCycle_ = static_cast<int>(fb::toInt64(r[QStringLiteral("CICLO_PPA")]));
+    controlsReserve_ = sim(r, QStringLiteral("CONTROLE_RESERVA"));
+    city_ = textoCampo(r[QStringLiteral("CID")]);
+    address_ = textoCampo(r[QStringLiteral("ENDERE")]);
+    usesPcasp_ = sim(r, QStringLiteral("PCASP"));
+    ibgeCityCode_ = textoCampo(r[QStringLiteral("CIDADE_IBGE")]);
+    generatesCreditOrders_ = sim(r, QStringLiteral("ORDCRE"));
 }
 
-QString TCadCli::RETORNA_PARAMETRO(const QString& modulo, const QString& parametro)
+QString ClientRecord::parameter(const QString& modulo, const QString& parametro)
 {
-    if (!conectado())
+    if (!isConnected())
         return {};
-    if (!FCdsConfig_VORN) {
+    if (!parameterCache_) {
         auto cds = std::make_unique<ds::MemTable>();
         cds->addField({QStringLiteral("MODULO"), ds::FieldType::String, 0, false});
         cds->addField({QStringLiteral("PARAMETRO"), ds::FieldType::String, 0, false});
         cds->addField({QStringLiteral("VALOR"), ds::FieldType::String, 0, false});
         cds->createDataSet();
-        cds->loadRows(FConexao->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
-                                            + FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE"))));
+        cds->loadRows(
+            connection_->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
+                                     + filterByDb(QStringLiteral("A"), QStringLiteral("WHERE"))));
         cds->setIndexFieldNames(QStringLiteral("MODULO;PARAMETRO"));
-        FCdsConfig_VORN = std::move(cds);
+        parameterCache_ = std::move(cds);
     }
-    if (!FCdsConfig_VORN->locate(QStringList{QStringLiteral("MODULO"), QStringLiteral("PARAMETRO")},
+    if (!parameterCache_->locate(QStringList{QStringLiteral("MODULO"), QStringLiteral("PARAMETRO")},
                                  QVariantList{modulo, parametro}))
         return {};
-    return FCdsConfig_VORN->asString(QStringLiteral("VALOR")).trimmed();
+    return parameterCache_->asString(QStringLiteral("VALOR")).trimmed();
 }
 
-void TCadCli::FECHA_CDS_PARAMETRO()
+void ClientRecord::closeParameterCache()
 {
-    FCdsConfig_VORN.reset();
+    parameterCache_.reset();
 }
 
-QString TCadCli::primeiroValor(const QString& sql)
+QString ClientRecord::firstValue(const QString& sql)
 {
-    const auto row = FConexao->att().queryOne(sql);
+    const auto row = connection_->att().queryOne(sql);
     if (!row || row->values.empty())
         return {};
     return textoCampo(row->at(0));
 }
 
-QString TCadCli::Empresa()
+QString ClientRecord::empresa()
 {
-    if (!conectado())
+    if (!isConnected())
         return {};
-    return primeiroValor(QStringLiteral("select empresa from cadcli ")
-                         + FiltraDB(QStringLiteral("CADCLI"), QStringLiteral("WHERE")));
+    return firstValue(QStringLiteral("select empresa from cadcli ")
+                      + filterByDb(QStringLiteral("CADCLI"), QStringLiteral("WHERE")));
 }
 
-QString TCadCli::EmpresaTipo()
+QString ClientRecord::empresaTipo()
 {
-    if (!conectado())
+    if (!isConnected())
         return {};
-    return primeiroValor(QStringLiteral("select a.tipo from tabempresa a inner join cadcli b on b.empresa = a.empresa ")
-                         + FiltraDB(QStringLiteral("B"), QStringLiteral("AND")));
+    return firstValue(
+        QStringLiteral("select a.tipo from tabempresa a inner join cadcli b on b.empresa = a.empresa ")
+        + filterByDb(QStringLiteral("B"), QStringLiteral("AND")));
 }
 
-QString TCadCli::CHAVE()
+QString ClientRecord::key()
 {
-    if (!conectado())
+    if (!isConnected())
         return {};
-    return primeiroValor(QStringLiteral("select CHAVE FROM CADCLI ") + FiltraDB(QString(), QStringLiteral("WHERE")));
+    return firstValue(QStringLiteral("select CHAVE FROM CADCLI ") + filterByDb(QString(), QStringLiteral("WHERE")));
 }
 
-bool TCadCli::Implantado()
+bool ClientRecord::isImplantado()
 {
-    if (!conectado())
+    if (!isConnected())
         return false;
-    return primeiroValor(QStringLiteral("select coalesce(orcamento, 'IMPLANTADO') as orcamento from cadcli ")
-                         + FiltraDB(QStringLiteral("CADCLI"), QStringLiteral("WHERE")))
+    return firstValue(QStringLiteral("select coalesce(orcamento, 'IMPLANTADO') as orcamento from cadcli ")
+                      + filterByDb(QStringLiteral("CADCLI"), QStringLiteral("WHERE")))
            == QLatin1String("IMPLANTADO");
 }
 
-QString TCadCli::leiAutorcam(const QString& coluna, const QString& tipoLei)
+QString ClientRecord::autorcamLaw(const QString& coluna, const QString& tipoLei)
 {
-    if (!conectado())
+    if (!isConnected())
         return {};
-    const QString filtro = FiltraDB(QStringLiteral("AUTORCAM"), QStringLiteral("WHERE"));
+    const QString filtro = filterByDb(QStringLiteral("AUTORCAM"), QStringLiteral("WHERE"));
     const QString tipo = QStringLiteral("tipolei = '%1'").arg(tipoLei);
     const QString condicao =
         filtro.isEmpty() ? QString(QStringLiteral(" where ") + tipo) : QString(filtro + QStringLiteral(" and ") + tipo);
-    return primeiroValor(QStringLiteral("select %1 from AUTORCAM").arg(coluna) + condicao);
+    return firstValue(QStringLiteral("select %1 from AUTORCAM").arg(coluna) + condicao);
 }
 
-QString TCadCli::LeiPPAInicial()
+QString ClientRecord::initialPpaLaw()
 {
-    return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("PPA"));
+    return autorcamLaw(QStringLiteral("LEI"), QStringLiteral("PPA"));
 }
-QString TCadCli::LeiLDOInicial()
+QString ClientRecord::initialLdoLaw()
 {
-    return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("LDO"));
+    return autorcamLaw(QStringLiteral("LEI"), QStringLiteral("LDO"));
 }
 // The budget law itself (type LOA), not the LDO.
-QString TCadCli::LeiLOAInicial()
+QString ClientRecord::initialLoaLaw()
 {
-    return leiAutorcam(QStringLiteral("LEI"), QStringLiteral("LOA"));
+    return autorcamLaw(QStringLiteral("LEI"), QStringLiteral("LOA"));
 }
-QString TCadCli::PKLeiPPAInicial()
+QString ClientRecord::initialPpaLawKey()
 {
-    return leiAutorcam(QStringLiteral("PK_AUTORCAM"), QStringLiteral("PPA"));
+    return autorcamLaw(QStringLiteral("PK_AUTORCAM"), QStringLiteral("PPA"));
 }
-QString TCadCli::PKLeiLDOInicial()
+QString ClientRecord::initialLdoLawKey()
 {
-    return leiAutorcam(QStringLiteral("PK_AUTORCAM"), QStringLiteral("LDO"));
+    return autorcamLaw(QStringLiteral("PK_AUTORCAM"), QStringLiteral("LDO"));
 }
 
-QString TCadCli::GetCampo(const QString& coluna)
+QString ClientRecord::field(const QString& coluna)
 {
-    if (!conectado())
+    if (!isConnected())
         return {};
-    fb::Transaction tr(FConexao->att(), fb::Transaction::Mode::ReadCommittedReadOnly);
-    fb::Statement st(tr, QStringLiteral("select * from cadcli ") + FiltraDB(QString(), QStringLiteral("WHERE")));
+    fb::Transaction tr(connection_->att(), fb::Transaction::Mode::ReadCommittedReadOnly);
+    fb::Statement st(tr,
+                     QStringLiteral("select * from cadcli ") + filterByDb(QString(), QStringLiteral("WHERE")));
     st.open();
     int indice = -1;
     const QStringList nomes = st.columnNames();
@@ -329,50 +332,50 @@ QString TCadCli::GetCampo(const QString& coluna)
     return valor;
 }
 
-void TCadCli::SetCampo(const QString& coluna, const QString& valor)
+void ClientRecord::setField(const QString& coluna, const QString& valor)
 {
-    if (!conectado())
+    if (!isConnected())
         return;
     static const QRegularExpression identificador(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!identificador.match(coluna).hasMatch())
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("Nome de coluna inválido para a tabela cadcli: ") + coluna);
-    const QString filtro = FiltraDB(QString(), QStringLiteral("WHERE"));
+    const QString filtro = filterByDb(QString(), QStringLiteral("WHERE"));
     if (!valor.isEmpty())
-        FConexao->att().execute(QStringLiteral("UPDATE CADCLI SET ") + coluna + QStringLiteral(" = ") + aspas(valor)
-                                + filtro);
+        connection_->att().execute(QStringLiteral("UPDATE CADCLI SET ") + coluna + QStringLiteral(" = ") + aspas(valor)
+                                   + filtro);
     else
-        FConexao->att().execute(QStringLiteral("UPDATE CADCLI SET ") + coluna + QStringLiteral(" = NULL ") + filtro);
+        connection_->att().execute(QStringLiteral("UPDATE CADCLI SET ") + coluna + QStringLiteral(" = NULL ") + filtro);
 }
 
-QString TCadCli::leTrava(const QString& coluna)
+QString ClientRecord::readLock(const QString& coluna)
 {
-    return primeiroValor(QStringLiteral("select %1 FROM CADCLI ").arg(coluna)
-                         + FiltraDB(QString(), QStringLiteral("WHERE")));
+    return firstValue(QStringLiteral("select %1 FROM CADCLI ").arg(coluna)
+                      + filterByDb(QString(), QStringLiteral("WHERE")));
 }
 
-QString TCadCli::TRAVA()
+QString ClientRecord::lock()
 {
-    if (FTRAVA.trimmed().isEmpty() && conectado())
-        FTRAVA = leTrava(QStringLiteral("TRAVA"));
-    return FTRAVA;
+    if (lock_.trimmed().isEmpty() && isConnected())
+        lock_ = readLock(QStringLiteral("TRAVA"));
+    return lock_;
 }
 
-void TCadCli::setTRAVA(const QString& valor)
+void ClientRecord::setLock(const QString& valor)
 {
-    SetCampo(QStringLiteral("TRAVA"), valor);
+    setField(QStringLiteral("TRAVA"), valor);
 }
 
-QString TCadCli::TRAVADIARIO()
+QString ClientRecord::diarioLock()
 {
-    if (FTRAVADIARIO.trimmed().isEmpty() && conectado())
-        FTRAVADIARIO = leTrava(QStringLiteral("TRAVADIARIO"));
-    return FTRAVADIARIO;
+    if (diarioLock_.trimmed().isEmpty() && isConnected())
+        diarioLock_ = readLock(QStringLiteral("TRAVADIARIO"));
+    return diarioLock_;
 }
 
-void TCadCli::setTRAVADIARIO(const QString& valor)
+void ClientRecord::setDiarioLock(const QString& valor)
 {
-    SetCampo(QStringLiteral("TRAVADIARIO"), valor);
+    setField(QStringLiteral("TRAVADIARIO"), valor);
 }
 
 }  // namespace velmora::data

@@ -16,107 +16,107 @@
 
 namespace velmora::data {
 
-class ConexaoBanco;
+class ReopenableConnection;
 
-class TCadCli {
+class ClientRecord {
 public:
     // From this structure script on, shared tables carry the DB column.
     static constexpr int kScriptEstruturaDB = 15344;
 
     // `create`: keeps the connection (not owned) and loads the row for `db`
     // (-1: no entity number). Errors propagate.
-    TCadCli(ConexaoBanco& conexao, int db);
-    ~TCadCli();
-    TCadCli(const TCadCli&) = delete;
-    TCadCli& operator=(const TCadCli&) = delete;
+    ClientRecord(ReopenableConnection& conexao, int db);
+    ~ClientRecord();
+    ClientRecord(const ClientRecord&) = delete;
+    ClientRecord& operator=(const ClientRecord&) = delete;
 
     // Switches to another entity database number and reloads the row.
     void refreshConnection(int db);
     // EXECUTE PROCEDURE SET_CONTEXTO('_DB', '<DB number>'); errors are ignored.
-    void setContextoDB(ConexaoBanco& conexao);
+    void setConnection(ReopenableConnection& conexao);
 
-    // "  WHERE A.DB = 3 " and the like; empty when DB() is negative.
-    QString FiltraDB(const QString& alias, const QString& filtro);
+    // "  WHERE A.DB = 3 " and the like; empty when db() is negative.
+    QString filterByDb(const QString& alias, const QString& filtro);
 
     // A suite parameter, trimmed; empty when absent. The whole table is cached
-    // until FECHA_CDS_PARAMETRO or the next load of the client row.
-    QString RETORNA_PARAMETRO(const QString& modulo, const QString& parametro);
-    void FECHA_CDS_PARAMETRO();
+    // until closeParameterCache or the next load of the client row.
+    QString parameter(const QString& modulo, const QString& parametro);
+    void closeParameterCache();
 
     // One column of the client row as text; throws Error when the row has no
     // such column.
-    QString GetCampo(const QString& coluna);
+    QString field(const QString& coluna);
     // Writes one column of the client row; the column name comes from the program's
     // own code and must be a plain identifier (Error otherwise).
-    void SetCampo(const QString& coluna, const QString& valor);
+    void setField(const QString& coluna, const QString& valor);
 
     // --- loaded with the row ---
-    QString Exercicio() const { return FExercicio; }
-    QString Estado() const { return FEstado; }
-    QString CNPJ() const { return FCNPJ; }
-    bool SEMXML() const { return FSEMXML; }
-    bool CARREGAXML() const { return FCarregaXML; }
-    QString CLNT1() const { return FCLNT1; }
-    int CICLO_PPA() const { return FCicloPPA; }
-    bool CONTROLE_RESERVA() const { return FCONTROLE_RESERVA; }
-    QString CIDADE() const { return FCidade; }
-    QString ENDERECO() const { return FENDERECO; }
-    bool PCASP() const { return FPCASP; }
-    QString Cidade_IBGE() const { return FCidade_IBGE; }
-    bool GeraOrdemCreditoAutomatico() const { return FOrdcre; }
-    int NROSCRIPT() const { return vNROSCRIPT; }
+    QString exercicio() const { return exercicio_; }
+    QString estado() const { return estado_; }
+    QString cnpj() const { return cnpj_; }
+    bool skipsXml() const { return skipsXml_; }
+    bool loadsXml() const { return loadsXml_; }
+    QString clientName() const { return clientName_; }
+    int ppaCycle() const { return ppaCycle_; }
+    bool controlsReserve() const { return controlsReserve_; }
+    QString city() const { return city_; }
+    QString address() const { return address_; }
+    bool usesPcasp() const { return usesPcasp_; }
+    QString ibgeCityCode() const { return ibgeCityCode_; }
+    bool generatesCreditOrders() const { return generatesCreditOrders_; }
+    int scriptNumber() const { return scriptNumber_; }
 
     // --- structure and number ---
-    bool EstruturaDB();
-    int DB();
+    bool hasCurrentStructure();
+    int db();
 
     // --- read from the database on each call ---
-    QString Empresa();
-    QString EmpresaTipo();
-    QString CHAVE();
-    bool Implantado();
-    QString LeiPPAInicial();
-    QString LeiLDOInicial();
-    QString LeiLOAInicial();
-    QString PKLeiPPAInicial();
-    QString PKLeiLDOInicial();
+    QString empresa();
+    QString empresaTipo();
+    QString key();
+    bool isImplantado();
+    QString initialPpaLaw();
+    QString initialLdoLaw();
+    QString initialLoaLaw();
+    QString initialPpaLawKey();
+    QString initialLdoLawKey();
 
-    // --- lock dates: read once, written through SetCampo ---
-    QString TRAVA();
-    void setTRAVA(const QString& valor);
-    QString TRAVADIARIO();
-    void setTRAVADIARIO(const QString& valor);
+    // --- lock dates: read once, written through setField ---
+    QString lock();
+    void setLock(const QString& valor);
+    QString diarioLock();
+    void setDiarioLock(const QString& valor);
 
 private:
-    bool conectado() const;
-    void CarregaDados();
-    void verificaEstrutura();
+    bool isConnected() const;
+    void loadData();
+    void checkStructure();
     // The first column of the first row of `sql`; empty without a row.
-    QString primeiroValor(const QString& sql);
-    QString leiAutorcam(const QString& coluna, const QString& tipoLei);
-    QString leTrava(const QString& coluna);
+    QString firstValue(const QString& sql);
+    QString autorcamLaw(const QString& coluna, const QString& tipoLei);
+    QString readLock(const QString& coluna);
 
-    int vNROSCRIPT = -1;
-    ConexaoBanco* FConexao;
-    std::unique_ptr<ds::MemTable> FCdsConfig_VORN;  // the parameter cache; null when closed
-    bool FAtualizado = false;
-    QString FExercicio;
-    QString FEstado;
-    QString FCNPJ;
-    bool FSEMXML = false;
-    QString FCLNT1;
-    int FCicloPPA = 0;
-    bool FCONTROLE_RESERVA = false;
-    QString FCidade;
-    QString FENDERECO;
-    bool FPCASP = false;
-    QString FCidade_IBGE;
-    bool FEstruturaDB = false;
-    int FDB = -1;
-    QString FTRAVA;
-    QString FTRAVADIARIO;
-    bool FCarregaXML = false;
-    bool FOrdcre = false;
+    int scriptNumber_ = -1;
+    ReopenableConnection* connection_;
+    std::unique_ptr<ds::MemTable> parameterCache_;  // the parameter cache; null when closed
+    bool updated_ = false;
+    QString exercicio_;
+    QString estado_;
+    QString cnpj_;
+    bool skipsXml_ = false;
+    QString clientName_;
+    int ppaCycle_ = 0;
+    bool controlsReserve_ = false;
+    QString city_;
+    QString address_;
+    bool usesPcasp_ = false;
+    QString ibgeCityCode_;
+    bool hasCurrentStructure_ = false;
+    int db_ = -1;
+    QString lock_;
+    QString diarioLock_;
+    bool loadsXml_ = false;
+    bool generatesCreditOrders_ = false;
 };
 
 // An entity of a database shared by several, as its CADCLI row has it.
@@ -128,11 +128,11 @@ struct EntidadeCadastrada {
 };
 
 // The entities of a shared database, the CADCLI rows with a DB number, in number order.
-// Only for a database with the DB column (TCadCli::EstruturaDB).
+// Only for a database with the DB column (ClientRecord::EstruturaDB).
 std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att);
 
-// TCadCli::FiltraDB of the main data module's client record; empty before it exists.
-QString FiltraDB(const QString& alias, const QString& filtro);
+// ClientRecord::filterByDb of the year database's client record; empty before it exists.
+QString filterByDb(const QString& alias, const QString& filtro);
 
 // A column value as the client record hands it out: dates as dd.MM.yyyy, NULL empty.
 QString textoCampo(const fb::Value& valor);

@@ -12,11 +12,11 @@ std::string juntaTextos(const std::vector<UserMessage>& mensagens)
 }
 }  // namespace
 
-FalhaInicio::FalhaInicio(std::vector<UserMessage> mensagens)
+StartFailure::StartFailure(std::vector<UserMessage> mensagens)
     : std::runtime_error(juntaTextos(mensagens)), mensagens_(std::move(mensagens))
 {}
 
-void ConexaoBanco::open()
+void ReopenableConnection::open()
 {
     if (connected())
         return;
@@ -25,19 +25,19 @@ void ConexaoBanco::open()
     att_ = fb::Attachment::attach(params_);
 }
 
-void ConexaoBanco::close()
+void ReopenableConnection::close()
 {
     if (connected())
         att_.detach();
 }
 
-void ConexaoBanco::reopen()
+void ReopenableConnection::reopen()
 {
     close();
     open();
 }
 
-QStringList ConexaoBanco::parametros() const
+QStringList ReopenableConnection::parametros() const
 {
     // The attachment's character set is UTF8: the server converts the database's WIN1252.
     return {

@@ -21,23 +21,23 @@ namespace velmora::data {
 
 // A start-up step that failed with messages for the user; the program shows them
 // and ends. Nothing after the failing step has run.
-class FalhaInicio : public std::runtime_error {
+class StartFailure : public std::runtime_error {
 public:
-    explicit FalhaInicio(std::vector<UserMessage> mensagens);
+    explicit StartFailure(std::vector<UserMessage> mensagens);
     const std::vector<UserMessage>& mensagens() const { return mensagens_; }
 
 private:
     std::vector<UserMessage> mensagens_;
 };
 
-class ConexaoBanco {
+class ReopenableConnection {
 public:
-    ConexaoBanco() = default;
-    ConexaoBanco(const ConexaoBanco&) = delete;
-    ConexaoBanco& operator=(const ConexaoBanco&) = delete;
+    ReopenableConnection() = default;
+    ReopenableConnection(const ReopenableConnection&) = delete;
+    ReopenableConnection& operator=(const ReopenableConnection&) = delete;
 
     // Runs before each connect; may change params() and may throw (the connect then does not happen).
-    std::function<void(ConexaoBanco&)> beforeConnect;
+    std::function<void(ReopenableConnection&)> beforeConnect;
 
     fb::ConnectParams& params() { return params_; }
     const fb::ConnectParams& params() const { return params_; }

@@ -11,19 +11,19 @@ namespace {
 
 struct Campo {
     const char* chave;
-    QString ContextoSessao::*membro;
+    QString SessionContext::*membro;
     int tamanho;  // 0: no limit
 };
 
 const Campo kCampos[] = {
-    {"LoginUsuario", &ContextoSessao::LoginUsuario, 120},
-    {"NomeUsuario", &ContextoSessao::NomeUsuario, 120},
-    {"CodigoUsuario", &ContextoSessao::CodigoUsuario, 100},
-    {"SituacaoAcesso", &ContextoSessao::SituacaoAcesso, 10},
-    {"PermissaoModulo", &ContextoSessao::PermissaoModulo, 30},
-    {"NumeroDB", &ContextoSessao::NumeroDB, 11},
-    {"LoginSenha", &ContextoSessao::LoginSenha, 0},
-    {"NomeExibicao", &ContextoSessao::NomeExibicao, 0},
+    {"LoginUsuario", &SessionContext::LoginUsuario, 120},
+    {"NomeUsuario", &SessionContext::NomeUsuario, 120},
+    {"CodigoUsuario", &SessionContext::CodigoUsuario, 100},
+    {"SituacaoAcesso", &SessionContext::SituacaoAcesso, 10},
+    {"PermissaoModulo", &SessionContext::PermissaoModulo, 30},
+    {"NumeroDB", &SessionContext::NumeroDB, 11},
+    {"LoginSenha", &SessionContext::LoginSenha, 0},
+    {"NomeExibicao", &SessionContext::NomeExibicao, 0},
 };
 
 // Cuts to `n` characters without splitting a surrogate pair.
@@ -58,9 +58,9 @@ QString caminhoArquivoSessao(const QStringList& arguments)
     return {};
 }
 
-ContextoSessao interpretaSessao(const QString& text)
+SessionContext interpretaSessao(const QString& text)
 {
-    ContextoSessao c;
+    SessionContext c;
     QString t = text;
     if (t.startsWith(QChar(0xFEFF)))
         t.remove(0, 1);
@@ -82,7 +82,7 @@ ContextoSessao interpretaSessao(const QString& text)
     return c;
 }
 
-std::optional<ContextoSessao> lerArquivoSessao(const QString& path)
+std::optional<SessionContext> lerArquivoSessao(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<ContextoSessao> lerArquivoSessao(const QString& path)
     return interpretaBytesSessao(bytes);
 }
 
-std::optional<ContextoSessao> interpretaBytesSessao(const QByteArray& bytes)
+std::optional<SessionContext> interpretaBytesSessao(const QByteArray& bytes)
 {
     // Stateless: a sequence cut at the end of the file is an error, not a pending state.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -105,7 +105,7 @@ std::optional<ContextoSessao> interpretaBytesSessao(const QByteArray& bytes)
     return interpretaSessao(text);
 }
 
-AceiteSessao aceitaSessao(const std::optional<ContextoSessao>& contexto)
+AceiteSessao aceitaSessao(const std::optional<SessionContext>& contexto)
 {
     AceiteSessao r;
     if (!contexto) {
@@ -126,13 +126,13 @@ AceiteSessao aceitaSessao(const std::optional<ContextoSessao>& contexto)
     return r;
 }
 
-QString loginSenhaEmUso(const ContextoSessao& contexto)
+QString loginSenhaEmUso(const SessionContext& contexto)
 {
     QString s = contexto.LoginSenha;
     return s.replace(QStringLiteral("%20"), QStringLiteral(" "));
 }
 
-std::optional<int> numeroDBSessao(const ContextoSessao& contexto)
+std::optional<int> numeroDBSessao(const SessionContext& contexto)
 {
     const QString t = contexto.NumeroDB.trimmed();
     if (t.isEmpty())

@@ -37,7 +37,7 @@
 
 namespace velmora::data {
 
-struct ContextoSessao {
+struct SessionContext {
     QString LoginUsuario;
     QString NomeUsuario;
     QString CodigoUsuario;
@@ -49,64 +49,64 @@ struct ContextoSessao {
     QString EmpresaSessao;  // never handed over
     QString PkSenhaSessao;  // never handed over
 
-    friend bool operator==(const ContextoSessao&, const ContextoSessao&) = default;
+    friend bool operator==(const SessionContext&, const SessionContext&) = default;
 };
 
 // The path given with --sessao; empty when the option is absent.
 QString caminhoArquivoSessao(const QStringList& arguments);
 
 // Reads the session file; std::nullopt means no context.
-std::optional<ContextoSessao> lerArquivoSessao(const QString& path);
+std::optional<SessionContext> lerArquivoSessao(const QString& path);
 // The file's bytes; std::nullopt when they are not valid UTF-8.
-std::optional<ContextoSessao> interpretaBytesSessao(const QByteArray& bytes);
+std::optional<SessionContext> interpretaBytesSessao(const QByteArray& bytes);
 // The fields of a session file's text.
-ContextoSessao interpretaSessao(const QString& text);
+SessionContext interpretaSessao(const QString& text);
 
 struct AceiteSessao {
     bool aceito = false;
     std::vector<UserMessage> mensagens;  // shown in this order; a refusal ends the program
 };
 
-AceiteSessao aceitaSessao(const std::optional<ContextoSessao>& contexto);
+AceiteSessao aceitaSessao(const std::optional<SessionContext>& contexto);
 
 // LoginSenha with every "%20" turned into a blank.
-QString loginSenhaEmUso(const ContextoSessao& contexto);
+QString loginSenhaEmUso(const SessionContext& contexto);
 
 // NumeroDB as an integer; std::nullopt when blank. Throws ConversionError when it is
 // not an integer.
-std::optional<int> numeroDBSessao(const ContextoSessao& contexto);
+std::optional<int> numeroDBSessao(const SessionContext& contexto);
 
 // The session accessors the data modules offer.
-class AcessoSessao {
+class SessionAccess {
 public:
-    virtual ~AcessoSessao() = default;
-    virtual QString getVORN_Codigo() const = 0;
-    virtual QString getVORN_Usuario() const = 0;
-    virtual QString getVORN_Empresa() const = 0;
-    virtual QString getVORN_Login() const = 0;
-    virtual QString getVORN_Pk_Senha() const = 0;
+    virtual ~SessionAccess() = default;
+    virtual QString userCode() const = 0;
+    virtual QString userName() const = 0;
+    virtual QString sessionEmpresa() const = 0;
+    virtual QString sessionLogin() const = 0;
+    virtual QString pkSenha() const = 0;
 };
 
 // An accepted context, read-only for the rest of the run.
-class Sessao : public AcessoSessao {
+class Session : public SessionAccess {
 public:
-    Sessao() = default;
-    explicit Sessao(ContextoSessao contexto) : c_(std::move(contexto)) {}
+    Session() = default;
+    explicit Session(SessionContext contexto) : c_(std::move(contexto)) {}
 
-    const ContextoSessao& contexto() const { return c_; }
+    const SessionContext& contexto() const { return c_; }
 
-    QString getVORN_Codigo() const override { return c_.CodigoUsuario; }
-    QString getVORN_Usuario() const override { return c_.NomeUsuario; }
-    QString getVORN_Empresa() const override { return c_.EmpresaSessao; }
-    QString getVORN_Login() const override { return c_.EmpresaSessao; }
-    QString getVORN_Pk_Senha() const override { return c_.PkSenhaSessao; }
+    QString userCode() const override { return c_.CodigoUsuario; }
+    QString userName() const override { return c_.NomeUsuario; }
+    QString sessionEmpresa() const override { return c_.EmpresaSessao; }
+    QString sessionLogin() const override { return c_.EmpresaSessao; }
+    QString pkSenha() const override { return c_.PkSenhaSessao; }
 
     QString loginUsuario() const { return c_.LoginUsuario; }
     QString nomeExibicao() const { return c_.NomeExibicao; }
     QString loginSenha() const { return loginSenhaEmUso(c_); }
 
 private:
-    ContextoSessao c_;
+    SessionContext c_;
 };
 
 }  // namespace velmora::data

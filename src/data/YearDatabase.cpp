@@ -1,34 +1,34 @@
 #include "data/YearDatabase.h"
 
 #include "app/Erros.h"
-#include "config/DatabasePaths.h"
-#include "config/DatabaseLogin.h"
-#include "config/IniFile.h"
 #include "config/ConfigFolder.h"
+#include "config/DatabaseLogin.h"
+#include "config/DatabasePaths.h"
+#include "config/IniFile.h"
 
 namespace velmora::data {
 
 namespace {
 
-Tdm*& instancia()
+YearDatabase*& current()
 {
-    static Tdm* atual = nullptr;
+    static YearDatabase* atual = nullptr;
     return atual;
 }
 
 }  // namespace
 
-Tdm* dm()
+YearDatabase* currentYearDatabase()
 {
-    return instancia();
+    return current();
 }
 
-QString FiltraDB(const QString& alias, const QString& filtro)
+QString filterByDb(const QString& alias, const QString& filtro)
 {
-    Tdm* m = dm();
-    if (!m || !m->CADCLI())
+    YearDatabase* m = currentYearDatabase();
+    if (!m || !m->clientRecord())
         return {};
-    return m->CADCLI()->FiltraDB(alias, filtro);
+    return m->clientRecord()->filterByDb(alias, filtro);
 }
 
 UserMessage mensagemBaseNaoEncontrada()
@@ -38,25 +38,25 @@ UserMessage mensagemBaseNaoEncontrada()
             UserMessage::Icon::Error};
 }
 
-Tdm::Tdm()
+YearDatabase::YearDatabase()
 {
-    conexao_.beforeConnect = [this](ConexaoBanco& c) { ConexaoBeforeConnect(c); };
-    conexaoAnt_.beforeConnect = [this](ConexaoBanco& c) { ConexaoAntBeforeConnect(c); };
-    defineCamposAssinatura(cdsAssinatura_);
-    cdsAssinatura_.createDataSet();
-    instancia() = this;
+    connection_.beforeConnect = [this](ReopenableConnection& c) { configureConnection(c); };
+    previousYearConnection_.beforeConnect = [this](ReopenableConnection& c) { configurePreviousYearConnection(c); };
+    defineSignatureFields(signatureTable_);
+    signatureTable_.createDataSet();
+    current() = this;
 }
 
-Tdm::~Tdm()
+YearDatabase::~YearDatabase()
 {
-    if (instancia() == this)
-        instancia() = nullptr;
-    cadcli_.reset();
+    if (current() == this)
+        current() = nullptr;
+    clientRecord_.reset();
 }
 
-void Tdm::preparaConexao(ConexaoBanco& conexao, const QString& caminho)
+void YearDatabase::prepareConnection(ReopenableConnection& conexao, const QString& caminho)
 {
-    const config::CredenciaisBanco cred = config::credenciaisBanco();
+    const config::DatabaseLogin cred = config::databaseLogin();
     fb::ConnectParams& p = conexao.params();
     p.database = caminho;
     p.user = cred.usuario;
@@ -65,86 +65,86 @@ void Tdm::preparaConexao(ConexaoBanco& conexao, const QString& caminho)
     p.dialect = 3;
 }
 
-void Tdm::ConexaoBeforeConnect(ConexaoBanco& conexao)
+void YearDatabase::configureConnection(ReopenableConnection& conexao)
 {
     conexao.close();
     const config::IniFile ini = config::lerConfiguracao();
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2005"));
     // DLL is read for the settings' sake only: the client library is always libfbclient.
     const QString arquivo = QStringLiteral("VORN") + ano + QStringLiteral(".FDB");
-    if (!config::TestaConexaoBase(arquivo, QStringLiteral("D")))
-        throw FalhaInicio({mensagemBaseNaoEncontrada()});
-    preparaConexao(conexao, config::RetornaCaminho(QStringLiteral("B")) + arquivo);
+    if (!config::databaseFileExists(arquivo, QStringLiteral("D")))
+        throw StartFailure({mensagemBaseNaoEncontrada()});
+    prepareConnection(conexao, config::databasePath(QStringLiteral("B")) + arquivo);
 }
 
-void Tdm::ConexaoAntBeforeConnect(ConexaoBanco& conexao)
+void YearDatabase::configurePreviousYearConnection(ReopenableConnection& conexao)
 {
     conexao.close();
     const config::IniFile ini = config::lerConfiguracao();
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2009"));
     const QString arquivo =
         QStringLiteral("VORN") + QString::number(app::paraInteiro(ano) - 1) + QStringLiteral(".FDB");
-    if (!config::TestaConexaoBase(arquivo, QStringLiteral("DA")))
-        throw FalhaInicio({mensagemBaseNaoEncontrada()});
-    preparaConexao(conexao, config::RetornaCaminho(QStringLiteral("BA")) + arquivo);
+    if (!config::databaseFileExists(arquivo, QStringLiteral("DA")))
+        throw StartFailure({mensagemBaseNaoEncontrada()});
+    prepareConnection(conexao, config::databasePath(QStringLiteral("BA")) + arquivo);
 }
 
-ResultadoInicio Tdm::DataModuleCreate(const std::optional<ContextoSessao>& contexto)
+StartResult YearDatabase::start(const std::optional<SessionContext>& contexto)
 {
-    ResultadoInicio r;
+    StartResult r;
     try {
-        conexao_.open();
-    } catch (const FalhaInicio& f) {
+        connection_.open();
+    } catch (const StartFailure& f) {
         r.mensagens = f.mensagens();
         return r;
     }
-    cadcli_ = std::make_unique<TCadCli>(conexao_, -1);
+    clientRecord_ = std::make_unique<ClientRecord>(connection_, -1);
 
     AceiteSessao aceite = aceitaSessao(contexto);
     if (!aceite.aceito) {
         r.mensagens = std::move(aceite.mensagens);
         return r;
     }
-    sessao_ = Sessao(*contexto);
+    session_ = Session(*contexto);
     if (const std::optional<int> numero = numeroDBSessao(*contexto))
-        cadcli_->refreshConnection(*numero);
+        clientRecord_->refreshConnection(*numero);
     r.ok = true;
     return r;
 }
 
-QString Tdm::RETORNA_PARAMETRO(const QString& modulo, const QString& parametro)
+QString YearDatabase::parameter(const QString& modulo, const QString& parametro)
 {
-    return cadcli_ ? cadcli_->RETORNA_PARAMETRO(modulo, parametro) : QString();
+    return clientRecord_ ? clientRecord_->parameter(modulo, parametro) : QString();
 }
 
 // On a database shared by several entities only the current entity's rows belong
 // in a report header.
-QString Tdm::sqlCliente()
+QString YearDatabase::clientSql()
 {
-    return QStringLiteral("select * from CADCLI") + FiltraDB(QString(), QStringLiteral("WHERE"));
+    return QStringLiteral("select * from CADCLI") + filterByDb(QString(), QStringLiteral("WHERE"));
 }
 
-QString Tdm::sqlLogo()
+QString YearDatabase::logoSql()
 {
-    return QStringLiteral("select * from LOGO") + FiltraDB(QString(), QStringLiteral("WHERE"));
+    return QStringLiteral("select * from LOGO") + filterByDb(QString(), QStringLiteral("WHERE"));
 }
 
-void Tdm::carrega(ds::MemTable& tabela, const QString& sql)
+void YearDatabase::load(ds::MemTable& tabela, const QString& sql)
 {
-    ds::loadQuery(tabela, conexao_.att(), sql);
+    ds::loadQuery(tabela, connection_.att(), sql);
 }
 
-void Tdm::abreCliente()
+void YearDatabase::loadClient()
 {
-    carrega(cdsCliente_, sqlCliente());
+    load(clientTable_, clientSql());
 }
 
-void Tdm::abreLogo()
+void YearDatabase::loadLogo()
 {
-    carrega(cdsLogo_, sqlLogo());
+    load(logoTable_, logoSql());
 }
 
-void Tdm::defineCamposAssinatura(ds::MemTable& t)
+void YearDatabase::defineSignatureFields(ds::MemTable& t)
 {
     using ds::FieldType;
     const struct {
@@ -167,12 +167,12 @@ void Tdm::defineCamposAssinatura(ds::MemTable& t)
         t.addField({QString::fromLatin1(c.nome), c.tipo, c.tamanho, false});
 }
 
-ConexaoPrincipal Tdm::conexaoPrincipal() const
+ConexaoPrincipal YearDatabase::conexaoPrincipal() const
 {
     ConexaoPrincipal c;
-    c.parametros = conexao_.parametros();
-    c.usuario = conexao_.params().user;
-    c.senha = conexao_.params().password;
+    c.parametros = connection_.parametros();
+    c.usuario = connection_.params().user;
+    c.senha = connection_.params().password;
     return c;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The main data module: the connection to the fiscal year's database, the client
+// The year database: the connection to the fiscal year's database, the client
 // record, the accepted session, the client and logo tables that every report
 // header prints and the signature table. One instance lives for the whole run.
 //
@@ -22,79 +22,78 @@
 
 namespace velmora::data {
 
-struct ResultadoInicio {
+struct StartResult {
     bool ok = false;
     std::vector<UserMessage> mensagens;  // shown in this order, then the program ends
 };
 
-class Tdm : public AcessoSessao {
+class YearDatabase : public SessionAccess {
 public:
-    // Becomes the application's main data module (dm()) until destroyed.
-    Tdm();
-    ~Tdm() override;
-    Tdm(const Tdm&) = delete;
-    Tdm& operator=(const Tdm&) = delete;
+    // Becomes the program's current year database (currentYearDatabase()) until destroyed.
+    YearDatabase();
+    ~YearDatabase() override;
+    YearDatabase(const YearDatabase&) = delete;
+    YearDatabase& operator=(const YearDatabase&) = delete;
 
     // Connects, creates the client record unscoped, accepts the session and scopes
     // the client record to the session's database number. A refusal or a missing
     // database answers ok=false with the messages; other errors propagate (a
     // NumeroDB that is not an integer raises the session's conversion error).
-    ResultadoInicio DataModuleCreate(const std::optional<ContextoSessao>& contexto);
+    StartResult start(const std::optional<SessionContext>& contexto);
 
-    ConexaoBanco& Conexao() { return conexao_; }
-    ConexaoBanco& ConexaoAnt() { return conexaoAnt_; }
-    TCadCli* CADCLI() { return cadcli_.get(); }
+    ReopenableConnection& connection() { return connection_; }
+    ReopenableConnection& previousYearConnection() { return previousYearConnection_; }
+    ClientRecord* clientRecord() { return clientRecord_.get(); }
 
-    static QString GET_MODULO() { return QStringLiteral("VELMORA"); }
-    QString RETORNA_PARAMETRO(const QString& modulo, const QString& parametro);
+    static QString moduleName() { return QStringLiteral("VELMORA"); }
+    QString parameter(const QString& modulo, const QString& parametro);
 
     // Before-connect steps of the two connections: settings file, test connection,
-    // database path and login. A missing database throws FalhaInicio.
-    void ConexaoBeforeConnect(ConexaoBanco& conexao);
-    void ConexaoAntBeforeConnect(ConexaoBanco& conexao);
+    // database path and login. A missing database throws StartFailure.
+    void configureConnection(ReopenableConnection& conexao);
+    void configurePreviousYearConnection(ReopenableConnection& conexao);
 
     // --- session ---
-    const Sessao& sessao() const { return sessao_; }
-    QString getVORN_Codigo() const override { return sessao_.getVORN_Codigo(); }
-    QString getVORN_Usuario() const override { return sessao_.getVORN_Usuario(); }
-    QString getVORN_Empresa() const override { return sessao_.getVORN_Empresa(); }
-    QString getVORN_Login() const override { return sessao_.getVORN_Login(); }
-    QString getVORN_Pk_Senha() const override { return sessao_.getVORN_Pk_Senha(); }
+    const Session& session() const { return session_; }
+    QString userCode() const override { return session_.userCode(); }
+    QString userName() const override { return session_.userName(); }
+    QString sessionEmpresa() const override { return session_.sessionEmpresa(); }
+    QString sessionLogin() const override { return session_.sessionLogin(); }
+    QString pkSenha() const override { return session_.pkSenha(); }
 
     // --- report headers ---
     // The entity's CADCLI row and LOGO rows ("select * from ..." scoped to the entity).
-    ds::MemTable& cdsCliente() { return cdsCliente_; }
-    ds::MemTable& cdsLogo() { return cdsLogo_; }
-    void abreCliente();  // (re)loads cdsCliente
-    void abreLogo();     // (re)loads cdsLogo
-    QString sqlCliente();
-    QString sqlLogo();
+    ds::MemTable& clientTable() { return clientTable_; }
+    ds::MemTable& logoTable() { return logoTable_; }
+    void loadClient();  // (re)loads clientTable
+    void loadLogo();    // (re)loads logoTable
+    QString clientSql();
+    QString logoSql();
 
     // The signature table (fields of the report signatures, empty until filled).
-    ds::MemTable& CdsAssinatura() { return cdsAssinatura_; }
-    static void defineCamposAssinatura(ds::MemTable& tabela);
+    ds::MemTable& signatureTable() { return signatureTable_; }
+    static void defineSignatureFields(ds::MemTable& tabela);
 
-    bool vPublicaPortal = false;  // publication without asking first; nothing sets it
-    bool vVisualizaPDF = false;
+    bool publishWithoutAsking = false;  // publication without asking first; nothing sets it
 
     // What the error translation needs of the main connection.
     ConexaoPrincipal conexaoPrincipal() const;
 
 private:
-    void carrega(ds::MemTable& tabela, const QString& sql);
-    void preparaConexao(ConexaoBanco& conexao, const QString& caminho);
+    void load(ds::MemTable& tabela, const QString& sql);
+    void prepareConnection(ReopenableConnection& conexao, const QString& caminho);
 
-    ConexaoBanco conexao_;
-    ConexaoBanco conexaoAnt_;
-    std::unique_ptr<TCadCli> cadcli_;
-    Sessao sessao_;
-    ds::MemTable cdsCliente_;
-    ds::MemTable cdsLogo_;
-    ds::MemTable cdsAssinatura_;
+    ReopenableConnection connection_;
+    ReopenableConnection previousYearConnection_;
+    std::unique_ptr<ClientRecord> clientRecord_;
+    Session session_;
+    ds::MemTable clientTable_;
+    ds::MemTable logoTable_;
+    ds::MemTable signatureTable_;
 };
 
-// The application's main data module; null when there is none.
-Tdm* dm();
+// The program's current year database; null when there is none.
+YearDatabase* currentYearDatabase();
 
 // The message when the year's database cannot be opened.
 UserMessage mensagemBaseNaoEncontrada();

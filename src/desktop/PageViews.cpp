@@ -12,12 +12,12 @@
 
 namespace velmora::desktop {
 
-PageViews::PageViews(QApplication& app, data::Tdm& tdm)
+PageViews::PageViews(QApplication& app, data::YearDatabase& yearDatabase)
 {
-    data::TCadCli* cadcli = tdm.CADCLI();
+    data::ClientRecord* clientRecord = yearDatabase.clientRecord();
     analytics::Identidade id = analytics::identidadeDaConfiguracao(
-        config::arquivosConfiguracao(), cadcli ? cadcli->CIDADE() : QString(), cadcli ? cadcli->Estado() : QString(),
-        tdm.sessao().loginUsuario(), app::VersaoExe());
+        config::arquivosConfiguracao(), clientRecord ? clientRecord->city() : QString(),
+        clientRecord ? clientRecord->estado() : QString(), yearDatabase.session().loginUsuario(), app::VersaoExe());
     if (!analytics::configurado(id))
         return;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -126,7 +126,7 @@ void ScreenshotTour::step()
                 state_ = 52;
                 break;
             }
-            if (signing::certificadosDisponiveis().empty()) {
+            if (signing::availableCertificates().empty()) {
                 preview->accept();
                 state_ = 6;
                 break;
@@ -147,7 +147,7 @@ void ScreenshotTour::step()
         }
         break;
     case 50:
-        if (auto* escolha = qobject_cast<signing::EscolhaCertificado*>(QApplication::activeModalWidget())) {
+        if (auto* escolha = qobject_cast<signing::CertificateDialog*>(QApplication::activeModalWidget())) {
             save(escolha, QStringLiteral("5b-certificado.png"));
             escolha->reject();
             state_ = 51;

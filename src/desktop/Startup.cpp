@@ -2,10 +2,10 @@
 
 #include "app/BibliotecaCliente.h"
 #include "app/Utilitarios.h"
-#include "config/DatabasePaths.h"
-#include "config/DatabaseLogin.h"
-#include "config/IniFile.h"
 #include "config/ConfigFolder.h"
+#include "config/DatabaseLogin.h"
+#include "config/DatabasePaths.h"
+#include "config/IniFile.h"
 #include "desktop/DatabaseChoice.h"
 #include "desktop/DatabaseChoiceDialog.h"
 #include "desktop/MainWindow.h"
@@ -38,7 +38,7 @@ void showAll(const std::vector<data::UserMessage>& mensagens)
 data::ContextoErro errorContext()
 {
     data::ContextoErro c;
-    if (data::Tdm* m = data::dm(); m && m->Conexao().connected())
+    if (data::YearDatabase* m = data::currentYearDatabase(); m && m->connection().connected())
         c.conexao = m->conexaoPrincipal();
     try {
         const config::IniFile ini = config::lerConfiguracao();
@@ -67,7 +67,7 @@ QString makeDemoDatabase()
 // earlier choice (section VELMORA of the user's settings), or VORN.INI's year and
 // path code B.
 struct BaseInicio {
-    std::optional<fb::ConnectParams> params;  // none: the main data module's own rule
+    std::optional<fb::ConnectParams> params;  // none: the year database's own rule
     bool demo = false;
 };
 
@@ -106,7 +106,7 @@ QString baseDoVorn(fb::ConnectParams& params)
     try {
         const QString ano = config::lerConfiguracao(arquivos).readString(QStringLiteral("VORN"), QStringLiteral("Ano"),
                                                                          QStringLiteral("2005"));
-        params = paramsFor(config::RetornaCaminho(QStringLiteral("B")) + QStringLiteral("VORN") + ano
+        params = paramsFor(config::databasePath(QStringLiteral("B")) + QStringLiteral("VORN") + ano
                            + QStringLiteral(".FDB"));
     } catch (const Error& e) {
         return e.message();
@@ -233,8 +233,8 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
         return r;
     }
 
-    // 3. Settings, test connection, database and session (main data module).
-    std::optional<data::ContextoSessao> contexto;
+    // 3. Settings, test connection, database and session (year database).
+    std::optional<data::SessionContext> contexto;
     if (!options.sessao.isEmpty())
         contexto = data::lerArquivoSessao(options.sessao);
     else if (base->demo)
@@ -248,13 +248,13 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
     if (base->demo && config::chaveSenha().isEmpty())
         qputenv("VELMORA_CHAVE_SENHA", suitedb::DemoOptions().cipherKey.toLatin1());
 
-    auto tdm = std::make_unique<data::Tdm>();
+    auto yearDatabase = std::make_unique<data::YearDatabase>();
     try {
         if (base->params) {
             const fb::ConnectParams params = *base->params;
-            tdm->Conexao().beforeConnect = [params](data::ConexaoBanco& c) { c.params() = params; };
+            yearDatabase->connection().beforeConnect = [params](data::ReopenableConnection& c) { c.params() = params; };
         }
-        const data::ResultadoInicio inicio = tdm->DataModuleCreate(contexto);
+        const data::StartResult inicio = yearDatabase->start(contexto);
         if (!inicio.ok) {
             showAll(inicio.mensagens);
             r.status = SaidaInicio;
@@ -265,7 +265,7 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
         r.status = SaidaInicio;
         return r;
     }
-    r.tdm = std::move(tdm);
+    r.yearDatabase = std::move(yearDatabase);
     return r;
 }
 
@@ -293,7 +293,7 @@ int runDesktop(int argc, char** argv)
     SinaisEncerramento sinais;
     VelmoraApplication app(argc, argv);
     sinais.escuta();
-    const std::unique_ptr<QTranslator> traducao = ui::traducaoQt();
+    const std::unique_ptr<QTranslator> traducao = ui::qtTranslation();
     if (traducao)
         QCoreApplication::installTranslator(traducao.get());
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
@@ -305,19 +305,19 @@ int runDesktop(int argc, char** argv)
     ErrorReporter& errors = app.errors();
     errors.context = errorContext;
     errors.reconnect = [] {
-        if (data::Tdm* m = data::dm())
-            m->Conexao().reopen();
+        if (data::YearDatabase* m = data::currentYearDatabase())
+            m->connection().reopen();
     };
 
     Inicio inicio = startDataModules(app, options);
     if (sinais.statusRecebido() != 0)
         return sinais.statusRecebido();
-    if (!inicio.tdm)
+    if (!inicio.yearDatabase)
         return inicio.status;
 
     ui::FocusHighlight focus(&app);
-    const PageViews pageViews(app, *inicio.tdm);
-    MainWindow window(*inicio.tdm, errors);
+    const PageViews pageViews(app, *inicio.yearDatabase);
+    MainWindow window(*inicio.yearDatabase, errors);
     std::unique_ptr<ScreenshotTour> tour;
     if (!options.capturas.isEmpty()) {
         window.resize(1200, 760);

@@ -16,8 +16,8 @@ class VelmoraApplication;
 enum Saida : int { SaidaOk = 0, SaidaErro = 1, SaidaArgumentos = 2, SaidaInicio = 3 };
 
 struct Inicio {
-    std::unique_ptr<data::Tdm> tdm;  // set when start-up went through
-    int status = SaidaOk;            // otherwise why it ended
+    std::unique_ptr<data::YearDatabase> yearDatabase;  // set when start-up went through
+    int status = SaidaOk;                              // otherwise why it ended
 };
 
 // Runs the start-up steps up to the accepted session (messages are shown).

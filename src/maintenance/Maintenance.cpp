@@ -260,7 +260,7 @@ bool Manutencao::executaScript(const QString& sql, int numero, bool usaTransacao
         });
         if (!logLigado) {
             try {
-                audit::SessaoLog(att).logDesligado();
+                audit::SessionLog(att).logDesligado();
             } catch (const std::exception&) {
                 // A database without the log triggers has nothing to switch off.
             }

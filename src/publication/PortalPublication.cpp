@@ -43,7 +43,7 @@ QByteArray win1252Bytes(const QString& text)
 
 }  // namespace
 
-QString pastaLocalDados(const fb::ConnectParams& params)
+QString localDataFolder(const fb::ConnectParams& params)
 {
     const QFileInfo arquivo(params.database);
     if (!arquivo.isAbsolute() || !arquivo.exists())
@@ -51,12 +51,13 @@ QString pastaLocalDados(const fb::ConnectParams& params)
     return arquivo.absolutePath() + QLatin1Char('/');
 }
 
-QString mensagemErroPublicacao(const QString& erro)
+QString publicationErrorMessage(const QString& erro)
 {
     return QStringLiteral("O seguinte erro ocorreu:") + erro;
 }
 
-Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave)
+PublicationAllowance checkPublicationAllowed(fb::Attachment& conexao, int db, const QString& loginSenha,
+                                             const QByteArray& chave)
 {
     try {
         const QString filtro = db >= 0 ? QStringLiteral(" WHERE DB = ?") : QString();
@@ -107,7 +108,7 @@ struct ColunasPortal {
 
 // Finds the document's row (one of the exact period first, else one with no period,
 // which is taken over) and updates it, or inserts one.
-void gravaDocumento(fb::Transaction& tr, const DocumentoPortal& d, int db, const ColunasPortal& tem)
+void gravaDocumento(fb::Transaction& tr, const PortalDocument& d, int db, const ColunasPortal& tem)
 {
     const bool filtraDb = db >= 0 && tem.db;
     const QString chave = tem.pk ? QStringLiteral("PK_TAB_TRANSP_WEB") : QStringLiteral("CODIGO");
@@ -204,8 +205,8 @@ constexpr auto kEsperaConflito = std::chrono::seconds(30);
 
 }  // namespace
 
-void gravaDocumentos(fb::Attachment& conexao, const std::vector<DocumentoPortal>& documentos, int db,
-                     const Autoria& autoria)
+void storeDocuments(fb::Attachment& conexao, const std::vector<PortalDocument>& documentos, int db,
+                    const Authorship& autoria)
 {
     if (documentos.empty())
         return;
@@ -223,7 +224,7 @@ void gravaDocumentos(fb::Attachment& conexao, const std::vector<DocumentoPortal>
             const QString tabela = QStringLiteral("TAB_TRANSP_WEB");
             const ColunasPortal tem{hasColumn(tr, tabela, QStringLiteral("PK_TAB_TRANSP_WEB")),
                                     hasColumn(tr, tabela, QStringLiteral("DB"))};
-            for (const DocumentoPortal& d : documentos) {
+            for (const PortalDocument& d : documentos) {
                 audit::registraPublicacao(tr, escopo, autoria.usuario, autoria.login, d.titulo, d.inicio, d.fim);
                 gravaDocumento(tr, d, db, tem);
             }
@@ -248,15 +249,15 @@ void gravaDocumentos(fb::Attachment& conexao, const std::vector<DocumentoPortal>
     }
 }
 
-void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& d, int db, const Autoria& autoria)
+void storeTranspWeb(fb::Attachment& conexao, const PortalDocument& d, int db, const Authorship& autoria)
 {
-    gravaDocumentos(conexao, {d}, db, autoria);
+    storeDocuments(conexao, {d}, db, autoria);
 }
 
-DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                                     const ClientePublicacao& cliente)
+PortalDocument documentFromReport(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                  const PublicationClient& cliente)
 {
-    DocumentoPortal d;
+    PortalDocument d;
     d.exercicio = cliente.exercicio;
     d.entidade = pedido.Entidade.isEmpty() ? cliente.empresa : pedido.Entidade;
     d.grupo = pedido.PGRUPO;
@@ -281,13 +282,13 @@ DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const sta
     return d;
 }
 
-void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                      fb::Attachment& conexao, const ClientePublicacao& cliente, const Autoria& autoria)
+void publishReport(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                   fb::Attachment& conexao, const PublicationClient& cliente, const Authorship& autoria)
 {
-    const DocumentoPortal d = documentoDoRelatorio(modulo, pedido, cliente);
+    const PortalDocument d = documentFromReport(modulo, pedido, cliente);
     if (d.pdf.isEmpty())
         return;  // nothing printed, nothing stored
-    gravaTranspWeb(conexao, d, cliente.db, autoria);
+    storeTranspWeb(conexao, d, cliente.db, autoria);
 }
 
 }  // namespace velmora::publication

@@ -3,8 +3,8 @@
 // PDF in its row of TAB_TRANSP_WEB (same year, entity, group, subgroup, acronym and
 // period), created the first time and replaced on republication.
 //
-//   if (verificaLiberacao(conexao, db, sessao.loginSenha(), chave).liberada)
-//       publicaRelatorio(modulo, pedido, conexao, {exercicio, empresa, db});
+//   if (checkPublicationAllowed(conexao, db, sessao.loginSenha(), chave).liberada)
+//       publishReport(modulo, pedido, conexao, {exercicio, empresa, db});
 
 #include "audit/AuditLog.h"
 #include "platform/firebird/Firebird.h"
@@ -21,7 +21,7 @@ namespace velmora::publication {
 // The right to publish: the installation's CADCLI.TRANSP_WEB is "S" and the 20th
 // character of the signed-in user's permission text (SENHA.PERMISSAO, enciphered
 // with the suite's key) is "S".
-struct Liberacao {
+struct PublicationAllowance {
     bool liberada = false;
     QString motivo;  // why not, in Portuguese; empty when allowed
 };
@@ -29,9 +29,10 @@ struct Liberacao {
 // `db`: the entity's number on a shared database, -1 otherwise; `loginSenha` the
 // session's login with "%20" already turned into blanks. Never throws: a failure
 // to read answers "not allowed" with its reason.
-Liberacao verificaLiberacao(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave);
+PublicationAllowance checkPublicationAllowed(fb::Attachment& conexao, int db, const QString& loginSenha,
+                                             const QByteArray& chave);
 
-struct DocumentoPortal {
+struct PortalDocument {
     QString exercicio;
     QString entidade;  // empty: not written, and matched as empty text
     QString grupo;
@@ -46,7 +47,7 @@ struct DocumentoPortal {
 };
 
 // Who writes, for the audit entry that commits with the write.
-struct Autoria {
+struct Authorship {
     audit::EscopoLog escopo;
     QString usuario;  // the session's user name
     QString login;    // the session's login, by which SENHA gives the entry's CPF
@@ -63,12 +64,12 @@ struct Autoria {
 // thrown as an fb::Error with a Portuguese message (the engine's text in its detail).
 // On a database shared by several entities `db` must name one: the portal's rows are
 // an entity's, and a consolidated document is refused (Error, Refused).
-void gravaDocumentos(fb::Attachment& conexao, const std::vector<DocumentoPortal>& documentos, int db,
-                     const Autoria& autoria);
-// One document: gravaDocumentos of it alone.
-void gravaTranspWeb(fb::Attachment& conexao, const DocumentoPortal& documento, int db, const Autoria& autoria);
+void storeDocuments(fb::Attachment& conexao, const std::vector<PortalDocument>& documentos, int db,
+                    const Authorship& autoria);
+// One document: storeDocuments of it alone.
+void storeTranspWeb(fb::Attachment& conexao, const PortalDocument& documento, int db, const Authorship& autoria);
 
-struct ClientePublicacao {
+struct PublicationClient {
     QString exercicio;  // the client record's fiscal year
     QString empresa;    // the client record's company, used when the request names none
     int db = -1;
@@ -77,18 +78,18 @@ struct ClientePublicacao {
 // The document of a printed statement: its report printed once more as a PDF (the
 // bytes a save from its preview gives) in a private temporary folder, removed on every
 // path. An empty `pdf` when nothing was printed.
-DocumentoPortal documentoDoRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                                     const ClientePublicacao& cliente);
+PortalDocument documentFromReport(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                                  const PublicationClient& cliente);
 
-// documentoDoRelatorio, then gravaTranspWeb. Errors are thrown after the folder is gone.
-void publicaRelatorio(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
-                      fb::Attachment& conexao, const ClientePublicacao& cliente, const Autoria& autoria);
+// documentFromReport, then storeTranspWeb. Errors are thrown after the folder is gone.
+void publishReport(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
+                   fb::Attachment& conexao, const PublicationClient& cliente, const Authorship& autoria);
 
 // The local data folder (path code "D"), where older local copies of stored documents
 // may lie: the folder of a local database file; empty for a database on a server.
-QString pastaLocalDados(const fb::ConnectParams& params);
+QString localDataFolder(const fb::ConnectParams& params);
 
 // The message of a failed publication: "O seguinte erro ocorreu:" and the error's text.
-QString mensagemErroPublicacao(const QString& erro);
+QString publicationErrorMessage(const QString& erro);
 
 }  // namespace velmora::publication

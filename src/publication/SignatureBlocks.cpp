@@ -25,16 +25,16 @@ constexpr std::array<const char*, 3> kObjetosLado{"ESQ", "CEN", "DIR"};
 
 }  // namespace
 
-QString caminhoAssinaturas(const QString& pastaLocal)
+QString signaturesPath(const QString& pastaLocal)
 {
-    return pastaLocal + kDocumentoAssinaturas;
+    return pastaLocal + kSignatureDocument;
 }
 
-void carregaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho)
+void loadSignatures(XmlStore& store, ds::MemTable& tabela, const QString& caminho)
 {
-    store.setConferencia(confereDocumentoAssinaturas);
+    store.setConferencia(checkSignatureDocument);
     tabela.clearFilter();
-    data::Tdm::defineCamposAssinatura(tabela);
+    data::YearDatabase::defineSignatureFields(tabela);
     tabela.createDataSet();
     store.load(tabela, caminho);
     if (!tabela.isActive())
@@ -42,23 +42,23 @@ void carregaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& ca
     tabela.first();
 }
 
-std::optional<AssinaturaEntidade> assinaturaImpressa(const ds::MemTable& tabela, const QString& codEmpresa,
-                                                     bool baseCompartilhada)
+std::optional<EntidadeSignatures> printedSignatures(const ds::MemTable& tabela, const QString& codEmpresa,
+                                                    bool baseCompartilhada)
 {
-    const std::vector<AssinaturaEntidade> todos = registrosAssinatura(tabela);
+    const std::vector<EntidadeSignatures> todos = signatureRecords(tabela);
     if (todos.empty())
         return std::nullopt;
     if (baseCompartilhada) {
-        const QString codigo = codigoEntidade(codEmpresa).value_or(codEmpresa.trimmed());
+        const QString codigo = entidadeCode(codEmpresa).value_or(codEmpresa.trimmed());
         for (const QString& chave : {codigo, QStringLiteral("0")})
-            for (const AssinaturaEntidade& a : todos)
+            for (const EntidadeSignatures& a : todos)
                 if (a.codEmpresa.trimmed() == chave && a.codlo.trimmed().isEmpty())
                     return a;
     }
     return todos.front();
 }
 
-void aplicaAssinaturas(report::Report& relatorio, const std::optional<AssinaturaEntidade>& assinatura)
+void applySignatures(report::Report& relatorio, const std::optional<EntidadeSignatures>& assinatura)
 {
     if (!relatorio.findElement(QStringLiteral("RegionAssinatura")))
         return;
@@ -70,7 +70,7 @@ void aplicaAssinaturas(report::Report& relatorio, const std::optional<Assinatura
                 e->visible = mostra;
         if (!mostra)
             continue;
-        const BlocoAssinatura& b = assinatura->blocos[i];
+        const SignatureBlock& b = assinatura->blocos[i];
         const std::pair<const char*, const QString*> textos[] = {
             {"_NOME", &b.nome}, {"_CPF", &b.cpf}, {"_CARGO", &b.cargo}};
         for (const auto& [parte, texto] : textos)
@@ -79,23 +79,23 @@ void aplicaAssinaturas(report::Report& relatorio, const std::optional<Assinatura
     }
 }
 
-void aplicaAssinaturasGuardadas(statements::QuadroReport& modulo, const OrigemAssinaturas& origem)
+void applyStoredSignatures(statements::QuadroReport& modulo, const SignatureSource& origem)
 {
     if (!modulo.report().findElement(QStringLiteral("RegionAssinatura")))
         return;
     XmlStore store(modulo.connection());
     ds::MemTable tabela;
-    carregaAssinaturas(store, tabela, caminhoAssinaturas(origem.pastaLocal));
-    aplicaAssinaturas(modulo.report(), assinaturaImpressa(tabela, origem.codEmpresa, origem.baseCompartilhada));
+    loadSignatures(store, tabela, signaturesPath(origem.pastaLocal));
+    applySignatures(modulo.report(), printedSignatures(tabela, origem.codEmpresa, origem.baseCompartilhada));
 }
 
-void salvaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
-                      const QString& usuario, const QString& login)
+void saveSignatures(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
+                    const QString& usuario, const QString& login)
 {
     store.save(tabela, caminho, [&](fb::Transaction& tr) { audit::registraAssinaturas(tr, escopo, usuario, login); });
 }
 
-QStringList itensEntidade(fb::Attachment& conexao)
+QStringList entidadeItems(fb::Attachment& conexao)
 {
     const auto rows = conexao.query(QStringLiteral("SELECT EMPRESA, NOME FROM TABEMPRESA ORDER BY EMPRESA"));
     QStringList itens;
@@ -108,7 +108,7 @@ QStringList itensEntidade(fb::Attachment& conexao)
     return itens;
 }
 
-std::optional<BlocoAssinatura> sugereAssinatura(fb::Attachment& conexao, const QString& codEmpresa, int papel)
+std::optional<SignatureBlock> suggestSignature(fb::Attachment& conexao, const QString& codEmpresa, int papel)
 {
     static const QRegularExpression numero(QStringLiteral("^\\d{1,9}$"));
     if (papel < 1 || papel > static_cast<int>(kColunasPapel.size()) || !numero.match(codEmpresa).hasMatch())
@@ -117,7 +117,7 @@ std::optional<BlocoAssinatura> sugereAssinatura(fb::Attachment& conexao, const Q
     if (!row)
         return std::nullopt;
     const auto& colunas = kColunasPapel[static_cast<size_t>(papel - 1)];
-    BlocoAssinatura b;
+    SignatureBlock b;
     b.nome = row->toString(QString::fromLatin1(colunas[0])).trimmed();
     b.cargo = row->toString(QString::fromLatin1(colunas[1])).trimmed();
     b.cpf = row->toString(QString::fromLatin1(colunas[2])).trimmed();

@@ -24,26 +24,26 @@ class XmlStore;
 
 // The document's path: the local data folder (path code "D") followed by its name;
 // with no folder only the database is looked at.
-QString caminhoAssinaturas(const QString& pastaLocal);
+QString signaturesPath(const QString& pastaLocal);
 
 // Loads the stored document into `tabela` (fields of the signature record, empty
 // when nothing is stored); a local copy that is no signature document is not imported.
-void carregaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho);
+void loadSignatures(XmlStore& store, ds::MemTable& tabela, const QString& caminho);
 
 // The record a statement of entity `codEmpresa` prints. On a database shared by
 // several entities: the entity's own record, else the consolidated "0", else the
 // first; on a database of one entity: the first record. nullopt: nothing stored.
-std::optional<AssinaturaEntidade> assinaturaImpressa(const ds::MemTable& tabela, const QString& codEmpresa,
-                                                     bool baseCompartilhada);
+std::optional<EntidadeSignatures> printedSignatures(const ds::MemTable& tabela, const QString& codEmpresa,
+                                                    bool baseCompartilhada);
 
 // Shows and fills the signature objects of a report (ESQ_/CEN_/DIR_ LINHA, NOME, CPF,
 // CARGO); nothing stored hides them all. A report without "RegionAssinatura" is left
 // untouched.
-void aplicaAssinaturas(report::Report& relatorio, const std::optional<AssinaturaEntidade>& assinatura);
+void applySignatures(report::Report& relatorio, const std::optional<EntidadeSignatures>& assinatura);
 
 // Where a statement module finds its signatures: the local data folder (may be
 // empty), the statement's entity and whether the database is shared by several.
-struct OrigemAssinaturas {
+struct SignatureSource {
     QString pastaLocal;
     QString codEmpresa;
     bool baseCompartilhada = false;
@@ -51,20 +51,20 @@ struct OrigemAssinaturas {
 
 // The report module's signature step: loads the stored document through the module's
 // own connection and applies the record of its entity.
-void aplicaAssinaturasGuardadas(statements::QuadroReport& modulo, const OrigemAssinaturas& origem);
+void applyStoredSignatures(statements::QuadroReport& modulo, const SignatureSource& origem);
 
 // Stores the signature document with its audit entry, in one transaction; an empty
 // table stores nothing.
-void salvaAssinaturas(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
-                      const QString& usuario, const QString& login = {});
+void saveSignatures(XmlStore& store, ds::MemTable& tabela, const QString& caminho, const audit::EscopoLog& escopo,
+                    const QString& usuario, const QString& login = {});
 
 // --- suggestions from the entity table TABEMPRESA ---
 
 // "0 - CONSOLIDADO" and "EMPRESA - NOME" per row; empty when the table is.
-QStringList itensEntidade(fb::Attachment& conexao);
+QStringList entidadeItems(fb::Attachment& conexao);
 
 // Name, post and CPF of a role (1..5) of an entity; nullopt without a row or for the
 // empty role.
-std::optional<BlocoAssinatura> sugereAssinatura(fb::Attachment& conexao, const QString& codEmpresa, int papel);
+std::optional<SignatureBlock> suggestSignature(fb::Attachment& conexao, const QString& codEmpresa, int papel);
 
 }  // namespace velmora::publication

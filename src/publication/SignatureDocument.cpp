@@ -37,13 +37,13 @@ QVariant campo(const ds::MemTable& t, const char* nome)
     return t.hasField(n) ? t.value(n) : QVariant();
 }
 
-AssinaturaEntidade registroAtual(const ds::MemTable& t)
+EntidadeSignatures registroAtual(const ds::MemTable& t)
 {
-    AssinaturaEntidade a;
+    EntidadeSignatures a;
     a.codEmpresa = campo(t, "COD_EMPRESA").toString();
     a.codlo = campo(t, "CODLO").toString();
     for (size_t i = 0; i < kLados.size(); ++i) {
-        BlocoAssinatura& b = a.blocos[i];
+        SignatureBlock& b = a.blocos[i];
         // A flag that is null counts as false: the block stays hidden.
         b.mostra = campo(t, kLados[i].faz).toBool();
         b.nome = campo(t, kLados[i].nome).toString();
@@ -54,7 +54,7 @@ AssinaturaEntidade registroAtual(const ds::MemTable& t)
     return a;
 }
 
-QVariantList valoresRegistro(const ds::MemTable& t, const AssinaturaEntidade& a)
+QVariantList valoresRegistro(const ds::MemTable& t, const EntidadeSignatures& a)
 {
     QVariantList values(t.fieldCount());
     auto put = [&](const char* nome, const QVariant& v) {
@@ -65,7 +65,7 @@ QVariantList valoresRegistro(const ds::MemTable& t, const AssinaturaEntidade& a)
     put("COD_EMPRESA", a.codEmpresa);
     put("CODLO", a.codlo);
     for (size_t i = 0; i < kLados.size(); ++i) {
-        const BlocoAssinatura& b = a.blocos[i];
+        const SignatureBlock& b = a.blocos[i];
         put(kLados[i].faz, b.mostra);
         put(kLados[i].nome, b.nome);
         put(kLados[i].cargo, b.cargo);
@@ -82,9 +82,9 @@ QVariantList valoresRegistro(const ds::MemTable& t, const AssinaturaEntidade& a)
 
 }  // namespace
 
-std::vector<AssinaturaEntidade> registrosAssinatura(const ds::MemTable& tabela)
+std::vector<EntidadeSignatures> signatureRecords(const ds::MemTable& tabela)
 {
-    std::vector<AssinaturaEntidade> out;
+    std::vector<EntidadeSignatures> out;
     if (!tabela.isActive())
         return out;
     std::unique_ptr<ds::MemTable> cursor = tabela.cloneCursor();
@@ -94,7 +94,7 @@ std::vector<AssinaturaEntidade> registrosAssinatura(const ds::MemTable& tabela)
     return out;
 }
 
-const QStringList& papeisAssinatura()
+const QStringList& signatureRoles()
 {
     static const QStringList papeis{QString(),
                                     QStringLiteral("AUTORIDADE"),
@@ -105,19 +105,19 @@ const QStringList& papeisAssinatura()
     return papeis;
 }
 
-std::optional<AssinaturaEntidade> assinaturaDaEntidade(const ds::MemTable& tabela, const QString& codEmpresa)
+std::optional<EntidadeSignatures> entidadeSignatures(const ds::MemTable& tabela, const QString& codEmpresa)
 {
-    for (const AssinaturaEntidade& a : registrosAssinatura(tabela))
+    for (const EntidadeSignatures& a : signatureRecords(tabela))
         if (a.codEmpresa == codEmpresa && a.codlo.isEmpty())
             return a;
     return std::nullopt;
 }
 
-void gravaAssinatura(ds::MemTable& tabela, const AssinaturaEntidade& assinatura)
+void storeSignatures(ds::MemTable& tabela, const EntidadeSignatures& assinatura)
 {
-    std::vector<AssinaturaEntidade> todos = registrosAssinatura(tabela);
+    std::vector<EntidadeSignatures> todos = signatureRecords(tabela);
     bool achou = false;
-    for (AssinaturaEntidade& a : todos) {
+    for (EntidadeSignatures& a : todos) {
         if (a.codEmpresa == assinatura.codEmpresa && a.codlo == assinatura.codlo) {
             a = assinatura;
             achou = true;
@@ -130,13 +130,13 @@ void gravaAssinatura(ds::MemTable& tabela, const AssinaturaEntidade& assinatura)
     if (!tabela.isActive())
         tabela.createDataSet();
     tabela.emptyDataSet();
-    for (const AssinaturaEntidade& a : todos)
+    for (const EntidadeSignatures& a : todos)
         tabela.appendRecord(valoresRegistro(tabela, a));
     tabela.mergeChangeLog();
     tabela.first();
 }
 
-std::optional<QString> codigoEntidade(const QString& itemText)
+std::optional<QString> entidadeCode(const QString& itemText)
 {
     static const QRegularExpression digitos(QStringLiteral("^\\s*(\\d+)"));
     const auto m = digitos.match(itemText);
@@ -148,7 +148,7 @@ std::optional<QString> codigoEntidade(const QString& itemText)
     return codigo;
 }
 
-QString confereDocumentoAssinaturas(const QByteArray& bytes)
+QString checkSignatureDocument(const QByteArray& bytes)
 {
     ds::MemTable tabela;
     try {
@@ -161,15 +161,15 @@ QString confereDocumentoAssinaturas(const QByteArray& bytes)
     return {};
 }
 
-QByteArray exportaAssinaturas(const ds::MemTable& tabela)
+QByteArray exportSignatures(const ds::MemTable& tabela)
 {
     QJsonArray lista;
-    for (const AssinaturaEntidade& a : registrosAssinatura(tabela)) {
+    for (const EntidadeSignatures& a : signatureRecords(tabela)) {
         QJsonObject registro{{QStringLiteral("entidade"), a.codEmpresa}};
         for (size_t i = 0; i < kLados.size(); ++i) {
-            const BlocoAssinatura& b = a.blocos[i];
+            const SignatureBlock& b = a.blocos[i];
             const QString papel =
-                b.tipo >= 0 && b.tipo < papeisAssinatura().size() ? papeisAssinatura().at(b.tipo) : QString();
+                b.tipo >= 0 && b.tipo < signatureRoles().size() ? signatureRoles().at(b.tipo) : QString();
             registro.insert(QString::fromLatin1(kLados[i].chaveJson), QJsonObject{{QStringLiteral("mostrar"), b.mostra},
                                                                                   {QStringLiteral("nome"), b.nome},
                                                                                   {QStringLiteral("cpf"), b.cpf},
@@ -181,7 +181,7 @@ QByteArray exportaAssinaturas(const ds::MemTable& tabela)
     return QJsonDocument(QJsonObject{{QStringLiteral("assinaturas"), lista}}).toJson(QJsonDocument::Indented);
 }
 
-void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json)
+void importSignatures(ds::MemTable& tabela, const QByteArray& json)
 {
     QJsonParseError erro;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &erro);
@@ -192,7 +192,7 @@ void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json)
     if (!lista.isArray())
         arquivoInvalido(QStringLiteral("falta a lista \"assinaturas\"."));
 
-    std::vector<AssinaturaEntidade> novos;
+    std::vector<EntidadeSignatures> novos;
     std::set<QString> vistos;
     int n = 0;
     for (const QJsonValue& item : lista.toArray()) {
@@ -200,28 +200,28 @@ void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json)
         const QJsonObject o = item.toObject();
         const QString entidade = o.value(QStringLiteral("entidade")).toVariant().toString().trimmed();
         static const QRegularExpression soDigitos(QStringLiteral("^\\d{1,6}$"));
-        const auto codigo = codigoEntidade(entidade);
+        const auto codigo = entidadeCode(entidade);
         if (!codigo || !soDigitos.match(entidade).hasMatch())
             arquivoInvalido(QStringLiteral("a assinatura %1 tem a entidade \"%2\"; use o código numérico da entidade.")
                                 .arg(n)
                                 .arg(entidade));
         if (!vistos.insert(*codigo).second)
             arquivoInvalido(QStringLiteral("a entidade %1 aparece mais de uma vez.").arg(*codigo));
-        AssinaturaEntidade a;
+        EntidadeSignatures a;
         a.codEmpresa = *codigo;
         for (size_t i = 0; i < kLados.size(); ++i) {
             const QString lado = QString::fromLatin1(kLados[i].chaveJson);
             const QJsonObject b = o.value(lado).toObject();
-            BlocoAssinatura& bloco = a.blocos[i];
+            SignatureBlock& bloco = a.blocos[i];
             bloco.mostra = b.value(QStringLiteral("mostrar")).toBool(false);
             bloco.nome = b.value(QStringLiteral("nome")).toString();
             bloco.cargo = b.value(QStringLiteral("cargo")).toString();
             bloco.cpf = b.value(QStringLiteral("cpf")).toString();
             const QString papel = b.value(QStringLiteral("papel")).toString().trimmed().toUpper();
-            bloco.tipo = static_cast<int>(papeisAssinatura().indexOf(papel));
+            bloco.tipo = static_cast<int>(signatureRoles().indexOf(papel));
             if (bloco.tipo < 0)
                 arquivoInvalido(QStringLiteral("o papel \"%1\" da entidade %2 (%3) não existe; use %4.")
-                                    .arg(papel, *codigo, lado, papeisAssinatura().mid(1).join(QStringLiteral(", "))));
+                                    .arg(papel, *codigo, lado, signatureRoles().mid(1).join(QStringLiteral(", "))));
             const std::pair<const QString*, int> limites[] = {
                 {&bloco.nome, 200}, {&bloco.cargo, 200}, {&bloco.cpf, 20}};
             for (const auto& [texto, limite] : limites)
@@ -233,9 +233,9 @@ void importaAssinaturas(ds::MemTable& tabela, const QByteArray& json)
         }
         novos.push_back(a);
     }
-    data::Tdm::defineCamposAssinatura(tabela);
+    data::YearDatabase::defineSignatureFields(tabela);
     tabela.createDataSet();
-    for (const AssinaturaEntidade& a : novos)
+    for (const EntidadeSignatures& a : novos)
         tabela.appendRecord(valoresRegistro(tabela, a));
     tabela.mergeChangeLog();
     tabela.first();

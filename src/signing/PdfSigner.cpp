@@ -219,7 +219,7 @@ std::optional<QString> executa(const QString& programa, const QStringList& argum
     return QString::fromLocal8Bit(p.readAllStandardError());
 }
 
-Certificado deInfo(const Poppler::CertificateInfo& info)
+Certificate deInfo(const Poppler::CertificateInfo& info)
 {
     return {info.nickName(), info.subjectInfo(Poppler::CertificateInfo::CommonName), info.validityStart(),
             info.validityEnd(), info.certificateData()};
@@ -227,7 +227,7 @@ Certificado deInfo(const Poppler::CertificateInfo& info)
 
 // The certificate in use must be valid now and meant for signing: a signature by an
 // expired one, or by one made for a web server, is worthless.
-void confereCertificado(const Certificado& c)
+void confereCertificado(const Certificate& c)
 {
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     if (c.validoAte.isValid() && c.validoAte < agora)
@@ -236,7 +236,7 @@ void confereCertificado(const Certificado& c)
     if (c.validoDe.isValid() && c.validoDe > agora)
         entradaInvalida(QStringLiteral("O certificado de %1 só vale a partir de %2.")
                             .arg(c.titular, c.validoDe.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
-    if (const QString motivo = usoImpedeAssinatura(c.der); !motivo.isEmpty())
+    if (const QString motivo = usageThatForbidsSigning(c.der); !motivo.isEmpty())
         entradaInvalida(QStringLiteral("O certificado de %1 não pode assinar documentos: %2. Use um certificado de "
                                        "assinatura (e-CPF ou e-CNPJ).")
                             .arg(c.titular, motivo));
@@ -315,7 +315,7 @@ QString textoVisivel(const QString& texto)
 
 }  // namespace
 
-QString usoImpedeAssinatura(const QByteArray& der)
+QString usageThatForbidsSigning(const QByteArray& der)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
     const std::unique_ptr<X509, decltype(&X509_free)> x(d2i_X509(nullptr, &p, long(der.size())), X509_free);
@@ -344,7 +344,7 @@ QString usoImpedeAssinatura(const QByteArray& der)
     return QStringLiteral("o uso estendido da chave não inclui assinatura de documentos");
 }
 
-struct Assinador::Banco {
+struct PdfSigner::Banco {
     QTemporaryDir pasta{QDir::tempPath() + QStringLiteral("/velmora-certificado-XXXXXX")};
     std::optional<PastaProtegida> protegida;
     // The private database's password: random, of this process only.
@@ -352,27 +352,27 @@ struct Assinador::Banco {
                        + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
 };
 
-QString motivoAssinatura(const QString& periodo)
+QString signatureReason(const QString& periodo)
 {
     return QStringLiteral("Demonstrativo da Saúde - ") + periodo;
 }
 
-std::vector<Certificado> certificadosDisponiveis()
+std::vector<Certificate> availableCertificates()
 {
-    std::vector<Certificado> lista;
+    std::vector<Certificate> lista;
     for (const Poppler::CertificateInfo& info : Poppler::getAvailableSigningCertificates())
         lista.push_back(deInfo(info));
     caleDesligamentoNss();  // after poppler registered its shutdown
     return lista;
 }
 
-Assinador::Assinador(Certificado certificado, std::unique_ptr<Banco> banco)
+PdfSigner::PdfSigner(Certificate certificado, std::unique_ptr<Banco> banco)
     : certificado_(std::move(certificado)), banco_(std::move(banco))
 {}
 
-Assinador::~Assinador() = default;
+PdfSigner::~PdfSigner() = default;
 
-std::unique_ptr<Assinador> Assinador::dePkcs12(const QString& arquivo, QByteArray senha)
+std::unique_ptr<PdfSigner> PdfSigner::fromPkcs12(const QString& arquivo, QByteArray senha)
 {
     if (!QFile::exists(arquivo))
         entradaInvalida(QStringLiteral("Arquivo de certificado não encontrado: %1").arg(arquivo));
@@ -420,30 +420,30 @@ std::unique_ptr<Assinador> Assinador::dePkcs12(const QString& arquivo, QByteArra
     Poppler::setNSSPasswordCallback(
         [senhaBanco = banco->senha](const char*) { return ::strdup(senhaBanco.constData()); });
     Poppler::setNSSDir(nss);
-    const std::vector<Certificado> certificados = certificadosDisponiveis();
+    const std::vector<Certificate> certificados = availableCertificates();
     if (certificados.empty())
         entradaInvalida(QStringLiteral("O certificado de %1 não tem a chave privada: use o arquivo exportado com a "
                                        "chave.")
                             .arg(arquivo));
     confereCertificado(certificados.front());
-    return std::unique_ptr<Assinador>(new Assinador(certificados.front(), std::move(banco)));
+    return std::unique_ptr<PdfSigner>(new PdfSigner(certificados.front(), std::move(banco)));
 }
 
-std::unique_ptr<Assinador> Assinador::doBancoNss(const QString& apelido)
+std::unique_ptr<PdfSigner> PdfSigner::fromNssDatabase(const QString& apelido)
 {
-    const std::vector<Certificado> certificados = certificadosDisponiveis();
+    const std::vector<Certificate> certificados = availableCertificates();
     const auto c = std::find_if(certificados.begin(), certificados.end(),
-                                [&](const Certificado& c) { return c.apelido == apelido; });
+                                [&](const Certificate& c) { return c.apelido == apelido; });
     if (c == certificados.end())
         entradaInvalida(
             QStringLiteral(
                 "O certificado \"%1\" não está no banco de certificados do usuário ou não tem a chave privada.")
                 .arg(apelido));
     confereCertificado(*c);
-    return std::unique_ptr<Assinador>(new Assinador(*c, nullptr));
+    return std::unique_ptr<PdfSigner>(new PdfSigner(*c, nullptr));
 }
 
-QByteArray Assinador::assina(const QByteArray& pdf, const DadosAssinatura& dados) const
+QByteArray PdfSigner::sign(const QByteArray& pdf, const SignatureDetails& dados) const
 {
     QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/velmora-assinatura-XXXXXX"));
     if (!pasta.isValid())
@@ -485,12 +485,12 @@ QByteArray Assinador::assina(const QByteArray& pdf, const DadosAssinatura& dados
     return f.readAll();
 }
 
-void Assinador::assinaArquivo(const QString& caminho, const DadosAssinatura& dados) const
+void PdfSigner::signFile(const QString& caminho, const SignatureDetails& dados) const
 {
     QFile entrada(caminho);
     if (!entrada.open(QIODevice::ReadOnly))
         throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível ler %1.").arg(caminho));
-    const QByteArray assinado = assina(entrada.readAll(), dados);
+    const QByteArray assinado = sign(entrada.readAll(), dados);
     entrada.close();
     const QString parcial = caminho + QStringLiteral(".assinando");
     QFile saida(parcial);

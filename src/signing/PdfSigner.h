@@ -7,8 +7,8 @@
 // NSS opens one certificate database per process: the user's (~/.pki/nssdb) unless
 // a PKCS#12 file was opened first, whose private database then serves the process.
 //
-//   auto assinador = Assinador::dePkcs12(arquivo, senha);
-//   const QByteArray assinado = assinador->assina(pdf, {motivoAssinatura(periodo), municipio});
+//   auto assinador = PdfSigner::fromPkcs12(arquivo, senha);
+//   const QByteArray assinado = assinador->sign(pdf, {signatureReason(periodo), municipio});
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +19,7 @@
 
 namespace velmora::signing {
 
-struct Certificado {
+struct Certificate {
     QString apelido;  // NSS nickname
     QString titular;  // the subject's common name
     QDateTime validoDe;
@@ -30,20 +30,20 @@ struct Certificado {
 // Why a certificate (DER) cannot sign documents: its key usage lacks digital signature
 // and non-repudiation, or its extended key usage names no use that signs documents
 // (server authentication only, say). Empty when it can, or when it cannot be read.
-QString usoImpedeAssinatura(const QByteArray& der);
+QString usageThatForbidsSigning(const QByteArray& der);
 
-struct DadosAssinatura {
+struct SignatureDetails {
     QString motivo;
     QString local;  // the municipality
 };
 
 // "Demonstrativo da Saúde - <periodo>"
-QString motivoAssinatura(const QString& periodo);
+QString signatureReason(const QString& periodo);
 
 // The certificates with a private key in the NSS database of this process.
-std::vector<Certificado> certificadosDisponiveis();
+std::vector<Certificate> availableCertificates();
 
-class Assinador {
+class PdfSigner {
 public:
     // Imports the file into a private NSS database (owner-only folder, removed with the
     // object, and on SIGINT/SIGTERM; its key under a random password of this process).
@@ -52,29 +52,29 @@ public:
     // (InvalidInput) with one line for a missing file, a file that is not PKCS#12, a
     // wrong password, a certificate without a private key, out of its validity or
     // that cannot sign documents.
-    static std::unique_ptr<Assinador> dePkcs12(const QString& arquivo, QByteArray senha);
+    static std::unique_ptr<PdfSigner> fromPkcs12(const QString& arquivo, QByteArray senha);
     // A certificate of the user's NSS database, by nickname; same checks.
-    static std::unique_ptr<Assinador> doBancoNss(const QString& apelido);
+    static std::unique_ptr<PdfSigner> fromNssDatabase(const QString& apelido);
 
-    ~Assinador();
-    Assinador(const Assinador&) = delete;
-    Assinador& operator=(const Assinador&) = delete;
+    ~PdfSigner();
+    PdfSigner(const PdfSigner&) = delete;
+    PdfSigner& operator=(const PdfSigner&) = delete;
 
-    const Certificado& certificado() const { return certificado_; }
+    const Certificate& certificado() const { return certificado_; }
 
     // The signed document; throws Error (Output) when poppler cannot sign it. The
     // signature is invisible and draws no text. Signing is bounded in time: past the
     // limit the process ends with one line (after the private folders are removed)
     // rather than run on.
-    QByteArray assina(const QByteArray& pdf, const DadosAssinatura& dados) const;
+    QByteArray sign(const QByteArray& pdf, const SignatureDetails& dados) const;
     // Signs the file in place (a signed copy replaces it only once it is complete).
-    void assinaArquivo(const QString& caminho, const DadosAssinatura& dados) const;
+    void signFile(const QString& caminho, const SignatureDetails& dados) const;
 
 private:
     struct Banco;
-    Assinador(Certificado certificado, std::unique_ptr<Banco> banco);
+    PdfSigner(Certificate certificado, std::unique_ptr<Banco> banco);
 
-    Certificado certificado_;
+    Certificate certificado_;
     std::unique_ptr<Banco> banco_;  // the private database of a PKCS#12 file, when any
 };
 

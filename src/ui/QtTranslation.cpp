@@ -5,7 +5,7 @@
 
 namespace velmora::ui {
 
-std::unique_ptr<QTranslator> traducaoQt()
+std::unique_ptr<QTranslator> qtTranslation()
 {
     auto traducao = std::make_unique<QTranslator>();
     if (!traducao->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -10,6 +10,6 @@ namespace velmora::ui {
 
 // The loaded catalogue, or nullptr when it is not installed (Qt's texts stay English);
 // the caller installs it and keeps it as long as the application runs.
-std::unique_ptr<QTranslator> traducaoQt();
+std::unique_ptr<QTranslator> qtTranslation();
 
 }  // namespace velmora::ui

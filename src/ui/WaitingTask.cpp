@@ -34,8 +34,8 @@ struct Estado {
 
 }  // namespace
 
-bool executaComEspera(const fb::ConnectParams& params, const std::function<void(fb::Attachment&)>& trabalho,
-                      QWidget* parent)
+bool runWithWaitForm(const fb::ConnectParams& params, const std::function<void(fb::Attachment&)>& trabalho,
+                     QWidget* parent)
 {
     auto estado = std::make_shared<Estado>();
     QThread* thread = QThread::create([estado, params, trabalho] {

@@ -3,7 +3,7 @@
 // own, while the wait form shows; the window keeps painting. "Cancelar" stops the
 // running query on the server.
 //
-//   const bool feito = ui::executaComEspera(params, [&](fb::Attachment& att) { ... }, this);
+//   const bool feito = ui::runWithWaitForm(params, [&](fb::Attachment& att) { ... }, this);
 
 #include "platform/firebird/Firebird.h"
 
@@ -15,7 +15,7 @@ namespace velmora::ui {
 
 // Runs `trabalho` on a worker thread and waits in a local event loop. Returns false
 // when the user cancelled; the work's own error is thrown here.
-bool executaComEspera(const fb::ConnectParams& params, const std::function<void(fb::Attachment&)>& trabalho,
-                      QWidget* parent);
+bool runWithWaitForm(const fb::ConnectParams& params, const std::function<void(fb::Attachment&)>& trabalho,
+                     QWidget* parent);
 
 }  // namespace velmora::ui

@@ -125,7 +125,7 @@ TEST(PastaPorUsuario, WindowsPathsAsTheSuiteBuildsThem)
     EXPECT_EQ(pastaPorUsuario(amb, true, {}), QStringLiteral("C:/Users/ana/Tavrena/VORN_8/"));
 }
 
-TEST(RetornaCaminho, ReadsTheSettingsFileOfVelmoraHome)
+TEST(databasePath, ReadsTheSettingsFileOfVelmoraHome)
 {
     QTemporaryDir tmp(velmora::testing::testTmpDir() + QStringLiteral("/home-XXXXXX"));
     ASSERT_TRUE(tmp.isValid());
@@ -135,15 +135,15 @@ TEST(RetornaCaminho, ReadsTheSettingsFileOfVelmoraHome)
     qputenv("VELMORA_HOME", tmp.path().toUtf8());
     EXPECT_EQ(pastaExecutavel(), tmp.path() + QStringLiteral("/"));
     EXPECT_EQ(arquivoConfiguracao(), tmp.path() + QStringLiteral("/VORN.INI"));
-    EXPECT_EQ(RetornaCaminho(QStringLiteral("B")) + QStringLiteral("VORN2025.FDB"),
+    EXPECT_EQ(databasePath(QStringLiteral("B")) + QStringLiteral("VORN2025.FDB"),
               tmp.path() + QStringLiteral("/dados/ARQ2025/VORN2025.FDB"));
-    EXPECT_EQ(RetornaCaminho(QStringLiteral("BA")), tmp.path() + QStringLiteral("/dados/ARQ2024/"));
+    EXPECT_EQ(databasePath(QStringLiteral("BA")), tmp.path() + QStringLiteral("/dados/ARQ2024/"));
     qunsetenv("VELMORA_HOME");
 }
 
-TEST(NomeModulo, ExecutableNameInLowerCase)
+TEST(moduleName, ExecutableNameInLowerCase)
 {
-    EXPECT_EQ(NomeModulo(), QStringLiteral("config_pasta_test"));
+    EXPECT_EQ(moduleName(), QStringLiteral("config_folder_test"));
 }
 
 TEST(ArquivosConfiguracao, TheLayersAndTheOneFileWritten)

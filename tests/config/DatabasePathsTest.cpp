@@ -57,7 +57,7 @@ ConfiguracaoVorn servidorWindows()
 
 }  // namespace
 
-TEST(RetornaCaminho, ServerModeWindows)
+TEST(databasePath, ServerModeWindows)
 {
     confere(servidorWindows(), QStringLiteral("\\"),
             {
@@ -96,7 +96,7 @@ TEST(RetornaCaminho, ServerModeWindows)
             });
 }
 
-TEST(RetornaCaminho, DatabaseFileNamesByYear)
+TEST(databasePath, DatabaseFileNamesByYear)
 {
     Pastas p;
     const ConfiguracaoVorn cfg = servidorWindows();
@@ -108,7 +108,7 @@ TEST(RetornaCaminho, DatabaseFileNamesByYear)
               QStringLiteral("SRV:C:\\VORN_8\\CIDADE\\ARQ2024\\VORN2024.FDB"));
 }
 
-TEST(RetornaCaminho, DefaultsOfTheTableDefinitionAndPhotoKeys)
+TEST(databasePath, DefaultsOfTheTableDefinitionAndPhotoKeys)
 {
     ConfiguracaoVorn cfg = servidorWindows();
     cfg.caminhoBaseDados = QStringLiteral("C:\\Dados\\VORN_8\\X\\");
@@ -132,7 +132,7 @@ TEST(RetornaCaminho, DefaultsOfTheTableDefinitionAndPhotoKeys)
             });
 }
 
-TEST(RetornaCaminho, LinuxServerSeparatesServerPathsWithSlash)
+TEST(databasePath, LinuxServerSeparatesServerPathsWithSlash)
 {
     ConfiguracaoVorn cfg = servidorWindows();
     cfg.soServidor = QStringLiteral("LINUX");
@@ -161,7 +161,7 @@ TEST(RetornaCaminho, LinuxServerSeparatesServerPathsWithSlash)
     confere(cfg, QStringLiteral("/"), {{"B", "SRV:/dados/VORN_8/cidade/ARQ2025\\", ""}});
 }
 
-TEST(RetornaCaminho, LocalMode)
+TEST(databasePath, LocalMode)
 {
     ConfiguracaoVorn cfg;
     cfg.ano = QStringLiteral("2025");
@@ -201,7 +201,7 @@ TEST(RetornaCaminho, LocalMode)
             });
 }
 
-TEST(RetornaCaminho, NonNumericYearOrOffsetIsAConversionError)
+TEST(databasePath, NonNumericYearOrOffsetIsAConversionError)
 {
     ConfiguracaoVorn cfg = servidorWindows();
     Pastas p;
@@ -223,7 +223,7 @@ TEST(RetornaCaminho, NonNumericYearOrOffsetIsAConversionError)
     EXPECT_THROW(resolveCaminho(cfg, QStringLiteral("BA"), QStringLiteral("\\"), p.funcao()), velmora::ConversionError);
 }
 
-TEST(RetornaCaminho, FolderThatCannotBeCreated)
+TEST(databasePath, FolderThatCannotBeCreated)
 {
     QTemporaryDir tmp(velmora::testing::testTmpDir() + QStringLiteral("/caminhos-XXXXXX"));
     ASSERT_TRUE(tmp.isValid());
@@ -249,10 +249,11 @@ TEST(RetornaCaminho, FolderThatCannotBeCreated)
     EXPECT_TRUE(QFileInfo(pasta).isDir());
 }
 
-TEST(PrefixoInstalacao, UpToTheInstallationMarker)
+TEST(installationPrefix, UpToTheInstallationMarker)
 {
-    EXPECT_EQ(PrefixoInstalacao(QStringLiteral("C:\\VORN_8\\CIDADE\\")), QStringLiteral("C:\\VORN_8"));
-    EXPECT_EQ(PrefixoInstalacao(QStringLiteral("C:\\dados\\vorn_8\\x\\vorn_8\\")), QStringLiteral("C:\\dados\\vorn_8"));
-    EXPECT_EQ(PrefixoInstalacao(QStringLiteral("C:\\DADOS\\")), QStringLiteral("C:\\DADOS\\"));
-    EXPECT_EQ(PrefixoInstalacao(QString()), QString());
+    EXPECT_EQ(installationPrefix(QStringLiteral("C:\\VORN_8\\CIDADE\\")), QStringLiteral("C:\\VORN_8"));
+    EXPECT_EQ(installationPrefix(QStringLiteral("C:\\dados\\vorn_8\\x\\vorn_8\\")),
+              QStringLiteral("C:\\dados\\vorn_8"));
+    EXPECT_EQ(installationPrefix(QStringLiteral("C:\\DADOS\\")), QStringLiteral("C:\\DADOS\\"));
+    EXPECT_EQ(installationPrefix(QString()), QString());
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 using namespace velmora;
-using data::ConexaoBanco;
-using data::TCadCli;
+using data::ClientRecord;
+using data::ReopenableConnection;
 
 namespace {
 
@@ -33,7 +33,7 @@ public:
     }
 
     fb::Attachment& att() { return db_.att(); }
-    ConexaoBanco& conexao() { return conexao_; }
+    ReopenableConnection& conexao() { return conexao_; }
     bool shared() const { return shared_; }
 
     void insereCliente(int db, const char* mexer, const char* nome, const char* estado)
@@ -55,7 +55,7 @@ public:
 
 private:
     velmora::testing::CopiaSuite db_;
-    ConexaoBanco conexao_;  // closed before the database is dropped
+    ReopenableConnection conexao_;  // closed before the database is dropped
     bool shared_ = false;
 };
 
@@ -78,7 +78,7 @@ bool colunaExiste(fb::Attachment& att, const char* tabela, const char* coluna)
 
 }  // namespace
 
-TEST(TCadCli, StructureScriptDecidesWhetherTheSessionNumberScopes)
+TEST(ClientRecord, StructureScriptDecidesWhetherTheSessionNumberScopes)
 {
     struct Caso {
         int nroScript;
@@ -96,16 +96,16 @@ TEST(TCadCli, StructureScriptDecidesWhetherTheSessionNumberScopes)
     for (const Caso& c : casos) {
         SCOPED_TRACE(QStringLiteral("NROSCRIPT %1, session %2").arg(c.nroScript).arg(c.sessao).toStdString());
         BaseCliente base(compartilhada(c.nroScript));
-        TCadCli cli(base.conexao(), -1);
-        EXPECT_EQ(cli.DB(), -1);
-        EXPECT_EQ(cli.FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
+        ClientRecord cli(base.conexao(), -1);
+        EXPECT_EQ(cli.db(), -1);
+        EXPECT_EQ(cli.filterByDb(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
         cli.refreshConnection(c.sessao);
-        EXPECT_EQ(cli.NROSCRIPT(), c.nroScript);
-        EXPECT_EQ(cli.EstruturaDB(), c.db >= 0);
-        EXPECT_EQ(cli.DB(), c.db);
-        EXPECT_EQ(cli.FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString::fromLatin1(c.filtro));
+        EXPECT_EQ(cli.scriptNumber(), c.nroScript);
+        EXPECT_EQ(cli.hasCurrentStructure(), c.db >= 0);
+        EXPECT_EQ(cli.db(), c.db);
+        EXPECT_EQ(cli.filterByDb(QStringLiteral("A"), QStringLiteral("WHERE")), QString::fromLatin1(c.filtro));
         if (c.exercicio) {
-            EXPECT_EQ(cli.Exercicio(), QString::fromLatin1(c.exercicio));
+            EXPECT_EQ(cli.exercicio(), QString::fromLatin1(c.exercicio));
         }
 
         // The database's own procedures read the number from the context variable.
@@ -116,10 +116,10 @@ TEST(TCadCli, StructureScriptDecidesWhetherTheSessionNumberScopes)
     }
 }
 
-TEST(TCadCli, FilterTextsBlankForBlank)
+TEST(ClientRecord, FilterTextsBlankForBlank)
 {
     BaseCliente base(compartilhada(15344));
-    TCadCli cli(base.conexao(), 3);
+    ClientRecord cli(base.conexao(), 3);
     struct Caso {
         int db;
         const char* alias;
@@ -132,36 +132,36 @@ TEST(TCadCli, FilterTextsBlankForBlank)
     };
     for (const Caso& c : casos) {
         cli.refreshConnection(c.db);
-        EXPECT_EQ(cli.FiltraDB(QString::fromLatin1(c.alias), QString::fromLatin1(c.palavra)),
+        EXPECT_EQ(cli.filterByDb(QString::fromLatin1(c.alias), QString::fromLatin1(c.palavra)),
                   QString::fromLatin1(c.esperado))
             << c.db << " '" << c.alias << "' '" << c.palavra << "'";
     }
 }
 
-TEST(TCadCli, LoadsTheEntityRow)
+TEST(ClientRecord, LoadsTheEntityRow)
 {
     BaseCliente base(compartilhada(15344));
-    TCadCli cli(base.conexao(), 3);
-    EXPECT_EQ(cli.Exercicio(), QStringLiteral("2025"));
-    EXPECT_EQ(cli.CLNT1(), QStringLiteral("ENTIDADE TRES"));
-    EXPECT_EQ(cli.Estado(), QStringLiteral("SP"));
-    EXPECT_EQ(cli.CNPJ(), QStringLiteral("12.345.678/0001-90"));
-    EXPECT_TRUE(cli.SEMXML());
-    EXPECT_FALSE(cli.CARREGAXML());
-    EXPECT_TRUE(cli.CONTROLE_RESERVA());
-    EXPECT_TRUE(cli.PCASP());
-    EXPECT_FALSE(cli.GeraOrdemCreditoAutomatico());
-    EXPECT_EQ(cli.CICLO_PPA(), 2022);
-    EXPECT_EQ(cli.CIDADE(), QStringLiteral("Cidade"));
-    EXPECT_EQ(cli.ENDERECO(), QStringLiteral("Rua A, 1"));
-    EXPECT_EQ(cli.Cidade_IBGE(), QStringLiteral("3550308"));
+    ClientRecord cli(base.conexao(), 3);
+    EXPECT_EQ(cli.exercicio(), QStringLiteral("2025"));
+    EXPECT_EQ(cli.clientName(), QStringLiteral("ENTIDADE TRES"));
+    EXPECT_EQ(cli.estado(), QStringLiteral("SP"));
+    EXPECT_EQ(cli.cnpj(), QStringLiteral("12.345.678/0001-90"));
+    EXPECT_TRUE(cli.skipsXml());
+    EXPECT_FALSE(cli.loadsXml());
+    EXPECT_TRUE(cli.controlsReserve());
+    EXPECT_TRUE(cli.usesPcasp());
+    EXPECT_FALSE(cli.generatesCreditOrders());
+    EXPECT_EQ(cli.ppaCycle(), 2022);
+    EXPECT_EQ(cli.city(), QStringLiteral("Cidade"));
+    EXPECT_EQ(cli.address(), QStringLiteral("Rua A, 1"));
+    EXPECT_EQ(cli.ibgeCityCode(), QStringLiteral("3550308"));
 
     cli.refreshConnection(5);
-    EXPECT_EQ(cli.CLNT1(), QStringLiteral("ENTIDADE CINCO"));
-    EXPECT_EQ(cli.Exercicio(), QStringLiteral("2024"));
+    EXPECT_EQ(cli.clientName(), QStringLiteral("ENTIDADE CINCO"));
+    EXPECT_EQ(cli.exercicio(), QStringLiteral("2024"));
 }
 
-TEST(TCadCli, StructureCheckAddsMissingColumns)
+TEST(ClientRecord, StructureCheckAddsMissingColumns)
 {
     BaseCliente base(suitedb::SchemaOptions{});
     for (const char* sql : {"ALTER TABLE CADCLI DROP EST", "ALTER TABLE CADCLI DROP CIDADE_IBGE",
@@ -169,20 +169,20 @@ TEST(TCadCli, StructureCheckAddsMissingColumns)
         base.att().execute(QString::fromLatin1(sql));
     ASSERT_FALSE(colunaExiste(base.att(), "CADCLI", "EST"));
 
-    TCadCli cli(base.conexao(), -1);
+    ClientRecord cli(base.conexao(), -1);
     for (const auto& [tabela, coluna] : std::vector<std::pair<const char*, const char*>>{
              {"CADCLI", "EST"}, {"CADCLI", "CIDADE_IBGE"}, {"CADCLI", "EMPRESA"}, {"TABEMPRESA", "TIPO"}})
         EXPECT_TRUE(colunaExiste(base.att(), tabela, coluna)) << tabela << "." << coluna;
-    EXPECT_EQ(cli.Estado(), QString());  // added empty
-    EXPECT_EQ(cli.CLNT1(), QStringLiteral("ENTIDADE UNICA"));
+    EXPECT_EQ(cli.estado(), QString());  // added empty
+    EXPECT_EQ(cli.clientName(), QStringLiteral("ENTIDADE UNICA"));
 }
 
-TEST(TCadCli, MissingOrdcreFailsTheLoad)
+TEST(ClientRecord, MissingOrdcreFailsTheLoad)
 {
     BaseCliente base(suitedb::SchemaOptions{});
     base.att().execute(QStringLiteral("ALTER TABLE CADCLI DROP ORDCRE"));
     try {
-        TCadCli cli(base.conexao(), -1);
+        ClientRecord cli(base.conexao(), -1);
         FAIL() << "loaded without ORDCRE";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("ORDCRE"), Qt::CaseInsensitive)) << e.what();
@@ -190,7 +190,7 @@ TEST(TCadCli, MissingOrdcreFailsTheLoad)
     EXPECT_FALSE(colunaExiste(base.att(), "CADCLI", "ORDCRE"));
 }
 
-TEST(TCadCli, ParametersAreCachedTrimmedAndScoped)
+TEST(ClientRecord, ParametersAreCachedTrimmedAndScoped)
 {
     BaseCliente base(compartilhada(15344));
     const char* insere =
@@ -202,7 +202,7 @@ TEST(TCadCli, ParametersAreCachedTrimmedAndScoped)
     base.att().execute(QString::fromLatin1(insere),
                        {3, QStringLiteral("CONTABIL"), QStringLiteral("CTA_PAG_DESCO"), QStringLiteral("  ")});
 
-    TCadCli cli(base.conexao(), 3);
+    ClientRecord cli(base.conexao(), 3);
     struct Caso {
         const char* modulo;
         const char* parametro;
@@ -213,33 +213,30 @@ TEST(TCadCli, ParametersAreCachedTrimmedAndScoped)
                                            {"contabil", "RECEITA_DETALHE", ""},  // letter case counts
                                            {"CONTABIL", "NAO_EXISTE", ""},
                                            {"OUTRO", "RECEITA_DETALHE", ""}})
-        EXPECT_EQ(cli.RETORNA_PARAMETRO(QString::fromLatin1(c.modulo), QString::fromLatin1(c.parametro)),
+        EXPECT_EQ(cli.parameter(QString::fromLatin1(c.modulo), QString::fromLatin1(c.parametro)),
                   QString::fromLatin1(c.esperado))
             << c.modulo << "/" << c.parametro;
 
     // The cache does not see a change until it is closed.
     base.att().execute(
         QStringLiteral("UPDATE CONFIG_VORN SET VALOR = 'X' WHERE DB = 3 AND PARAMETRO = 'RECEITA_DETALHE'"));
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")),
-              QStringLiteral("S"));
-    cli.FECHA_CDS_PARAMETRO();
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")),
-              QStringLiteral("X"));
+    EXPECT_EQ(cli.parameter(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
+    cli.closeParameterCache();
+    EXPECT_EQ(cli.parameter(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("X"));
 
     // Another entity: the row is loaded again and so is the cache.
     cli.refreshConnection(5);
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")),
-              QStringLiteral("N"));
+    EXPECT_EQ(cli.parameter(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("N"));
 }
 
-TEST(TCadCli, GetCampoAndSetCampo)
+TEST(ClientRecord, GetCampoAndSetCampo)
 {
     BaseCliente base(compartilhada(15344));
-    TCadCli cli(base.conexao(), 3);
-    EXPECT_EQ(cli.GetCampo(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
-    EXPECT_EQ(cli.GetCampo(QStringLiteral("clnt1")), QStringLiteral("ENTIDADE TRES"));
+    ClientRecord cli(base.conexao(), 3);
+    EXPECT_EQ(cli.field(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
+    EXPECT_EQ(cli.field(QStringLiteral("clnt1")), QStringLiteral("ENTIDADE TRES"));
     try {
-        cli.GetCampo(QStringLiteral("NAO_EXISTE"));
+        cli.field(QStringLiteral("NAO_EXISTE"));
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Campo: NAO_EXISTE não encontrado na tabela cadcli.\r\n"
@@ -247,39 +244,39 @@ TEST(TCadCli, GetCampoAndSetCampo)
     }
 
     // Quotes inside the value are doubled; only the entity's own row changes.
-    cli.SetCampo(QStringLiteral("CLNT2"), QStringLiteral("D'Ávila; DROP TABLE CADCLI"));
-    EXPECT_EQ(cli.GetCampo(QStringLiteral("CLNT2")), QStringLiteral("D'Ávila; DROP TABLE CADCLI"));
+    cli.setField(QStringLiteral("CLNT2"), QStringLiteral("D'Ávila; DROP TABLE CADCLI"));
+    EXPECT_EQ(cli.field(QStringLiteral("CLNT2")), QStringLiteral("D'Ávila; DROP TABLE CADCLI"));
     const auto outro = base.att().queryOne(QStringLiteral("SELECT CLNT2 FROM CADCLI WHERE DB = 5"));
     ASSERT_TRUE(outro);
     EXPECT_TRUE(outro->isNull(QStringLiteral("CLNT2")));
 
-    cli.SetCampo(QStringLiteral("CLNT2"), QString());
+    cli.setField(QStringLiteral("CLNT2"), QString());
     const auto limpo = base.att().queryOne(QStringLiteral("SELECT CLNT2 FROM CADCLI WHERE DB = 3"));
     EXPECT_TRUE(limpo->isNull(QStringLiteral("CLNT2")));
 
     // A column name that is not a plain identifier is refused before any SQL runs.
     for (const char* nome : {"CLNT1 = 'x', CGC", "CLNT1--", "", "1ABC"})
-        EXPECT_THROW(cli.SetCampo(QString::fromLatin1(nome), QStringLiteral("x")), Error) << nome;
-    EXPECT_EQ(cli.GetCampo(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
+        EXPECT_THROW(cli.setField(QString::fromLatin1(nome), QStringLiteral("x")), Error) << nome;
+    EXPECT_EQ(cli.field(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
 }
 
-TEST(TCadCli, LockDatesReadOnceAndWrittenThrough)
+TEST(ClientRecord, LockDatesReadOnceAndWrittenThrough)
 {
     BaseCliente base(suitedb::SchemaOptions{});
     base.att().execute(QStringLiteral("UPDATE CADCLI SET TRAVA = '2025-03-31', TRAVADIARIO = NULL"));
-    TCadCli cli(base.conexao(), -1);
-    EXPECT_EQ(cli.TRAVA(), QStringLiteral("31.03.2025"));
-    EXPECT_EQ(cli.TRAVADIARIO(), QString());
+    ClientRecord cli(base.conexao(), -1);
+    EXPECT_EQ(cli.lock(), QStringLiteral("31.03.2025"));
+    EXPECT_EQ(cli.diarioLock(), QString());
 
-    cli.setTRAVA(QStringLiteral("30.06.2025"));
-    EXPECT_EQ(cli.TRAVA(), QStringLiteral("31.03.2025"));  // the remembered value stays
-    EXPECT_EQ(cli.GetCampo(QStringLiteral("TRAVA")), QStringLiteral("30.06.2025"));
+    cli.setLock(QStringLiteral("30.06.2025"));
+    EXPECT_EQ(cli.lock(), QStringLiteral("31.03.2025"));  // the remembered value stays
+    EXPECT_EQ(cli.field(QStringLiteral("TRAVA")), QStringLiteral("30.06.2025"));
 
-    cli.setTRAVADIARIO(QStringLiteral("15.01.2025"));
-    EXPECT_EQ(cli.TRAVADIARIO(), QStringLiteral("15.01.2025"));  // blank before: read now
+    cli.setDiarioLock(QStringLiteral("15.01.2025"));
+    EXPECT_EQ(cli.diarioLock(), QStringLiteral("15.01.2025"));  // blank before: read now
 }
 
-TEST(TCadCli, ReadsOnEachCall)
+TEST(ClientRecord, ReadsOnEachCall)
 {
     BaseCliente base(compartilhada(15344));
     base.att().execute(
@@ -292,45 +289,45 @@ TEST(TCadCli, ReadsOnEachCall)
     base.att().execute(QString::fromLatin1(lei), {3, QStringLiteral("LOA"), QStringLiteral("300/2024")});
     base.att().execute(QString::fromLatin1(lei), {5, QStringLiteral("PPA"), QStringLiteral("999/2021")});
 
-    TCadCli cli(base.conexao(), 3);
-    EXPECT_EQ(cli.Empresa(), QStringLiteral("7"));
-    EXPECT_EQ(cli.EmpresaTipo(), QStringLiteral("2"));
-    EXPECT_EQ(cli.CHAVE(), QStringLiteral("K1"));
-    EXPECT_TRUE(cli.Implantado());  // ORCAMENTO null counts as implanted
-    EXPECT_EQ(cli.LeiPPAInicial(), QStringLiteral("100/2021"));
-    EXPECT_EQ(cli.LeiLDOInicial(), QStringLiteral("200/2024"));
-    EXPECT_EQ(cli.LeiLOAInicial(), QStringLiteral("300/2024"));
-    EXPECT_FALSE(cli.PKLeiPPAInicial().isEmpty());
+    ClientRecord cli(base.conexao(), 3);
+    EXPECT_EQ(cli.empresa(), QStringLiteral("7"));
+    EXPECT_EQ(cli.empresaTipo(), QStringLiteral("2"));
+    EXPECT_EQ(cli.key(), QStringLiteral("K1"));
+    EXPECT_TRUE(cli.isImplantado());  // ORCAMENTO null counts as implanted
+    EXPECT_EQ(cli.initialPpaLaw(), QStringLiteral("100/2021"));
+    EXPECT_EQ(cli.initialLdoLaw(), QStringLiteral("200/2024"));
+    EXPECT_EQ(cli.initialLoaLaw(), QStringLiteral("300/2024"));
+    EXPECT_FALSE(cli.initialPpaLawKey().isEmpty());
 
     base.att().execute(QStringLiteral("UPDATE CADCLI SET ORCAMENTO = 'ABERTO' WHERE DB = 3"));
-    EXPECT_FALSE(cli.Implantado());
+    EXPECT_FALSE(cli.isImplantado());
     base.att().execute(QStringLiteral("UPDATE CADCLI SET ORCAMENTO = 'IMPLANTADO' WHERE DB = 3"));
-    EXPECT_TRUE(cli.Implantado());
+    EXPECT_TRUE(cli.isImplantado());
 }
 
-TEST(TCadCli, NotConnectedAnswersEmpty)
+TEST(ClientRecord, NotConnectedAnswersEmpty)
 {
     BaseCliente base(compartilhada(15344));
     base.conexao().close();
-    TCadCli cli(base.conexao(), -1);  // a negative number does not connect
+    ClientRecord cli(base.conexao(), -1);  // a negative number does not connect
     EXPECT_FALSE(base.conexao().connected());
-    EXPECT_EQ(cli.DB(), -1);
-    EXPECT_FALSE(cli.EstruturaDB());
-    EXPECT_EQ(cli.FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
-    EXPECT_EQ(cli.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("X")), QString());
-    EXPECT_EQ(cli.Empresa(), QString());
-    EXPECT_EQ(cli.GetCampo(QStringLiteral("NAO_EXISTE")), QString());
-    EXPECT_FALSE(cli.Implantado());
-    EXPECT_EQ(cli.TRAVA(), QString());
-    cli.SetCampo(QStringLiteral("CLNT1"), QStringLiteral("x"));  // does nothing
+    EXPECT_EQ(cli.db(), -1);
+    EXPECT_FALSE(cli.hasCurrentStructure());
+    EXPECT_EQ(cli.filterByDb(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
+    EXPECT_EQ(cli.parameter(QStringLiteral("CONTABIL"), QStringLiteral("X")), QString());
+    EXPECT_EQ(cli.empresa(), QString());
+    EXPECT_EQ(cli.field(QStringLiteral("NAO_EXISTE")), QString());
+    EXPECT_FALSE(cli.isImplantado());
+    EXPECT_EQ(cli.lock(), QString());
+    cli.setField(QStringLiteral("CLNT1"), QStringLiteral("x"));  // does nothing
 
     // A number of zero or more connects.
     cli.refreshConnection(3);
     EXPECT_TRUE(base.conexao().connected());
-    EXPECT_EQ(cli.CLNT1(), QStringLiteral("ENTIDADE TRES"));
+    EXPECT_EQ(cli.clientName(), QStringLiteral("ENTIDADE TRES"));
 }
 
-TEST(FiltraDB, EmptyWithoutTheMainDataModule)
+TEST(filterByDb, EmptyWithoutTheMainDataModule)
 {
-    EXPECT_EQ(data::FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
+    EXPECT_EQ(data::filterByDb(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
 }

@@ -84,12 +84,12 @@ TEST(SessaoArquivo, FormatAndLengths)
     EXPECT_TRUE(aceitaSessao(ctx).aceito);
 
     // The company and the password key are never handed over.
-    const Sessao s(*ctx);
-    EXPECT_EQ(s.getVORN_Codigo(), QStringLiteral("18"));
-    EXPECT_EQ(s.getVORN_Usuario(), QString(120, QLatin1Char('n')));
-    EXPECT_EQ(s.getVORN_Empresa(), QString());
-    EXPECT_EQ(s.getVORN_Login(), s.getVORN_Empresa());
-    EXPECT_EQ(s.getVORN_Pk_Senha(), QString());
+    const Session s(*ctx);
+    EXPECT_EQ(s.userCode(), QStringLiteral("18"));
+    EXPECT_EQ(s.userName(), QString(120, QLatin1Char('n')));
+    EXPECT_EQ(s.sessionEmpresa(), QString());
+    EXPECT_EQ(s.sessionLogin(), s.sessionEmpresa());
+    EXPECT_EQ(s.pkSenha(), QString());
 }
 
 TEST(SessaoArquivo, BytesReadAsTheFileIs)
@@ -109,7 +109,7 @@ TEST(SessaoArquivo, BytesReadAsTheFileIs)
 
 TEST(SessaoArquivo, LoginSenhaBlanks)
 {
-    ContextoSessao c;
+    SessionContext c;
     for (const auto& [in, out] : std::vector<std::pair<QString, QString>>{
              {QStringLiteral("JOSE%20SILVA"), QStringLiteral("JOSE SILVA")},
              {QStringLiteral("%20A%20%20B%20"), QStringLiteral(" A  B ")},
@@ -117,7 +117,7 @@ TEST(SessaoArquivo, LoginSenhaBlanks)
          }) {
         c.LoginSenha = in;
         EXPECT_EQ(loginSenhaEmUso(c), out);
-        EXPECT_EQ(Sessao(c).loginSenha(), out);
+        EXPECT_EQ(Session(c).loginSenha(), out);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(SessaoArquivo, OptionOnTheCommandLine)
 
 TEST(SessaoArquivo, DatabaseNumber)
 {
-    ContextoSessao c;
+    SessionContext c;
     c.NumeroDB = QString();
     EXPECT_EQ(numeroDBSessao(c), std::nullopt);
     c.NumeroDB = QStringLiteral("   ");

@@ -1,7 +1,7 @@
 #include "app/Erros.h"
 #include "config/ConfigFolder.h"
-#include "data/YearDatabase.h"
 #include "data/TrataErros.h"
+#include "data/YearDatabase.h"
 
 #include "ClientFixture.h"
 
@@ -14,15 +14,15 @@
 #include <optional>
 
 using namespace velmora;
-using data::ContextoSessao;
-using data::Tdm;
+using data::SessionContext;
 using data::UserMessage;
+using data::YearDatabase;
 
 namespace {
 
-ContextoSessao sessao(const QString& numeroDB, const QString& permissao = QStringLiteral("T"))
+SessionContext sessao(const QString& numeroDB, const QString& permissao = QStringLiteral("T"))
 {
-    ContextoSessao c;
+    SessionContext c;
     c.LoginUsuario = QStringLiteral("jsilva");
     c.NomeUsuario = QStringLiteral("José da Silva");
     c.CodigoUsuario = QStringLiteral("17");
@@ -78,16 +78,16 @@ protected:
         return b;
     }
 
-    Tdm& novoDm()
+    YearDatabase& novoDm()
     {
-        dm_ = std::make_unique<Tdm>();
+        dm_ = std::make_unique<YearDatabase>();
         return *dm_;
     }
 
-    QTemporaryDir home_{velmora::testing::testTmpDir() + QStringLiteral("/tdm-XXXXXX")};
+    QTemporaryDir home_{velmora::testing::testTmpDir() + QStringLiteral("/yearDatabase-XXXXXX")};
     QString dados_;
     std::vector<std::unique_ptr<velmora::testing::CopiaSuite>> bases_;
-    std::unique_ptr<Tdm> dm_;
+    std::unique_ptr<YearDatabase> dm_;
 };
 
 const UserMessage kBaseNaoEncontrada{
@@ -100,42 +100,42 @@ TEST_F(Instalacao, SessionNumberScopesTheClientRecord)
 {
     configura("Ano=2025\r\n");
     base(2025);
-    Tdm& m = novoDm();
-    const data::ResultadoInicio r = m.DataModuleCreate(sessao(QStringLiteral("3")));
+    YearDatabase& m = novoDm();
+    const data::StartResult r = m.start(sessao(QStringLiteral("3")));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.mensagens.empty());
-    EXPECT_EQ(m.Conexao().params().database, dados_ + QStringLiteral("ARQ2025/VORN2025.FDB"));
-    EXPECT_EQ(m.Conexao().params().charset, QStringLiteral("UTF8"));
-    ASSERT_TRUE(m.CADCLI());
-    EXPECT_EQ(m.CADCLI()->DB(), 3);
-    EXPECT_EQ(m.CADCLI()->CLNT1(), QStringLiteral("ENTIDADE TRES"));
-    EXPECT_EQ(data::dm(), &m);
-    EXPECT_EQ(data::FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QStringLiteral("  WHERE A.DB = 3 "));
-    EXPECT_EQ(m.RETORNA_PARAMETRO(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
-    EXPECT_EQ(m.getVORN_Usuario(), QStringLiteral("José da Silva"));
-    EXPECT_EQ(m.getVORN_Codigo(), QStringLiteral("17"));
-    EXPECT_EQ(m.getVORN_Login(), m.getVORN_Empresa());
+    EXPECT_EQ(m.connection().params().database, dados_ + QStringLiteral("ARQ2025/VORN2025.FDB"));
+    EXPECT_EQ(m.connection().params().charset, QStringLiteral("UTF8"));
+    ASSERT_TRUE(m.clientRecord());
+    EXPECT_EQ(m.clientRecord()->db(), 3);
+    EXPECT_EQ(m.clientRecord()->clientName(), QStringLiteral("ENTIDADE TRES"));
+    EXPECT_EQ(data::currentYearDatabase(), &m);
+    EXPECT_EQ(data::filterByDb(QStringLiteral("A"), QStringLiteral("WHERE")), QStringLiteral("  WHERE A.DB = 3 "));
+    EXPECT_EQ(m.parameter(QStringLiteral("CONTABIL"), QStringLiteral("RECEITA_DETALHE")), QStringLiteral("S"));
+    EXPECT_EQ(m.userName(), QStringLiteral("José da Silva"));
+    EXPECT_EQ(m.userCode(), QStringLiteral("17"));
+    EXPECT_EQ(m.sessionLogin(), m.sessionEmpresa());
 
     // Report headers print only the entity's own rows.
-    m.abreCliente();
-    EXPECT_EQ(m.cdsCliente().recordCount(), 1);
-    EXPECT_EQ(m.cdsCliente().asString(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
-    EXPECT_EQ(m.cdsCliente().asString(QStringLiteral("MEXER")), QStringLiteral("2025"));
-    m.abreLogo();
-    EXPECT_EQ(m.cdsLogo().recordCount(), 1);
-    EXPECT_EQ(m.cdsLogo().asString(QStringLiteral("MOSTRA")), QStringLiteral("S"));
+    m.loadClient();
+    EXPECT_EQ(m.clientTable().recordCount(), 1);
+    EXPECT_EQ(m.clientTable().asString(QStringLiteral("CLNT1")), QStringLiteral("ENTIDADE TRES"));
+    EXPECT_EQ(m.clientTable().asString(QStringLiteral("MEXER")), QStringLiteral("2025"));
+    m.loadLogo();
+    EXPECT_EQ(m.logoTable().recordCount(), 1);
+    EXPECT_EQ(m.logoTable().asString(QStringLiteral("MOSTRA")), QStringLiteral("S"));
 }
 
 TEST_F(Instalacao, EmptySessionNumberLeavesTheRecordUnscoped)
 {
     configura("Ano=2025\r\n");
     base(2025);
-    Tdm& m = novoDm();
-    ASSERT_TRUE(m.DataModuleCreate(sessao(QString())).ok);
-    EXPECT_EQ(m.CADCLI()->DB(), -1);
-    EXPECT_EQ(data::FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
-    EXPECT_EQ(m.sqlCliente(), QStringLiteral("select * from CADCLI"));
-    EXPECT_EQ(m.sqlLogo(), QStringLiteral("select * from LOGO"));
+    YearDatabase& m = novoDm();
+    ASSERT_TRUE(m.start(sessao(QString())).ok);
+    EXPECT_EQ(m.clientRecord()->db(), -1);
+    EXPECT_EQ(data::filterByDb(QStringLiteral("A"), QStringLiteral("WHERE")), QString());
+    EXPECT_EQ(m.clientSql(), QStringLiteral("select * from CADCLI"));
+    EXPECT_EQ(m.logoSql(), QStringLiteral("select * from LOGO"));
 }
 
 TEST_F(Instalacao, MissingDatabaseEndsWithItsMessage)
@@ -146,13 +146,13 @@ TEST_F(Instalacao, MissingDatabaseEndsWithItsMessage)
     };
     for (const Caso& c : {Caso{"", "no Ano: VORN2005.FDB"}, Caso{"Ano=2024\r\n", "VORN2024.FDB does not exist"}}) {
         configura(c.vorn);
-        Tdm& m = novoDm();
-        const data::ResultadoInicio r = m.DataModuleCreate(sessao(QStringLiteral("3")));
+        YearDatabase& m = novoDm();
+        const data::StartResult r = m.start(sessao(QStringLiteral("3")));
         EXPECT_FALSE(r.ok) << c.porque;
         ASSERT_EQ(r.mensagens.size(), 1u) << c.porque;
         EXPECT_EQ(r.mensagens.front(), kBaseNaoEncontrada) << c.porque;
-        EXPECT_FALSE(m.Conexao().connected());
-        EXPECT_EQ(m.CADCLI(), nullptr);
+        EXPECT_FALSE(m.connection().connected());
+        EXPECT_EQ(m.clientRecord(), nullptr);
     }
     // Without Ano the file is VORN2005.FDB, while the folder codes place the empty
     // year: dados/ARQ/.
@@ -161,7 +161,7 @@ TEST_F(Instalacao, MissingDatabaseEndsWithItsMessage)
     o.sharedDatabase = true;
     velmora::testing::CopiaSuite semAno(o, dados_ + QStringLiteral("ARQ/VORN2005.FDB"));
     semAno.att().execute(QStringLiteral("INSERT INTO CADCLI (DB, MEXER, CLNT1, ORDCRE) VALUES (3, '2005', 'X', 'N')"));
-    EXPECT_TRUE(novoDm().DataModuleCreate(sessao(QString())).ok);
+    EXPECT_TRUE(novoDm().start(sessao(QString())).ok);
     dm_.reset();
 }
 
@@ -170,21 +170,21 @@ TEST_F(Instalacao, RefusedSessionEndsWithTheSessionMessages)
     configura("Ano=2025\r\n");
     base(2025);
     struct Caso {
-        std::optional<ContextoSessao> contexto;
+        std::optional<SessionContext> contexto;
         const char* porque;
     };
-    ContextoSessao semLogin = sessao(QStringLiteral("3"));
+    SessionContext semLogin = sessao(QStringLiteral("3"));
     semLogin.SituacaoAcesso = QStringLiteral("F");
     for (const Caso& c : {Caso{sessao(QStringLiteral("3"), QStringLiteral("t")), "permission t"},
                           Caso{semLogin, "not signed in"}, Caso{std::nullopt, "no context"}}) {
-        Tdm& m = novoDm();
-        const data::ResultadoInicio r = m.DataModuleCreate(c.contexto);
+        YearDatabase& m = novoDm();
+        const data::StartResult r = m.start(c.contexto);
         EXPECT_FALSE(r.ok) << c.porque;
         EXPECT_EQ(r.mensagens, data::aceitaSessao(c.contexto).mensagens) << c.porque;
         EXPECT_FALSE(r.mensagens.empty()) << c.porque;
         // Refused after the unscoped load: the record was never scoped.
-        ASSERT_TRUE(m.CADCLI());
-        EXPECT_EQ(m.CADCLI()->DB(), -1) << c.porque;
+        ASSERT_TRUE(m.clientRecord());
+        EXPECT_EQ(m.clientRecord()->db(), -1) << c.porque;
     }
 }
 
@@ -197,10 +197,10 @@ TEST_F(Instalacao, LoginFromSettingsOrEnvironmentAndNeverShown)
     f.close();
     base(2025);
 
-    Tdm& m = novoDm();
-    ASSERT_TRUE(m.DataModuleCreate(sessao(QString())).ok);
-    EXPECT_EQ(m.Conexao().params().user, QStringLiteral("SYSDBA"));
-    EXPECT_EQ(m.Conexao().params().password, QStringLiteral("segredo1"));
+    YearDatabase& m = novoDm();
+    ASSERT_TRUE(m.start(sessao(QString())).ok);
+    EXPECT_EQ(m.connection().params().user, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(m.connection().params().password, QStringLiteral("segredo1"));
     const QString mostrado = data::parametrosMascarados(m.conexaoPrincipal());
     EXPECT_FALSE(mostrado.contains(QStringLiteral("segredo1")));
     EXPECT_FALSE(mostrado.contains(QStringLiteral("SYSDBA")));
@@ -209,56 +209,56 @@ TEST_F(Instalacao, LoginFromSettingsOrEnvironmentAndNeverShown)
     // The embedded engine checks no password, and the user must be one with rights.
     qputenv("VELMORA_DB_USER", "sysdba");
     qputenv("VELMORA_DB_PASSWORD", "ci-secret");
-    Tdm& m2 = novoDm();
-    ASSERT_TRUE(m2.DataModuleCreate(sessao(QString())).ok);
-    EXPECT_EQ(m2.Conexao().params().user, QStringLiteral("sysdba"));
-    EXPECT_EQ(m2.Conexao().params().password, QStringLiteral("ci-secret"));
+    YearDatabase& m2 = novoDm();
+    ASSERT_TRUE(m2.start(sessao(QString())).ok);
+    EXPECT_EQ(m2.connection().params().user, QStringLiteral("sysdba"));
+    EXPECT_EQ(m2.connection().params().password, QStringLiteral("ci-secret"));
 }
 
 TEST_F(Instalacao, PreviousYearConnection)
 {
     configura("Ano=2025\r\n");
     base(2025);
-    Tdm& m = novoDm();
-    ASSERT_TRUE(m.DataModuleCreate(sessao(QString())).ok);
+    YearDatabase& m = novoDm();
+    ASSERT_TRUE(m.start(sessao(QString())).ok);
     // Nothing opens it at start; without last year's database it cannot open.
-    EXPECT_FALSE(m.ConexaoAnt().connected());
+    EXPECT_FALSE(m.previousYearConnection().connected());
     try {
-        m.ConexaoAnt().open();
+        m.previousYearConnection().open();
         FAIL() << "opened a missing database";
-    } catch (const data::FalhaInicio& f) {
+    } catch (const data::StartFailure& f) {
         ASSERT_EQ(f.mensagens().size(), 1u);
         EXPECT_EQ(f.mensagens().front(), kBaseNaoEncontrada);
     }
     base(2024);
-    m.ConexaoAnt().open();
-    EXPECT_TRUE(m.ConexaoAnt().connected());
-    EXPECT_EQ(m.ConexaoAnt().params().database, dados_ + QStringLiteral("ARQ2024/VORN2024.FDB"));
-    m.ConexaoAnt().close();
+    m.previousYearConnection().open();
+    EXPECT_TRUE(m.previousYearConnection().connected());
+    EXPECT_EQ(m.previousYearConnection().params().database, dados_ + QStringLiteral("ARQ2024/VORN2024.FDB"));
+    m.previousYearConnection().close();
 
     configura("Ano=abc\r\n");
-    EXPECT_THROW(m.ConexaoAnt().open(), ConversionError);
+    EXPECT_THROW(m.previousYearConnection().open(), ConversionError);
 }
 
 TEST_F(Instalacao, ModuleCodeAndSignatureTable)
 {
-    EXPECT_EQ(Tdm::GET_MODULO(), QStringLiteral("VELMORA"));
-    Tdm& m = novoDm();
+    EXPECT_EQ(YearDatabase::moduleName(), QStringLiteral("VELMORA"));
+    YearDatabase& m = novoDm();
     const QStringList esperado = {"COD_EMPRESA",   "FAZ_ESQUERDA", "NOME_ESQUERDA", "CARGO_ESQUERDA", "CPF_ESQUERDA",
                                   "FAZ_CENTRO",    "NOME_CENTRO",  "CARGO_CENTRO",  "CPF_CENTRO",     "NOME_DIREITA",
                                   "CARGO_DIREITA", "CPF_DIREITA",  "TIPO_ESQUERDA", "TIPO_CENTRO",    "TIPO_DIREITA",
                                   "FAZ_DIREITA",   "CODLO"};
     QStringList nomes;
-    for (const auto& f : m.CdsAssinatura().fields())
+    for (const auto& f : m.signatureTable().fields())
         nomes << f.name;
     EXPECT_EQ(nomes, esperado);
-    const auto& campos = m.CdsAssinatura().fields();
+    const auto& campos = m.signatureTable().fields();
     EXPECT_EQ(campos[0].type, ds::FieldType::String);
     EXPECT_EQ(campos[0].size, 6);
     EXPECT_EQ(campos[1].type, ds::FieldType::Boolean);
     EXPECT_EQ(campos[2].size, 200);
     EXPECT_EQ(campos[4].size, 20);
     EXPECT_EQ(campos[12].type, ds::FieldType::Int32);
-    EXPECT_TRUE(m.CdsAssinatura().isActive());
-    EXPECT_FALSE(m.vPublicaPortal);
+    EXPECT_TRUE(m.signatureTable().isActive());
+    EXPECT_FALSE(m.publishWithoutAsking);
 }

@@ -4,8 +4,8 @@
 // journal rows behind each amount); the stored PDF's text is checked for its title,
 // its period and the stored signature names.
 
-#include "publication/SignatureBlocks.h"
 #include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 
 #include "PrintFixture.h"
@@ -120,9 +120,7 @@ protected:
     {
         auto m = std::make_unique<QuadroReport>(statementDef(1), params_);
         m->device = [](const report::PagedDocument&, const report::PdfOptions&) {};
-        m->applySignatures = [](QuadroReport& q) {
-            aplicaAssinaturasGuardadas(q, {QString(), QStringLiteral("1"), false});
-        };
+        m->applySignatures = [](QuadroReport& q) { applyStoredSignatures(q, {QString(), QStringLiteral("1"), false}); };
         EXPECT_TRUE(m->print(kInicioTexto, kFimMarcoTexto, kInicio, kFimMarco, true, QString(), 0));
         return m;
     }
@@ -153,20 +151,20 @@ protected:
     fb::Attachment att_;
     QString tmp_;
     QByteArray oldTmp_;
-    const ClientePublicacao cliente_{QStringLiteral("2025"), QStringLiteral("1"), -1};
+    const PublicationClient cliente_{QStringLiteral("2025"), QStringLiteral("1"), -1};
 };
 
 TEST_F(Publicacao, PermissionOfInstallationAndUser)
 {
-    EXPECT_TRUE(verificaLiberacao(att_, -1, kLogin, kChave).liberada);
-    const auto usuario = verificaLiberacao(att_, -1, QStringLiteral("CONSULTA"), kChave);
+    EXPECT_TRUE(checkPublicationAllowed(att_, -1, kLogin, kChave).liberada);
+    const auto usuario = checkPublicationAllowed(att_, -1, QStringLiteral("CONSULTA"), kChave);
     EXPECT_FALSE(usuario.liberada);
     EXPECT_TRUE(usuario.motivo.contains(QStringLiteral("não tem permissão"))) << usuario.motivo.toStdString();
-    EXPECT_FALSE(verificaLiberacao(att_, -1, QStringLiteral("NINGUEM"), kChave).liberada);
-    EXPECT_FALSE(verificaLiberacao(att_, -1, kLogin, "ABCD").liberada) << "another key deciphers nonsense";
-    EXPECT_FALSE(verificaLiberacao(att_, -1, kLogin, QByteArray()).liberada);
+    EXPECT_FALSE(checkPublicationAllowed(att_, -1, QStringLiteral("NINGUEM"), kChave).liberada);
+    EXPECT_FALSE(checkPublicationAllowed(att_, -1, kLogin, "ABCD").liberada) << "another key deciphers nonsense";
+    EXPECT_FALSE(checkPublicationAllowed(att_, -1, kLogin, QByteArray()).liberada);
     att_.execute(QStringLiteral("UPDATE CADCLI SET TRANSP_WEB = 'N'"));
-    const auto portal = verificaLiberacao(att_, -1, kLogin, kChave);
+    const auto portal = checkPublicationAllowed(att_, -1, kLogin, kChave);
     EXPECT_FALSE(portal.liberada);
     EXPECT_TRUE(portal.motivo.contains(QStringLiteral("TRANSP_WEB"))) << portal.motivo.toStdString();
 }
@@ -177,18 +175,18 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     {
         XmlStore store(att_);
         ds::MemTable t;
-        carregaAssinaturas(store, t, kDocumentoAssinaturas);
-        AssinaturaEntidade a;
+        loadSignatures(store, t, kSignatureDocument);
+        EntidadeSignatures a;
         a.codEmpresa = QStringLiteral("1");
         a.blocos[Esquerda] = {true, QStringLiteral("JOÃO PREFEITO"), QStringLiteral("PREFEITO"),
                               QStringLiteral("111.111.111-11"), 1};
         a.blocos[Centro].mostra = false;
         a.blocos[Direita] = {true, QStringLiteral("MARIA CONTADORA"), QStringLiteral("CONTADORA"), QString(), 2};
-        gravaAssinatura(t, a);
-        store.save(t, kDocumentoAssinaturas);
+        storeSignatures(t, a);
+        store.save(t, kSignatureDocument);
     }
     auto m = printed();
-    publicaRelatorio(*m, request(), att_, cliente_, {});
+    publishReport(*m, request(), att_, cliente_, {});
     auto rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     const fb::Row& r = rows.front();
@@ -219,7 +217,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
 
     // Republication in R$ 1000 replaces the document in the same row.
     m->unitIndex = 1;
-    publicaRelatorio(*m, request(), att_, cliente_, {});
+    publishReport(*m, request(), att_, cliente_, {});
     rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().toString(QStringLiteral("CODIGO")).toInt(), codigo);
@@ -227,7 +225,7 @@ TEST_F(Publicacao, FirstPublicationCreatesTheRowAndRepublicationReplacesItsPdf)
     EXPECT_TRUE(pdfText(pdfOf(rows.front())).contains(QStringLiteral("1000")));
 
     // Another period is another document.
-    publicaRelatorio(*m, request(QStringLiteral("2 - Abril - Maio - Junho")), att_, cliente_, {});
+    publishReport(*m, request(QStringLiteral("2 - Abril - Maio - Junho")), att_, cliente_, {});
     EXPECT_EQ(portalRows().size(), 2u);
 }
 
@@ -238,22 +236,22 @@ TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
     suitedb::SchemaOptions options;
     options.sharedDatabase = true;
     suitedb::applySchema(shared.att(), options);
-    DocumentoPortal d{QStringLiteral("2025"),
-                      QStringLiteral("1"),
-                      QStringLiteral("PRESTACAO"),
-                      QStringLiteral("RELPRESTACAO"),
-                      QStringLiteral("QUADRO 3_SAÚDE"),
-                      QStringLiteral("QUADRO 3"),
-                      kMesRefT1,
-                      QStringLiteral("Anexos da Saúde - Audesp"),
-                      QByteArray("%PDF-db3"),
-                      {},
-                      {}};
-    gravaTranspWeb(shared.att(), d, 3, {});
+    PortalDocument d{QStringLiteral("2025"),
+                     QStringLiteral("1"),
+                     QStringLiteral("PRESTACAO"),
+                     QStringLiteral("RELPRESTACAO"),
+                     QStringLiteral("QUADRO 3_SAÚDE"),
+                     QStringLiteral("QUADRO 3"),
+                     kMesRefT1,
+                     QStringLiteral("Anexos da Saúde - Audesp"),
+                     QByteArray("%PDF-db3"),
+                     {},
+                     {}};
+    storeTranspWeb(shared.att(), d, 3, {});
     d.pdf = "%PDF-db4";
-    gravaTranspWeb(shared.att(), d, 4, {});
+    storeTranspWeb(shared.att(), d, 4, {});
     d.pdf = "%PDF-db3-again";
-    gravaTranspWeb(shared.att(), d, 3, {});
+    storeTranspWeb(shared.att(), d, 3, {});
     const auto rows =
         shared.att().query(QStringLiteral("SELECT DB, PK_TAB_TRANSP_WEB, PDF FROM TAB_TRANSP_WEB ORDER BY DB"));
     ASSERT_EQ(rows.size(), 2u);
@@ -265,13 +263,13 @@ TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
 
     // Without an entity number the placeholder -1 stays, as the suite writes it.
     d.entidade.clear();
-    gravaTranspWeb(shared.att(), d, -1, {});
+    storeTranspWeb(shared.att(), d, -1, {});
     EXPECT_TRUE(shared.att()
                     .queryOne(QStringLiteral("SELECT 1 FROM TAB_TRANSP_WEB WHERE DB = -1 AND ENTIDADE IS NULL"))
                     .has_value());
     // ... and republishing it replaces that row rather than adding one.
     d.pdf = "%PDF-no-entity-again";
-    gravaTranspWeb(shared.att(), d, -1, {});
+    storeTranspWeb(shared.att(), d, -1, {});
     const auto semEntidade =
         shared.att().query(QStringLiteral("SELECT PDF FROM TAB_TRANSP_WEB WHERE ENTIDADE IS NULL"));
     ASSERT_EQ(semEntidade.size(), 1u);
@@ -285,7 +283,7 @@ TEST_F(Publicacao, RowWithoutPeriodIsTakenOver)
                        "RELATORIO) VALUES (0, '2025', '1', 'PRESTACAO', 'RELPRESTACAO', 'QUADRO 1_SAÚDE', 'ANTIGO')"));
     const int codigo = portalRows().front().toString(QStringLiteral("CODIGO")).toInt();
     auto m = printed();
-    publicaRelatorio(*m, request(), att_, cliente_, {});
+    publishReport(*m, request(), att_, cliente_, {});
     const auto rows = portalRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().toString(QStringLiteral("CODIGO")).toInt(), codigo);
@@ -306,7 +304,7 @@ TEST_F(Publicacao, ConnectionLostMidPublicationLeavesNoRowAndNoFile)
         admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ?"), {id.toLongLong()});
         admin.detach();
     });
-    EXPECT_ANY_THROW(publicaRelatorio(*m, request(), publisher, cliente_, {}));
+    EXPECT_ANY_THROW(publishReport(*m, request(), publisher, cliente_, {}));
     EXPECT_TRUE(portalRows().empty());
     EXPECT_TRUE(tmpIsEmpty());
 }
@@ -318,7 +316,7 @@ TEST_F(Publicacao, FailedWriteRollsBackAndRemovesTheFile)
     att_.execute(
         QStringLiteral("CREATE TRIGGER T_RECUSA FOR TAB_TRANSP_WEB AFTER INSERT AS BEGIN EXCEPTION E_RECUSA; END"));
     auto m = printed();
-    EXPECT_ANY_THROW(publicaRelatorio(*m, request(), att_, cliente_, {}));
+    EXPECT_ANY_THROW(publishReport(*m, request(), att_, cliente_, {}));
     EXPECT_TRUE(portalRows().empty());
     EXPECT_TRUE(tmpIsEmpty());
 }

@@ -13,9 +13,9 @@ using namespace velmora::publication;
 
 namespace {
 
-AssinaturaEntidade registro(const QString& entidade, const QString& nomeEsquerda, bool centro = true)
+EntidadeSignatures registro(const QString& entidade, const QString& nomeEsquerda, bool centro = true)
 {
-    AssinaturaEntidade a;
+    EntidadeSignatures a;
     a.codEmpresa = entidade;
     a.blocos[Esquerda] = {true, nomeEsquerda, QStringLiteral("PREFEITO"), QStringLiteral("111.222.333-44"), 1};
     a.blocos[Centro] = {centro, QStringLiteral("ANA CENTRO"), QStringLiteral("CONTADORA"), QStringLiteral("1"), 2};
@@ -23,13 +23,13 @@ AssinaturaEntidade registro(const QString& entidade, const QString& nomeEsquerda
     return a;
 }
 
-ds::MemTable tabelaCom(std::initializer_list<AssinaturaEntidade> registros)
+ds::MemTable tabelaCom(std::initializer_list<EntidadeSignatures> registros)
 {
     ds::MemTable t;
-    data::Tdm::defineCamposAssinatura(t);
+    data::YearDatabase::defineSignatureFields(t);
     t.createDataSet();
-    for (const AssinaturaEntidade& a : registros)
-        gravaAssinatura(t, a);
+    for (const EntidadeSignatures& a : registros)
+        storeSignatures(t, a);
     return t;
 }
 
@@ -57,14 +57,14 @@ TEST(Assinaturas, BlocksFollowTheFlagsOfTheRecord)
     {
         SCOPED_TRACE("nothing stored: every block hidden");
         report::Report r = relatorioComRegiao(true);
-        aplicaAssinaturas(r, std::nullopt);
+        applySignatures(r, std::nullopt);
         for (const char* nome : {"ESQ_LINHA", "ESQ_NOME", "CEN_CPF", "DIR_CARGO"})
             EXPECT_FALSE(r.findElement(QLatin1String(nome))->visible) << nome;
     }
     {
         SCOPED_TRACE("centre off: left and right only; an empty name prints an empty text");
         report::Report r = relatorioComRegiao(true);
-        aplicaAssinaturas(r, registro(QStringLiteral("0"), QStringLiteral("JOSÉ PREFEITO"), false));
+        applySignatures(r, registro(QStringLiteral("0"), QStringLiteral("JOSÉ PREFEITO"), false));
         for (const char* nome : {"CEN_LINHA", "CEN_NOME", "CEN_CPF", "CEN_CARGO"})
             EXPECT_FALSE(r.findElement(QLatin1String(nome))->visible) << nome;
         EXPECT_TRUE(r.findElement(QStringLiteral("ESQ_LINHA"))->visible);
@@ -78,7 +78,7 @@ TEST(Assinaturas, BlocksFollowTheFlagsOfTheRecord)
     {
         SCOPED_TRACE("no signature region: untouched");
         report::Report r = relatorioComRegiao(false);
-        aplicaAssinaturas(r, std::nullopt);
+        applySignatures(r, std::nullopt);
         EXPECT_TRUE(r.findElement(QStringLiteral("ESQ_NOME"))->visible);
         EXPECT_EQ(r.findElement(QStringLiteral("ESQ_NOME"))->text, QStringLiteral("antes"));
     }
@@ -103,27 +103,27 @@ TEST(Assinaturas, TheRecordAStatementPrints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.empresa) + (c.compartilhada ? " shared" : " single"));
-        const auto a = assinaturaImpressa(t, QString::fromLatin1(c.empresa), c.compartilhada);
+        const auto a = printedSignatures(t, QString::fromLatin1(c.empresa), c.compartilhada);
         ASSERT_TRUE(a.has_value());
         EXPECT_EQ(a->blocos[Esquerda].nome, QString::fromLatin1(c.impresso));
     }
     const ds::MemTable semConsolidado = tabelaCom({registro(QStringLiteral("2"), QStringLiteral("DOIS")),
                                                    registro(QStringLiteral("5"), QStringLiteral("CINCO"))});
-    EXPECT_EQ(assinaturaImpressa(semConsolidado, QStringLiteral("9"), true)->blocos[Esquerda].nome,
+    EXPECT_EQ(printedSignatures(semConsolidado, QStringLiteral("9"), true)->blocos[Esquerda].nome,
               QStringLiteral("CINCO"));
-    EXPECT_FALSE(assinaturaImpressa(tabelaCom({}), QStringLiteral("1"), true).has_value());
+    EXPECT_FALSE(printedSignatures(tabelaCom({}), QStringLiteral("1"), true).has_value());
 }
 
 TEST(Assinaturas, SavingAnExistingEntityReplacesItInPlace)
 {
     ds::MemTable t = tabelaCom(
         {registro(QStringLiteral("1"), QStringLiteral("UM")), registro(QStringLiteral("0"), QStringLiteral("ZERO"))});
-    gravaAssinatura(t, registro(QStringLiteral("1"), QStringLiteral("UM NOVO")));
+    storeSignatures(t, registro(QStringLiteral("1"), QStringLiteral("UM NOVO")));
     EXPECT_EQ(t.recordCount(), 2);
     EXPECT_EQ(t.changeCount(), 0);
     t.first();
     EXPECT_EQ(t.asString(QStringLiteral("COD_EMPRESA")), QStringLiteral("0"));
-    EXPECT_EQ(assinaturaDaEntidade(t, QStringLiteral("1"))->blocos[Esquerda].nome, QStringLiteral("UM NOVO"));
+    EXPECT_EQ(entidadeSignatures(t, QStringLiteral("1"))->blocos[Esquerda].nome, QStringLiteral("UM NOVO"));
 }
 
 TEST(Assinaturas, EntityCodeOfAListItem)
@@ -138,7 +138,7 @@ TEST(Assinaturas, EntityCodeOfAListItem)
         {"", std::nullopt},
     };
     for (const auto& [texto, esperado] : cases)
-        EXPECT_EQ(codigoEntidade(QString::fromUtf8(texto)), esperado) << texto;
+        EXPECT_EQ(entidadeCode(QString::fromUtf8(texto)), esperado) << texto;
 }
 
 TEST(Assinaturas, SetupFileRoundTripAndRefusals)
@@ -146,11 +146,10 @@ TEST(Assinaturas, SetupFileRoundTripAndRefusals)
     const ds::MemTable t = tabelaCom({registro(QStringLiteral("1"), QStringLiteral("JOSÉ \"ZÉ\" DA SILVA")),
                                       registro(QStringLiteral("0"), QStringLiteral("CONSOLIDADO"), false)});
     ds::MemTable lida;
-    importaAssinaturas(lida, exportaAssinaturas(t));
+    importSignatures(lida, exportSignatures(t));
     ASSERT_EQ(lida.recordCount(), 2);
     for (const char* entidade : {"0", "1"})
-        EXPECT_EQ(assinaturaDaEntidade(lida, QLatin1String(entidade)),
-                  assinaturaDaEntidade(t, QLatin1String(entidade)));
+        EXPECT_EQ(entidadeSignatures(lida, QLatin1String(entidade)), entidadeSignatures(t, QLatin1String(entidade)));
 
     const std::pair<const char*, const char*> ruins[] = {
         {"not json", "{"},
@@ -163,8 +162,8 @@ TEST(Assinaturas, SetupFileRoundTripAndRefusals)
     for (const auto& [caso, json] : ruins) {
         SCOPED_TRACE(caso);
         ds::MemTable alvo;
-        importaAssinaturas(alvo, exportaAssinaturas(t));
-        EXPECT_THROW(importaAssinaturas(alvo, QByteArray(json)), Error);
+        importSignatures(alvo, exportSignatures(t));
+        EXPECT_THROW(importSignatures(alvo, QByteArray(json)), Error);
         EXPECT_EQ(alvo.recordCount(), 2);
     }
 }

@@ -63,7 +63,7 @@ std::optional<QString> escolhe(const QString& usuario, const QString& apelido, Q
 {
     velmora::testing::ModalWatcher watcher;
     watcher.onModal = [&](QWidget* w) {
-        auto* dialogo = qobject_cast<EscolhaCertificado*>(w);
+        auto* dialogo = qobject_cast<CertificateDialog*>(w);
         if (!dialogo)
             return false;
         if (mostrado)
@@ -73,10 +73,10 @@ std::optional<QString> escolhe(const QString& usuario, const QString& apelido, Q
         dialogo->accept();
         return true;
     };
-    return escolheCertificado(usuario, nullptr);
+    return chooseCertificate(usuario, nullptr);
 }
 
-TEST(EscolhaCertificado, ChoiceRememberedPerUserSignsAPdfThatVerifies)
+TEST(CertificateDialog, ChoiceRememberedPerUserSignsAPdfThatVerifies)
 {
     QDir(home()).removeRecursively();
     QDir().mkpath(home() + QStringLiteral("/.pki/nssdb"));
@@ -88,7 +88,7 @@ TEST(EscolhaCertificado, ChoiceRememberedPerUserSignsAPdfThatVerifies)
          QStringLiteral("--empty-password")});
     importa(QStringLiteral("Ana Contadora"));
     importa(QStringLiteral("Bruno Contador"));
-    ASSERT_EQ(certificadosDisponiveis().size(), 2u);
+    ASSERT_EQ(availableCertificates().size(), 2u);
 
     // MARIA picks Bruno; next time Bruno is offered first. JOSÉ chose nothing yet.
     EXPECT_EQ(escolhe(QStringLiteral("MARIA"), QStringLiteral("Bruno Contador")), QStringLiteral("Bruno Contador"));
@@ -107,9 +107,9 @@ TEST(EscolhaCertificado, ChoiceRememberedPerUserSignsAPdfThatVerifies)
     }
     QFile f(simples);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto assinador = Assinador::doBancoNss(QStringLiteral("Bruno Contador"));
+    const auto assinador = PdfSigner::fromNssDatabase(QStringLiteral("Bruno Contador"));
     const QByteArray assinado =
-        assinador->assina(f.readAll(), {motivoAssinatura(QStringLiteral("1º Trimestre")), QStringLiteral("Campinas")});
+        assinador->sign(f.readAll(), {signatureReason(QStringLiteral("1º Trimestre")), QStringLiteral("Campinas")});
     const QString arquivo = home() + QStringLiteral("/assinado.pdf");
     QFile out(arquivo);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -122,7 +122,7 @@ TEST(EscolhaCertificado, ChoiceRememberedPerUserSignsAPdfThatVerifies)
 
     // A nickname that is not there is one line of bad input.
     try {
-        Assinador::doBancoNss(QStringLiteral("Carla"));
+        PdfSigner::fromNssDatabase(QStringLiteral("Carla"));
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.category(), ErrorCategory::InvalidInput);

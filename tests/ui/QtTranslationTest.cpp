@@ -9,7 +9,7 @@
 
 TEST(TraducaoQt, StandardButtonsReadInPortuguese)
 {
-    std::unique_ptr<QTranslator> traducao = velmora::ui::traducaoQt();
+    std::unique_ptr<QTranslator> traducao = velmora::ui::qtTranslation();
     ASSERT_TRUE(traducao) << "qtbase_pt_BR.qm is installed with qt6-translations-l10n";
     QCoreApplication::installTranslator(traducao.get());
     QDialogButtonBox caixa(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);

@@ -4,8 +4,8 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 
-#include "config/TextEncoding.h"
 #include "config/DatabaseLogin.h"
+#include "config/TextEncoding.h"
 #include "maintenance/Maintenance.h"
 #include "platform/firebird/Service.h"
 #include "suitedb/DemoDatabase.h"
@@ -95,7 +95,7 @@ void vigiaSinais()
 maintenance::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
 {
     maintenance::ParametrosManutencao p;
-    const auto credenciais = config::credenciaisBanco();
+    const auto credenciais = config::databaseLogin();
     p.usuario = credenciais.usuario;
     p.senha = credenciais.senha;
     p.usuarioAdmin = qEnvironmentVariable("VELMORA_DB_ADMIN_USER", QStringLiteral("SYSDBA"));

@@ -10,12 +10,12 @@
 #include "chart/MinimumChart.h"
 #include "checks/Checks.h"
 #include "checks/ChecksOutput.h"
-#include "config/DatabaseLogin.h"
 #include "config/ConfigFolder.h"
+#include "config/DatabaseLogin.h"
 #include "data/Session.h"
 #include "data/YearDatabase.h"
-#include "publication/SignatureBlocks.h"
 #include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 #include "signing/PdfSigner.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
@@ -103,11 +103,11 @@ fb::ConnectParams databaseFromSettings()
                     QStringLiteral("Nenhuma base de dados indicada e nenhum arquivo de configuração existe (%1): use "
                                    "--banco /caminho/VORN<ano>.FDB, ou --demo para a base de demonstração.")
                         .arg(ini));
-    data::Tdm tdm;
-    data::ConexaoBanco conexao;
+    data::YearDatabase yearDatabase;
+    data::ReopenableConnection conexao;
     try {
-        tdm.ConexaoBeforeConnect(conexao);
-    } catch (const data::FalhaInicio& falha) {
+        yearDatabase.configureConnection(conexao);
+    } catch (const data::StartFailure& falha) {
         QStringList texts;
         for (const auto& m : falha.mensagens())
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
@@ -122,7 +122,7 @@ fb::ConnectParams databaseFromSettings()
 fb::ConnectParams connectParams(const Options& o, Progress& progress)
 {
     fb::ConnectParams params;
-    const auto credenciais = config::credenciaisBanco();
+    const auto credenciais = config::databaseLogin();
     params.user = credenciais.usuario;
     params.password = credenciais.senha;
     if (o.demo) {
@@ -338,7 +338,7 @@ int runLayout(const Options& o, Progress& progress)
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
     const int db = acceptSession(o);
-    data::ConexaoBanco conexao;
+    data::ReopenableConnection conexao;
     conexao.params() = connectParams(o, progress);
     conexao.open();
     const ClientInfo client = readClient(conexao, db);
@@ -409,10 +409,10 @@ int runSignatures(const Options& o, Progress& progress)
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
-    data::ConexaoBanco conexao;
+    data::ReopenableConnection conexao;
     conexao.params() = params;
     conexao.open();
-    const QString pasta = publication::pastaLocalDados(params);
+    const QString pasta = publication::localDataFolder(params);
     if (!o.assinaturasExportar.empty()) {
         const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
         printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
@@ -519,8 +519,8 @@ int runGrafico(const Options& o, const Request& r, const Periodo& periodo, fb::A
     return Sucesso;
 }
 
-int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
-           const ClientInfo& client, signing::Assinador* assinador, Progress& progress);
+int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, signing::PdfSigner* assinador, Progress& progress);
 
 int run(const Options& o, Progress& progress)
 {
@@ -531,12 +531,12 @@ int run(const Options& o, Progress& progress)
     Request r = readRequest(o);
 
     // The certificate is opened before anything prints: a bad one writes nothing.
-    std::unique_ptr<signing::Assinador> assinador;
+    std::unique_ptr<signing::PdfSigner> assinador;
     if (!o.assinarCertificado.empty()) {
         if (r.formato != QLatin1String("pdf") && !o.publicar)
             throw Error(ErrorCategory::InvalidInput,
                         QStringLiteral("--assinar-certificado assina PDFs: use-o com --formato pdf ou --publicar."));
-        assinador = signing::Assinador::dePkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
+        assinador = signing::PdfSigner::fromPkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
     }
 
     if (o.publicar && o.sessao.empty())
@@ -545,7 +545,7 @@ int run(const Options& o, Progress& progress)
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
     progress.step(QStringLiteral("Abrindo %1...").arg(params.database));
-    data::ConexaoBanco conexao;
+    data::ReopenableConnection conexao;
     conexao.params() = params;
     conexao.open();
     const std::vector<Alvo> alvos = resolveTargets(conexao, QString::fromStdString(o.entidade), db);
@@ -576,8 +576,8 @@ int run(const Options& o, Progress& progress)
 }
 
 // One entity's (or the consolidated) statements, checks or chart.
-int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
-           const ClientInfo& client, signing::Assinador* assinador, Progress& progress)
+int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, signing::PdfSigner* assinador, Progress& progress)
 {
     fb::Attachment& att = conexao.att();
     Periodo periodo;
@@ -625,43 +625,43 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
         progress.clear();
         printLine(line);
     };
-    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(params), client.empresa,
-                                                     client.db >= 0};
+    const publication::SignatureSource assinaturas{publication::localDataFolder(params), client.empresa,
+                                                   client.db >= 0};
     job.applySignatures = [assinaturas](statements::QuadroReport& modulo) {
-        publication::aplicaAssinaturasGuardadas(modulo, assinaturas);
+        publication::applyStoredSignatures(modulo, assinaturas);
     };
-    const signing::DadosAssinatura dadosAssinatura{
-        signing::motivoAssinatura(!periodo.mesRef.isEmpty()
-                                      ? periodo.mesRef
-                                      : QStringLiteral("%1 a %2").arg(r.inicio.toString(QStringLiteral("dd/MM/yyyy")),
-                                                                      r.fim.toString(QStringLiteral("dd/MM/yyyy")))),
+    const signing::SignatureDetails dadosAssinatura{
+        signing::signatureReason(!periodo.mesRef.isEmpty()
+                                     ? periodo.mesRef
+                                     : QStringLiteral("%1 a %2").arg(r.inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                                                     r.fim.toString(QStringLiteral("dd/MM/yyyy")))),
         client.cidade};
     if (assinador)
-        job.finish = [&](const QString& arquivo) { assinador->assinaArquivo(arquivo, dadosAssinatura); };
+        job.finish = [&](const QString& arquivo) { assinador->signFile(arquivo, dadosAssinatura); };
     // Documents are stored only once every statement has printed: a refusal publishes nothing.
-    std::vector<publication::DocumentoPortal> documentos;
+    std::vector<publication::PortalDocument> documentos;
     if (o.publicar) {
-        const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
+        const publication::PublicationClient cliente{QString::number(client.exercicio), client.empresa, client.db};
         job.publish = [&documentos, assinador, &dadosAssinatura,
                        cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
-            publication::DocumentoPortal d = publication::documentoDoRelatorio(modulo, pedido, cliente);
+            publication::PortalDocument d = publication::documentFromReport(modulo, pedido, cliente);
             if (assinador && !d.pdf.isEmpty())
-                d.pdf = assinador->assina(d.pdf, dadosAssinatura);
+                d.pdf = assinador->sign(d.pdf, dadosAssinatura);
             documentos.push_back(std::move(d));
         };
     }
     // The audit entries are the published entity's, whatever entity the session names.
-    const publication::Autoria autoria =
-        o.publicar ? autoriaDaSessao(conexao, client.db, QString::fromStdString(o.sessao)) : publication::Autoria{};
+    const publication::Authorship autoria =
+        o.publicar ? autoriaDaSessao(conexao, client.db, QString::fromStdString(o.sessao)) : publication::Authorship{};
     // Every statement of the run in one transaction: all published, or none.
     auto publishAll = [&] {
-        std::vector<publication::DocumentoPortal> impressos;
-        for (publication::DocumentoPortal& d : documentos)
+        std::vector<publication::PortalDocument> impressos;
+        for (publication::PortalDocument& d : documentos)
             if (!d.pdf.isEmpty())  // nothing was printed
                 impressos.push_back(std::move(d));
-        publication::gravaDocumentos(att, impressos, client.db, autoria);
+        publication::storeDocuments(att, impressos, client.db, autoria);
         progress.clear();
-        for (const publication::DocumentoPortal& d : impressos)
+        for (const publication::PortalDocument& d : impressos)
             printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
     };
 

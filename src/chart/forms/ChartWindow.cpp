@@ -92,7 +92,7 @@ void abreGrafico(const fb::ConnectParams& params, const PedidoGrafico& pedido, Q
 {
     std::vector<PontoMinimo> serie;
     try {
-        const bool feito = ui::executaComEspera(
+        const bool feito = ui::runWithWaitForm(
             params,
             [&](fb::Attachment& att) {
                 serie = serieMinimo(att, periodosAte(pedido.kind, pedido.ate, pedido.exercicio), pedido.divisor,

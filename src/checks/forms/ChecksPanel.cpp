@@ -113,7 +113,7 @@ bool confereAntesDePublicar(const fb::ConnectParams& params, const Pedido& pedid
                             const std::function<void(PainelCriticas&)>& antesDeMostrar)
 {
     std::vector<Achado> achados;
-    if (!ui::executaComEspera(
+    if (!ui::runWithWaitForm(
             params, [&](fb::Attachment& att) { achados = executaCriticas(att, pedido); }, parent))
         return false;
     if (achados.empty())

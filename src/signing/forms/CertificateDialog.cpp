@@ -25,18 +25,18 @@ QSettings configuracao()
 
 }  // namespace
 
-QString certificadoLembrado(const QString& usuario)
+QString rememberedCertificate(const QString& usuario)
 {
     return configuracao().value(chave(usuario)).toString();
 }
 
-void lembraCertificado(const QString& usuario, const QString& apelido)
+void rememberCertificate(const QString& usuario, const QString& apelido)
 {
     QSettings s = configuracao();
     s.setValue(chave(usuario), apelido);
 }
 
-EscolhaCertificado::EscolhaCertificado(std::vector<Certificado> certificados, const QString& lembrado, QWidget* parent)
+CertificateDialog::CertificateDialog(std::vector<Certificate> certificados, const QString& lembrado, QWidget* parent)
     : QDialog(parent), certificados_(std::move(certificados)), lista_(new QComboBox(this))
 {
     setObjectName(QStringLiteral("EscolhaCertificado"));
@@ -45,7 +45,7 @@ EscolhaCertificado::EscolhaCertificado(std::vector<Certificado> certificados, co
     layout->addWidget(new QLabel(QStringLiteral("Assinar o PDF com o certificado:"), this));
     lista_->setObjectName(QStringLiteral("cboCertificado"));
     lista_->addItem(QStringLiteral("Não assinar"));
-    for (const Certificado& c : certificados_) {
+    for (const Certificate& c : certificados_) {
         const QString ate = c.validoAte.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
         lista_->addItem(QStringLiteral("%1 (válido até %2)").arg(c.titular.isEmpty() ? c.apelido : c.titular, ate),
                         c.apelido);
@@ -61,22 +61,22 @@ EscolhaCertificado::EscolhaCertificado(std::vector<Certificado> certificados, co
     layout->addWidget(botoes);
 }
 
-std::optional<QString> EscolhaCertificado::apelido() const
+std::optional<QString> CertificateDialog::apelido() const
 {
     const QString apelido = lista_->currentData().toString();
     return apelido.isEmpty() ? std::nullopt : std::optional<QString>(apelido);
 }
 
-std::optional<QString> escolheCertificado(const QString& usuario, QWidget* parent)
+std::optional<QString> chooseCertificate(const QString& usuario, QWidget* parent)
 {
-    std::vector<Certificado> certificados = certificadosDisponiveis();
+    std::vector<Certificate> certificados = availableCertificates();
     if (certificados.empty())
         return std::nullopt;
-    EscolhaCertificado dialogo(std::move(certificados), certificadoLembrado(usuario), parent);
+    CertificateDialog dialogo(std::move(certificados), rememberedCertificate(usuario), parent);
     if (dialogo.exec() != QDialog::Accepted)
         return std::nullopt;
     const std::optional<QString> apelido = dialogo.apelido();
-    lembraCertificado(usuario, apelido.value_or(QString()));
+    rememberCertificate(usuario, apelido.value_or(QString()));
     return apelido;
 }
 

@@ -14,11 +14,11 @@ class QComboBox;
 
 namespace velmora::signing {
 
-class EscolhaCertificado : public QDialog {
+class CertificateDialog : public QDialog {
     Q_OBJECT
 public:
     // `lembrado`: the nickname to offer first; the first entry is "Não assinar".
-    EscolhaCertificado(std::vector<Certificado> certificados, const QString& lembrado, QWidget* parent = nullptr);
+    CertificateDialog(std::vector<Certificate> certificados, const QString& lembrado, QWidget* parent = nullptr);
 
     // The chosen nickname; nullopt: do not sign.
     std::optional<QString> apelido() const;
@@ -26,17 +26,17 @@ public:
     QComboBox* lista() const { return lista_; }
 
 private:
-    std::vector<Certificado> certificados_;
+    std::vector<Certificate> certificados_;
     QComboBox* lista_;
 };
 
 // The certificate `usuario` last chose; empty when none.
-QString certificadoLembrado(const QString& usuario);
-void lembraCertificado(const QString& usuario, const QString& apelido);
+QString rememberedCertificate(const QString& usuario);
+void rememberCertificate(const QString& usuario, const QString& apelido);
 
 // Asks which certificate signs, offering the one `usuario` chose last, and remembers
 // the answer. nullopt: do not sign (no certificate with a private key, "Não assinar"
 // or the dialog closed).
-std::optional<QString> escolheCertificado(const QString& usuario, QWidget* parent);
+std::optional<QString> chooseCertificate(const QString& usuario, QWidget* parent);
 
 }  // namespace velmora::signing

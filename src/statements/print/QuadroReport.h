@@ -41,7 +41,7 @@ using PrintDevice = std::function<void(const report::PagedDocument&, const repor
 // A PDF file, written completely or not at all (the file appears when it is whole).
 PrintDevice pdfFile(const QString& path);
 
-// The values the publication step hands to the portal (Tdm.SALVA_WEB), plus what the
+// The values the publication step hands to the portal (YearDatabase.SALVA_WEB), plus what the
 // period check needs before it.
 struct PublicationRequest {
     QString Entidade;  // empty: the company of the client record
@@ -62,7 +62,7 @@ PublicationRequest publicationRequest(const StatementDef& def, const QString& Me
 
 // Loads the report header's client and logo rows ("select * from CADCLI" / "select *
 // from LOGO", scoped to the entity's database number `db` when it is not negative).
-// The desktop program hands in the main data module's tables instead.
+// The desktop program hands in the year database's tables instead.
 void loadHeaderTables(fb::Attachment& conexao, ds::MemTable& cliente, ds::MemTable& logo, int db = -1);
 
 class QuadroReport {

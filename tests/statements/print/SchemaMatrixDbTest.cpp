@@ -24,8 +24,8 @@
 #include "checks/ChecksOutput.h"
 #include "export/StatementExport.h"
 #include "layouts/LayoutStore.h"
-#include "publication/SignatureBlocks.h"
 #include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
@@ -393,10 +393,10 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
     const int entity = db.entidade().compartilhada ? 1 : -1;
     {
         fb::Attachment att = db.open();
-        publication::XmlStore(att).write(publication::kDocumentoAssinaturas, windowsSignatures());
-        out[QStringLiteral("entidades")] = publication::itensEntidade(att).join(QLatin1Char('\n')).toUtf8();
-        for (int papel = 0; papel < int(publication::papeisAssinatura().size()); ++papel) {
-            const auto b = publication::sugereAssinatura(att, QStringLiteral("1"), papel);
+        publication::XmlStore(att).write(publication::kSignatureDocument, windowsSignatures());
+        out[QStringLiteral("entidades")] = publication::entidadeItems(att).join(QLatin1Char('\n')).toUtf8();
+        for (int papel = 0; papel < int(publication::signatureRoles().size()); ++papel) {
+            const auto b = publication::suggestSignature(att, QStringLiteral("1"), papel);
             out[QStringLiteral("sugestao %1").arg(papel)] =
                 b ? (b->nome + QLatin1Char('|') + b->cargo + QLatin1Char('|') + b->cpf).toUtf8() : QByteArray("-");
         }
@@ -404,20 +404,20 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
         layouts::LayoutStore(att, {statements::print::layoutForm(3), statements::print::kLayoutComponent, entity})
             .insertAsDefault(QStringLiteral("QUADRO 3 - SAÚDE"), statements::print::builtIn(q3).save());
 
-        publication::DocumentoPortal d{QStringLiteral("2025"),
-                                       QStringLiteral("1"),
-                                       QStringLiteral("PRESTACAO"),
-                                       QStringLiteral("RELPRESTACAO"),
-                                       QStringLiteral("QUADRO 3_SAÚDE"),
-                                       QStringLiteral("QUADRO 3"),
-                                       statements::printtest::kMesRefT1,
-                                       QStringLiteral("Anexos da Saúde - Audesp"),
-                                       QByteArray("%PDF-primeira"),
-                                       kInicio,
-                                       kFimMarco};
-        publication::gravaTranspWeb(att, d, entity, {});
+        publication::PortalDocument d{QStringLiteral("2025"),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("PRESTACAO"),
+                                      QStringLiteral("RELPRESTACAO"),
+                                      QStringLiteral("QUADRO 3_SAÚDE"),
+                                      QStringLiteral("QUADRO 3"),
+                                      statements::printtest::kMesRefT1,
+                                      QStringLiteral("Anexos da Saúde - Audesp"),
+                                      QByteArray("%PDF-primeira"),
+                                      kInicio,
+                                      kFimMarco};
+        publication::storeTranspWeb(att, d, entity, {});
         d.pdf = QByteArray("%PDF-segunda");
-        publication::gravaTranspWeb(att, d, entity, {});
+        publication::storeTranspWeb(att, d, entity, {});
         QByteArray portal;
         for (const fb::Row& r : att.query(QStringLiteral("SELECT EXERCICIO, ENTIDADE, CODIGOREL, RELATORIO, PERIODO, "
                                                          "ITEM, PDF FROM TAB_TRANSP_WEB")))
