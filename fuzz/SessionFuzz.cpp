@@ -10,12 +10,12 @@ using namespace velmora::data;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzz::bytesOf(data, size);
-    const auto contexto = interpretaBytesSessao(bytes);
+    const auto contexto = parseSessionBytes(bytes);
     // Valid UTF-8 is exactly what survives a round trip through UTF-16 (which drops a byte order mark).
     const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     fuzz::check(contexto.has_value() == (QString::fromUtf8(bytes).toUtf8() == text),
                 "a session is read when, and only when, its bytes are UTF-8");
-    const AceiteSessao aceite = aceitaSessao(contexto);
+    const SessionAdmission aceite = admitSession(contexto);
     fuzz::check(aceite.aceito == aceite.mensagens.empty(), "a refusal says why, an acceptance says nothing");
     if (!contexto)
         return 0;
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString* value : {&contexto->LoginUsuario, &contexto->NomeUsuario, &contexto->CodigoUsuario,
                                  &contexto->SituacaoAcesso, &contexto->PermissaoModulo, &contexto->NumeroDB})
         fuzz::check(value->isEmpty() || !value->back().isHighSurrogate(), "a cut never splits a character", *value);
-    loginSenhaEmUso(*contexto);
+    effectiveLoginSenha(*contexto);
     try {
-        numeroDBSessao(*contexto);
+        sessionDbNumber(*contexto);
     } catch (const ConversionError&) {}
     return 0;
 }

@@ -3,7 +3,6 @@
 
 #include "publication/SignatureDocument.h"
 
-#include "data/YearDatabase.h"
 #include "platform/error/Error.h"
 
 using namespace velmora;
@@ -13,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A refused file must leave the stored records as they were.
     ds::MemTable table;
-    data::YearDatabase::defineSignatureFields(table);
+    publication::defineSignatureFields(table);
     table.createDataSet();
     EntidadeSignatures antes;
     antes.blocos[Esquerda].nome = QStringLiteral("ANA");

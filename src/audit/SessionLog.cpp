@@ -2,10 +2,10 @@
 
 #include "maintenance/Maintenance.h"
 
-#include "app/Utilitarios.h"
 #include "config/ConfigFolder.h"
 #include "config/IniFile.h"
 #include "data/ReopenableConnection.h"
+#include "platform/version/Version.h"
 
 #include <QFileInfo>
 #include <QSysInfo>
@@ -63,8 +63,8 @@ QString usuarioSistema()
 QString tipoConexao()
 {
     try {
-        return config::lerConfiguracao().readString(QStringLiteral("VORN"), QStringLiteral("Tipo"),
-                                                    QStringLiteral("TERMINAL"));
+        return config::readSettings().readString(QStringLiteral("VORN"), QStringLiteral("Tipo"),
+                                                 QStringLiteral("TERMINAL"));
     } catch (const std::exception&) {
         return QStringLiteral("TERMINAL");
     }
@@ -78,7 +78,7 @@ Maquina maquinaAtual()
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
     m.caminho = exe.canonicalFilePath();
     m.nome = QFileInfo(m.caminho).fileName();
-    m.versao = app::VersaoExe();
+    m.versao = version::programVersion();
     m.computador = QSysInfo::machineHostName();
     m.ip = enderecoIp(m.computador);
     m.usuarioSo = usuarioSistema();

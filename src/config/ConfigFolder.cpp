@@ -1,7 +1,7 @@
 #include "config/ConfigFolder.h"
 
-#include "app/Erros.h"
 #include "config/IniFile.h"
+#include "platform/error/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +40,7 @@ QString caminhoExecutavel()
 
 }  // namespace
 
-QString localizaArquivo(const QString& pasta, const QString& nome)
+QString findFile(const QString& pasta, const QString& nome)
 {
     const QString exato = pasta + nome;
     if (QFileInfo::exists(exato))
@@ -53,7 +53,7 @@ QString localizaArquivo(const QString& pasta, const QString& nome)
     return exato;
 }
 
-QString pastaPorUsuario(const AmbientePasta& amb, bool pastaCidade, const QString& dominioFabricante)
+QString userFolder(const FolderEnvironment& amb, bool pastaCidade, const QString& dominioFabricante)
 {
     if (amb.appData.trimmed().isEmpty())
         return {};
@@ -73,10 +73,10 @@ QString pastaPorUsuario(const AmbientePasta& amb, bool pastaCidade, const QStrin
     return pasta + QStringLiteral("VORN_8") + s;
 }
 
-QString resolvePastaConfiguracao(const AmbientePasta& amb, const QString& arquivo, bool forcaCopia)
+QString resolveConfigFolder(const FolderEnvironment& amb, const QString& arquivo, bool forcaCopia)
 {
     const QString exe = amb.pastaExecutavel;
-    const QString original = localizaArquivo(exe, arquivo);
+    const QString original = findFile(exe, arquivo);
     const IniFile ini = IniFile::load(original);
     if (!sim(ini.readString(QStringLiteral("VORN"), QStringLiteral("TERMINAL_SERVICES"), QStringLiteral("N"))))
         return exe;
@@ -84,21 +84,21 @@ QString resolvePastaConfiguracao(const AmbientePasta& amb, const QString& arquiv
         sim(ini.readString(QStringLiteral("VORN"), QStringLiteral("TERMINAL_SERVICES_INSTALL_TAVRENA_CIDADE_VORN_EXES"),
                            QStringLiteral("N")));
     const QString dominio = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Dominio_Fabricante"));
-    const QString usuario = pastaPorUsuario(amb, cidade, dominio);
+    const QString usuario = userFolder(amb, cidade, dominio);
     if (usuario.isEmpty())
         return exe;
 
-    if (!QFileInfo::exists(localizaArquivo(usuario, arquivo)) || forcaCopia) {
+    if (!QFileInfo::exists(findFile(usuario, arquivo)) || forcaCopia) {
         if (!QDir().mkpath(usuario))
             return exe;
         // Never over a copy the user already has.
-        if (!QFileInfo::exists(localizaArquivo(usuario, arquivo)) && !QFile::copy(original, usuario + arquivo))
+        if (!QFileInfo::exists(findFile(usuario, arquivo)) && !QFile::copy(original, usuario + arquivo))
             return exe;
     }
-    return QFileInfo::exists(localizaArquivo(usuario, arquivo)) ? usuario : exe;
+    return QFileInfo::exists(findFile(usuario, arquivo)) ? usuario : exe;
 }
 
-QString pastaExecutavel()
+QString executableFolder()
 {
     QString pasta = qEnvironmentVariable("VELMORA_HOME").trimmed();
     if (pasta.isEmpty())
@@ -108,10 +108,10 @@ QString pastaExecutavel()
     return pasta;
 }
 
-AmbientePasta ambienteAtual()
+FolderEnvironment currentFolderEnvironment()
 {
-    AmbientePasta a;
-    a.pastaExecutavel = pastaExecutavel();
+    FolderEnvironment a;
+    a.pastaExecutavel = executableFolder();
     a.appData = qEnvironmentVariable("APPDATA");
     if (a.appData.trimmed().isEmpty())
         a.appData = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -124,17 +124,17 @@ AmbientePasta ambienteAtual()
 
 QString configFolder(const QString& arquivo, bool forcaCopia)
 {
-    const QString pasta = resolvePastaConfiguracao(ambienteAtual(), arquivo, forcaCopia);
+    const QString pasta = resolveConfigFolder(currentFolderEnvironment(), arquivo, forcaCopia);
     primeiraResolucao();
     return pasta;
 }
 
-QString arquivoConfiguracao()
+QString settingsFile()
 {
-    return localizaArquivo(configFolder(QStringLiteral("VORN.INI"), false), QStringLiteral("Vorn.ini"));
+    return findFile(configFolder(QStringLiteral("VORN.INI"), false), QStringLiteral("Vorn.ini"));
 }
 
-ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& amb)
+SettingsFiles settingsFiles(const SettingsEnvironment& amb)
 {
     const QString nome = QStringLiteral("VORN.INI");
     auto comBarra = [](QString pasta) {
@@ -142,9 +142,9 @@ ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& amb)
             pasta += QLatin1Char('/');
         return pasta;
     };
-    ArquivosConfiguracao a;
+    SettingsFiles a;
     if (!amb.velmoraHome.trimmed().isEmpty()) {
-        a.gravacao = localizaArquivo(comBarra(amb.pastaPrograma), nome);
+        a.gravacao = findFile(comBarra(amb.pastaPrograma), nome);
         a.leitura << a.gravacao;
         return a;
     }
@@ -153,26 +153,26 @@ ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& amb)
     if (base.isEmpty() || !base.startsWith(QLatin1Char('/')))
         base = amb.home.trimmed().isEmpty() ? QString() : comBarra(amb.home) + QStringLiteral(".config");
     if (!base.isEmpty()) {
-        a.gravacao = localizaArquivo(comBarra(base) + QStringLiteral("velmora/"), nome);
+        a.gravacao = findFile(comBarra(base) + QStringLiteral("velmora/"), nome);
         a.leitura << a.gravacao;
     }
     if (!amb.pastaSistema.isEmpty())
-        a.leitura << localizaArquivo(comBarra(amb.pastaSistema), nome);
-    a.leitura << localizaArquivo(comBarra(amb.pastaPrograma), nome);
+        a.leitura << findFile(comBarra(amb.pastaSistema), nome);
+    a.leitura << findFile(comBarra(amb.pastaPrograma), nome);
     return a;
 }
 
-ArquivosConfiguracao arquivosConfiguracao()
+SettingsFiles settingsFiles()
 {
-    AmbienteConfiguracao amb;
+    SettingsEnvironment amb;
     amb.velmoraHome = qEnvironmentVariable("VELMORA_HOME");
     amb.xdgConfigHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     amb.home = qEnvironmentVariable("HOME");
     amb.pastaPrograma = configFolder();
-    return arquivosConfiguracao(amb);
+    return settingsFiles(amb);
 }
 
-IniFile lerConfiguracao(const ArquivosConfiguracao& arquivos)
+IniFile readSettings(const SettingsFiles& arquivos)
 {
     IniFile ini;
     for (qsizetype i = arquivos.leitura.size() - 1; i >= 0; --i)
@@ -180,12 +180,12 @@ IniFile lerConfiguracao(const ArquivosConfiguracao& arquivos)
     return ini;
 }
 
-IniFile lerConfiguracao()
+IniFile readSettings()
 {
-    return lerConfiguracao(arquivosConfiguracao());
+    return readSettings(settingsFiles());
 }
 
-bool existeConfiguracao(const ArquivosConfiguracao& arquivos)
+bool settingsExist(const SettingsFiles& arquivos)
 {
     for (const QString& f : arquivos.leitura)
         if (QFileInfo(f).isFile())
@@ -193,8 +193,7 @@ bool existeConfiguracao(const ArquivosConfiguracao& arquivos)
     return false;
 }
 
-void gravaConfiguracao(const ArquivosConfiguracao& arquivos, const QString& secao, const QString& chave,
-                       const QString& valor)
+void writeSetting(const SettingsFiles& arquivos, const QString& secao, const QString& chave, const QString& valor)
 {
     if (arquivos.gravacao.isEmpty())
         throw Error(ErrorCategory::Output,
@@ -206,7 +205,7 @@ void gravaConfiguracao(const ArquivosConfiguracao& arquivos, const QString& seca
     ini.save(arquivos.gravacao);
 }
 
-void aoPrimeiraResolucao(std::function<void()> g)
+void onFirstResolution(std::function<void()> g)
 {
     gancho() = std::move(g);
 }

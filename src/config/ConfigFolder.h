@@ -16,7 +16,7 @@ namespace velmora::config {
 class IniFile;
 
 // Everything the folder rule depends on, so that it can be run without the process's environment.
-struct AmbientePasta {
+struct FolderEnvironment {
     QString pastaExecutavel;                  // ends with `separador`
     QString appData;                          // per-user base; blank means none
     QString userDomain;                       // the computer's domain (USERDOMAIN)
@@ -27,63 +27,62 @@ struct AmbientePasta {
 // domain name, section "VELMORA" key "Dominio_Fabricante") from the copy in the
 // executable's folder, copies the file to the per-user folder when needed (never
 // over an existing file) and answers the folder to use. Never fails.
-QString resolvePastaConfiguracao(const AmbientePasta& ambiente, const QString& arquivo, bool forcaCopia);
+QString resolveConfigFolder(const FolderEnvironment& ambiente, const QString& arquivo, bool forcaCopia);
 
 // The per-user folder that `ambiente` yields (empty when there is no per-user base).
-QString pastaPorUsuario(const AmbientePasta& ambiente, bool pastaCidade, const QString& dominioFabricante);
+QString userFolder(const FolderEnvironment& ambiente, bool pastaCidade, const QString& dominioFabricante);
 
 // The running executable's folder, or VELMORA_HOME when set; ends with "/".
-QString pastaExecutavel();
+QString executableFolder();
 // This process's environment for the folder rule.
-AmbientePasta ambienteAtual();
+FolderEnvironment currentFolderEnvironment();
 
 // The program folder's layer: configFolder("VORN.INI", false).
 QString configFolder(const QString& arquivo = QStringLiteral("VORN.INI"), bool forcaCopia = false);
 
 // Full path of the settings file in configFolder() (the program folder's layer). The name is matched without
 // regard to letter case (the Windows suite writes "VORN.INI" and reads "Vorn.ini").
-QString arquivoConfiguracao();
+QString settingsFile();
 
 // `pasta` + the entry of that folder whose name equals `nome` without regard to
 // letter case; `pasta` + `nome` when there is none.
-QString localizaArquivo(const QString& pasta, const QString& nome);
+QString findFile(const QString& pasta, const QString& nome);
 
 // The settings are layered as Linux programs keep theirs: the user's file
 // ($XDG_CONFIG_HOME/velmora/VORN.INI, by default ~/.config/velmora/) over the
 // system's (/etc/velmora/VORN.INI, never written) over the program folder's (a
-// portable install, found by PastaConfiguracao). A key is taken from the strongest
+// portable install, found by configFolder). A key is taken from the strongest
 // file that has it. VELMORA_HOME names the one folder to read and write instead.
-struct AmbienteConfiguracao {
+struct SettingsEnvironment {
     QString velmoraHome;    // blank: the layers
     QString xdgConfigHome;  // blank: home + "/.config"
     QString home;
     QString pastaSistema = QStringLiteral("/etc/velmora/");
-    QString pastaPrograma;  // PastaConfiguracao's answer, ends with "/"
+    QString pastaPrograma;  // configFolder's answer, ends with "/"
 };
 
-struct ArquivosConfiguracao {
+struct SettingsFiles {
     QStringList leitura;  // strongest first
     QString gravacao;     // the only file written; empty when there is none
 };
 
-ArquivosConfiguracao arquivosConfiguracao(const AmbienteConfiguracao& ambiente);
+SettingsFiles settingsFiles(const SettingsEnvironment& ambiente);
 // This process's files.
-ArquivosConfiguracao arquivosConfiguracao();
+SettingsFiles settingsFiles();
 
 // The settings as every reader sees them (missing files count as empty).
-IniFile lerConfiguracao(const ArquivosConfiguracao& arquivos);
-IniFile lerConfiguracao();
+IniFile readSettings(const SettingsFiles& arquivos);
+IniFile readSettings();
 // True when any of the files exists.
-bool existeConfiguracao(const ArquivosConfiguracao& arquivos);
+bool settingsExist(const SettingsFiles& arquivos);
 
 // Sets one key in the writable file, creating it and its folder when missing; the
 // other keys and lines of that file stay as they were. Throws Error when it cannot.
-void gravaConfiguracao(const ArquivosConfiguracao& arquivos, const QString& secao, const QString& chave,
-                       const QString& valor);
+void writeSetting(const SettingsFiles& arquivos, const QString& secao, const QString& chave, const QString& valor);
 
 // Called once, on the first resolution of the settings folder (the application
 // installs its exception handler there).
-void aoPrimeiraResolucao(std::function<void()> gancho);
+void onFirstResolution(std::function<void()> gancho);
 
 // The executable's file name without its extension, lower case, trimmed.
 QString moduleName();

@@ -22,22 +22,22 @@ DatabaseLogin databaseLogin(const IniFile& ini)
 
 DatabaseLogin databaseLogin()
 {
-    return databaseLogin(lerConfiguracao());
+    return databaseLogin(readSettings());
 }
 
-QString chaveSenha(const IniFile& ini)
+QString passwordKey(const IniFile& ini)
 {
     if (qEnvironmentVariableIsSet("VELMORA_CHAVE_SENHA"))
         return qEnvironmentVariable("VELMORA_CHAVE_SENHA");
     return ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Chave_Senha"), QString());
 }
 
-QString chaveSenha()
+QString passwordKey()
 {
-    return chaveSenha(lerConfiguracao());
+    return passwordKey(readSettings());
 }
 
-QString codigoDoServidor(const QString& codigo)
+QString serverCode(const QString& codigo)
 {
     QString c = codigo;
     const qsizetype pos = c.indexOf(QLatin1Char('D'));
@@ -50,7 +50,7 @@ bool databaseFileExists(const QString& arquivo, const QString& codigo)
 {
     // Resolving the path may raise its own errors (a year that is not a number);
     // only opening the database answers false.
-    const QString caminho = databasePath(codigoDoServidor(codigo)) + arquivo;
+    const QString caminho = databasePath(serverCode(codigo)) + arquivo;
     const DatabaseLogin cred = databaseLogin();
     try {
         fb::ConnectParams p;

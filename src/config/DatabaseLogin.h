@@ -26,8 +26,8 @@ DatabaseLogin databaseLogin();
 // The four-character key of the suite's text cipher (user codes and permissions in
 // SENHA): key "Chave_Senha" of section "VELMORA", the environment variable
 // VELMORA_CHAVE_SENHA taking precedence. Empty when not configured; never shown.
-QString chaveSenha(const IniFile& ini);
-QString chaveSenha();
+QString passwordKey(const IniFile& ini);
+QString passwordKey();
 
 // True when `arquivo` in the folder of `codigo` (its first "D" read as "B") opens
 // with the installation's login; any failure to open it answers false. Errors of
@@ -36,6 +36,6 @@ QString chaveSenha();
 bool databaseFileExists(const QString& arquivo, const QString& codigo);
 
 // The code databaseFileExists resolves: the first "D" replaced by "B".
-QString codigoDoServidor(const QString& codigo);
+QString serverCode(const QString& codigo);
 
 }  // namespace velmora::config

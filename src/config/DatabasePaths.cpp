@@ -1,8 +1,8 @@
 #include "config/DatabasePaths.h"
 
-#include "app/Erros.h"
 #include "config/ConfigFolder.h"
 #include "config/IniFile.h"
+#include "platform/error/Error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,8 +46,7 @@ struct Codigo {
 
 class Resolucao {
 public:
-    Resolucao(const ConfiguracaoVorn& cfg, const QString& codigo, const QString& sepCliente,
-              const GarantePasta& garante)
+    Resolucao(const VornSettings& cfg, const QString& codigo, const QString& sepCliente, const EnsureFolder& garante)
         : c_(cfg), cod_{codigo.toUpper()}, cs_(sepCliente), garante_(garante)
     {
         if (c_.servidorTabdef.isEmpty())
@@ -70,12 +69,12 @@ public:
     QString resolve() { return c_.servidor.isEmpty() ? local() : servidor(); }
 
 private:
-    int ano() const { return app::paraInteiro(c_.ano); }
+    int ano() const { return toInteger(c_.ano); }
     // Digits after the first two characters; `semOffset` when there are none.
     int offset(int semOffset) const
     {
         const QString resto = cod_.texto.mid(2);
-        return resto.isEmpty() ? semOffset : app::paraInteiro(resto);
+        return resto.isEmpty() ? semOffset : toInteger(resto);
     }
     QString arq(int ano) const { return QStringLiteral("ARQ") + QString::number(ano); }
     QString arqAno() const { return QStringLiteral("ARQ") + c_.ano; }
@@ -182,18 +181,18 @@ private:
         return exe + QStringLiteral("TABDEF") + sep_;
     }
 
-    ConfiguracaoVorn c_;
+    VornSettings c_;
     Codigo cod_;
     QString cs_;
     QString sep_;
-    const GarantePasta& garante_;
+    const EnsureFolder& garante_;
 };
 
 }  // namespace
 
-ConfiguracaoVorn lerConfiguracaoVorn(const IniFile& ini)
+VornSettings readVornSettings(const IniFile& ini)
 {
-    ConfiguracaoVorn c;
+    VornSettings c;
     c.ano = ler(ini, "Ano");
     c.servidor = ler(ini, "Servidor");
     c.servidorFotos = ler(ini, "ServidorFOTOS");
@@ -223,7 +222,7 @@ QString installationPrefix(const QString& caminho)
     return caminho.left(pos + marca.size());
 }
 
-void garantePasta(const QString& pasta)
+void ensureFolder(const QString& pasta)
 {
     if (QFileInfo(pasta).isDir())
         return;
@@ -233,12 +232,12 @@ void garantePasta(const QString& pasta)
 
 QString databasePath(const QString& codigo)
 {
-    const IniFile ini = lerConfiguracao();
-    return resolveCaminho(lerConfiguracaoVorn(ini), codigo, QStringLiteral("/"), garantePasta);
+    const IniFile ini = readSettings();
+    return resolvePath(readVornSettings(ini), codigo, QStringLiteral("/"), ensureFolder);
 }
 
-QString resolveCaminho(const ConfiguracaoVorn& cfg, const QString& codigo, const QString& separadorCliente,
-                       const GarantePasta& garante)
+QString resolvePath(const VornSettings& cfg, const QString& codigo, const QString& separadorCliente,
+                    const EnsureFolder& garante)
 {
     return Resolucao(cfg, codigo, separadorCliente, garante).resolve();
 }

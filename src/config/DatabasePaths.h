@@ -3,7 +3,7 @@
 // as the server sees it ("B", "BA", ...) and as this workstation sees it ("D",
 // "DA", ...), plus the work folders around it.
 //
-// `resolveCaminho` is the pure rule; `databasePath` reads the settings file and
+// `resolvePath` is the pure rule; `databasePath` reads the settings file and
 // creates the folders that a code promises to exist.
 
 #include <QString>
@@ -15,7 +15,7 @@ namespace velmora::config {
 class IniFile;
 
 // Keys of section "VORN" as read (no defaults applied yet).
-struct ConfiguracaoVorn {
+struct VornSettings {
     QString ano;
     QString servidor;
     QString servidorFotos;
@@ -32,7 +32,7 @@ struct ConfiguracaoVorn {
     QString terminalServicesCidade;
 };
 
-ConfiguracaoVorn lerConfiguracaoVorn(const IniFile& ini);
+VornSettings readVornSettings(const IniFile& ini);
 
 // The path up to and including the first "VORN_8" (found in any letter case, kept
 // as written); the whole path when it has none. "C:\VORN_8\CIDADE\" gives "C:\VORN_8".
@@ -40,18 +40,18 @@ QString installationPrefix(const QString& caminho);
 
 // Creates a folder with its missing parents; throws Error
 // "Não é possível criar o diretório: " + folder when it cannot.
-using GarantePasta = std::function<void(const QString& pasta)>;
-void garantePasta(const QString& pasta);
+using EnsureFolder = std::function<void(const QString& pasta)>;
+void ensureFolder(const QString& pasta);
 
 // Resolves a path code. `separadorCliente` is the separator of the paths this
 // workstation opens ("/" on Linux, "\" on Windows); the server side follows
 // SO_Servidor. In local mode (no server) SO_Servidor, when absent, is taken to be
 // this workstation's own system. A code needing year arithmetic with a non-numeric
 // Ano or offset throws ConversionError.
-QString resolveCaminho(const ConfiguracaoVorn& cfg, const QString& codigo, const QString& separadorCliente,
-                       const GarantePasta& garante);
+QString resolvePath(const VornSettings& cfg, const QString& codigo, const QString& separadorCliente,
+                    const EnsureFolder& garante);
 
-// Reads the settings file (PastaConfiguracao) and resolves the code for this workstation.
+// Reads the settings file (configFolder) and resolves the code for this workstation.
 QString databasePath(const QString& codigo);
 
 }  // namespace velmora::config

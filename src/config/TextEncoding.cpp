@@ -16,14 +16,14 @@ constexpr std::array<char16_t, 32> kWin1252Alto = {0x20AC, 0x0081, 0x201A, 0x019
 
 }  // namespace
 
-bool utf8Valido(const QByteArray& bytes)
+bool isUtf8Text(const QByteArray& bytes)
 {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString ignorado = dec.decode(bytes);
     return !dec.hasError();
 }
 
-QString deWin1252(const QByteArray& bytes)
+QString fromWin1252(const QByteArray& bytes)
 {
     QString s;
     s.reserve(bytes.size());
@@ -34,7 +34,7 @@ QString deWin1252(const QByteArray& bytes)
     return s;
 }
 
-QByteArray paraWin1252(const QString& text)
+QByteArray toWin1252(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
@@ -55,10 +55,10 @@ QByteArray paraWin1252(const QString& text)
     return out;
 }
 
-QString textoArquivo(const QByteArray& bytes)
+QString fileText(const QByteArray& bytes)
 {
     const QByteArray semMarca = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    return utf8Valido(semMarca) ? QString::fromUtf8(semMarca) : deWin1252(semMarca);
+    return isUtf8Text(semMarca) ? QString::fromUtf8(semMarca) : fromWin1252(semMarca);
 }
 
 }  // namespace velmora::config

@@ -8,12 +8,12 @@
 
 namespace velmora::config {
 
-bool utf8Valido(const QByteArray& bytes);
-QString deWin1252(const QByteArray& bytes);
+bool isUtf8Text(const QByteArray& bytes);
+QString fromWin1252(const QByteArray& bytes);
 // A character WIN1252 cannot hold becomes "?".
-QByteArray paraWin1252(const QString& text);
+QByteArray toWin1252(const QString& text);
 
 // The whole text of a file: UTF-8 (without a leading byte order mark) or WIN1252.
-QString textoArquivo(const QByteArray& bytes);
+QString fileText(const QByteArray& bytes);
 
 }  // namespace velmora::config

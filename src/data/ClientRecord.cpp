@@ -1,7 +1,7 @@
 #include "data/ClientRecord.h"
 
-#include "app/Erros.h"
 #include "data/ReopenableConnection.h"
+#include "platform/error/Error.h"
 
 #include <QRegularExpression>
 
@@ -37,7 +37,7 @@ const ColunaGarantida kEstrutura[] = {
 
 bool sim(const fb::Row& row, const QString& coluna)
 {
-    return textoCampo(row[coluna]) == QLatin1String("S");
+    return fieldText(row[coluna]) == QLatin1String("S");
 }
 
 QString aspas(const QString& valor)
@@ -47,7 +47,7 @@ QString aspas(const QString& valor)
 
 }  // namespace
 
-QString textoCampo(const fb::Value& valor)
+QString fieldText(const fb::Value& valor)
 {
     // The suite's date literal: read back by setField as the same day.
     if (const auto* d = std::get_if<QDate>(&valor))
@@ -79,12 +79,12 @@ void ClientRecord::refreshConnection(int db)
     else if (!isConnected())
         connection_->open();
     if (isConnected()) {
-        setConnection(*connection_);
+        setDbContext(*connection_);
         loadData();
     }
 }
 
-void ClientRecord::setConnection(ReopenableConnection& conexao)
+void ClientRecord::setDbContext(ReopenableConnection& conexao)
 {
     if (!conexao.connected())
         return;
@@ -114,15 +114,15 @@ int ClientRecord::db()
     return hasCurrentStructure() ? db_ : -1;
 }
 
-std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att)
+std::vector<RegisteredEntidade> registeredEntidades(fb::Attachment& att)
 {
-    std::vector<EntidadeCadastrada> entidades;
+    std::vector<RegisteredEntidade> entidades;
     // Read as plain rows: a ClientRecord per entity would set the connection's entity context.
     for (const fb::Row& r :
          att.query(QStringLiteral("SELECT DB, CLNT1, EMPRESA, MEXER FROM CADCLI WHERE DB IS NOT NULL ORDER BY DB")))
         entidades.push_back(
-            {static_cast<int>(fb::toInt64(r[QStringLiteral("DB")])), textoCampo(r[QStringLiteral("CLNT1")]).trimmed(),
-             textoCampo(r[QStringLiteral("EMPRESA")]).trimmed(), textoCampo(r[QStringLiteral("MEXER")]).trimmed()});
+            {static_cast<int>(fb::toInt64(r[QStringLiteral("DB")])), fieldText(r[QStringLiteral("CLNT1")]).trimmed(),
+             fieldText(r[QStringLiteral("EMPRESA")]).trimmed(), fieldText(r[QStringLiteral("MEXER")]).trimmed()});
     return entidades;
 }
 
@@ -190,18 +190,18 @@ void ClientRecord::loadData()
         return;
     }
     const fb::Row& r = rows.front();
-    exercicio_ = textoCampo(r[QStringLiteral("MEXER")]);
-    estado_ = textoCampo(r[QStringLiteral("EST")]);
-    cnpj_ = textoCampo(r[QStringLiteral("CGC")]);
+    exercicio_ = fieldText(r[QStringLiteral("MEXER")]);
+    estado_ = fieldText(r[QStringLiteral("EST")]);
+    cnpj_ = fieldText(r[QStringLiteral("CGC")]);
     skipsXml_ = sim(r, QStringLiteral("SEMXML"));
     loadsXml_ = sim(r, QStringLiteral("CARREGA_XML"));
-    clientName_ = textoCampo(r[QStringLiteral("CLNT1")]);
+    clientName_ = fieldText(r[QStringLiteral("CLNT1")]);
     ppaCycle_ = static_cast<int>(fb::toInt64(r[QStringLiteral("CICLO_PPA")]));
     controlsReserve_ = sim(r, QStringLiteral("CONTROLE_RESERVA"));
-    city_ = textoCampo(r[QStringLiteral("CID")]);
-    address_ = textoCampo(r[QStringLiteral("ENDERE")]);
+    city_ = fieldText(r[QStringLiteral("CID")]);
+    address_ = fieldText(r[QStringLiteral("ENDERE")]);
     usesPcasp_ = sim(r, QStringLiteral("PCASP"));
-    ibgeCityCode_ = textoCampo(r[QStringLiteral("CIDADE_IBGE")]);
+    ibgeCityCode_ = fieldText(r[QStringLiteral("CIDADE_IBGE")]);
     generatesCreditOrders_ = sim(r, QStringLiteral("ORDCRE"));
 }
 
@@ -237,7 +237,7 @@ QString ClientRecord::firstValue(const QString& sql)
     const auto row = connection_->att().queryOne(sql);
     if (!row || row->values.empty())
         return {};
-    return textoCampo(row->at(0));
+    return fieldText(row->at(0));
 }
 
 QString ClientRecord::empresa()
@@ -326,7 +326,7 @@ QString ClientRecord::field(const QString& coluna)
                     QStringLiteral("Campo: ") + coluna + QStringLiteral(" não encontrado na tabela cadcli.")
                         + QStringLiteral("\r\n")
                         + QStringLiteral("Por favor atualizar o sistema ou entra em contato com o nosso suporte"));
-    const QString valor = st.next() ? textoCampo(st.row().at(indice)) : QString();
+    const QString valor = st.next() ? fieldText(st.row().at(indice)) : QString();
     st.close();
     tr.commit();
     return valor;

@@ -23,7 +23,7 @@ public:
     // From this structure script on, shared tables carry the DB column.
     static constexpr int kScriptEstruturaDB = 15344;
 
-    // `create`: keeps the connection (not owned) and loads the row for `db`
+    // Keeps the connection (not owned) and loads the row for `db`
     // (-1: no entity number). Errors propagate.
     ClientRecord(ReopenableConnection& conexao, int db);
     ~ClientRecord();
@@ -33,7 +33,7 @@ public:
     // Switches to another entity database number and reloads the row.
     void refreshConnection(int db);
     // EXECUTE PROCEDURE SET_CONTEXTO('_DB', '<DB number>'); errors are ignored.
-    void setConnection(ReopenableConnection& conexao);
+    void setDbContext(ReopenableConnection& conexao);
 
     // "  WHERE A.DB = 3 " and the like; empty when db() is negative.
     QString filterByDb(const QString& alias, const QString& filtro);
@@ -120,7 +120,7 @@ private:
 };
 
 // An entity of a database shared by several, as its CADCLI row has it.
-struct EntidadeCadastrada {
+struct RegisteredEntidade {
     int db = -1;
     QString nome;       // CLNT1
     QString empresa;    // EMPRESA, the code its signature record is kept under
@@ -129,12 +129,12 @@ struct EntidadeCadastrada {
 
 // The entities of a shared database, the CADCLI rows with a DB number, in number order.
 // Only for a database with the DB column (ClientRecord::EstruturaDB).
-std::vector<EntidadeCadastrada> entidadesCadastradas(fb::Attachment& att);
+std::vector<RegisteredEntidade> registeredEntidades(fb::Attachment& att);
 
 // ClientRecord::filterByDb of the year database's client record; empty before it exists.
 QString filterByDb(const QString& alias, const QString& filtro);
 
 // A column value as the client record hands it out: dates as dd.MM.yyyy, NULL empty.
-QString textoCampo(const fb::Value& valor);
+QString fieldText(const fb::Value& valor);
 
 }  // namespace velmora::data

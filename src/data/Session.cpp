@@ -45,7 +45,7 @@ UserMessage aviso(const QString& text)
 
 }  // namespace
 
-QString caminhoArquivoSessao(const QStringList& arguments)
+QString sessionFilePath(const QStringList& arguments)
 {
     const QString opcao = QStringLiteral("--sessao");
     for (int i = 0; i < arguments.size(); ++i) {
@@ -58,7 +58,7 @@ QString caminhoArquivoSessao(const QStringList& arguments)
     return {};
 }
 
-SessionContext interpretaSessao(const QString& text)
+SessionContext parseSession(const QString& text)
 {
     SessionContext c;
     QString t = text;
@@ -82,7 +82,7 @@ SessionContext interpretaSessao(const QString& text)
     return c;
 }
 
-std::optional<SessionContext> lerArquivoSessao(const QString& path)
+std::optional<SessionContext> readSessionFile(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
@@ -92,22 +92,22 @@ std::optional<SessionContext> lerArquivoSessao(const QString& path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    return interpretaBytesSessao(bytes);
+    return parseSessionBytes(bytes);
 }
 
-std::optional<SessionContext> interpretaBytesSessao(const QByteArray& bytes)
+std::optional<SessionContext> parseSessionBytes(const QByteArray& bytes)
 {
     // Stateless: a sequence cut at the end of the file is an error, not a pending state.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    return interpretaSessao(text);
+    return parseSession(text);
 }
 
-AceiteSessao aceitaSessao(const std::optional<SessionContext>& contexto)
+SessionAdmission admitSession(const std::optional<SessionContext>& contexto)
 {
-    AceiteSessao r;
+    SessionAdmission r;
     if (!contexto) {
         r.mensagens.push_back(aviso(kSemPermissao));
         return r;
@@ -126,13 +126,13 @@ AceiteSessao aceitaSessao(const std::optional<SessionContext>& contexto)
     return r;
 }
 
-QString loginSenhaEmUso(const SessionContext& contexto)
+QString effectiveLoginSenha(const SessionContext& contexto)
 {
     QString s = contexto.LoginSenha;
     return s.replace(QStringLiteral("%20"), QStringLiteral(" "));
 }
 
-std::optional<int> numeroDBSessao(const SessionContext& contexto)
+std::optional<int> sessionDbNumber(const SessionContext& contexto)
 {
     const QString t = contexto.NumeroDB.trimmed();
     if (t.isEmpty())

@@ -44,7 +44,7 @@ struct SessionContext {
     QString SituacaoAcesso;
     QString PermissaoModulo;
     QString NumeroDB;
-    QString LoginSenha;  // as handed over; "%20" stands for a blank (see loginSenhaEmUso)
+    QString LoginSenha;  // as handed over; "%20" stands for a blank (see effectiveLoginSenha)
     QString NomeExibicao;
     QString EmpresaSessao;  // never handed over
     QString PkSenhaSessao;  // never handed over
@@ -53,28 +53,28 @@ struct SessionContext {
 };
 
 // The path given with --sessao; empty when the option is absent.
-QString caminhoArquivoSessao(const QStringList& arguments);
+QString sessionFilePath(const QStringList& arguments);
 
 // Reads the session file; std::nullopt means no context.
-std::optional<SessionContext> lerArquivoSessao(const QString& path);
+std::optional<SessionContext> readSessionFile(const QString& path);
 // The file's bytes; std::nullopt when they are not valid UTF-8.
-std::optional<SessionContext> interpretaBytesSessao(const QByteArray& bytes);
+std::optional<SessionContext> parseSessionBytes(const QByteArray& bytes);
 // The fields of a session file's text.
-SessionContext interpretaSessao(const QString& text);
+SessionContext parseSession(const QString& text);
 
-struct AceiteSessao {
+struct SessionAdmission {
     bool aceito = false;
     std::vector<UserMessage> mensagens;  // shown in this order; a refusal ends the program
 };
 
-AceiteSessao aceitaSessao(const std::optional<SessionContext>& contexto);
+SessionAdmission admitSession(const std::optional<SessionContext>& contexto);
 
 // LoginSenha with every "%20" turned into a blank.
-QString loginSenhaEmUso(const SessionContext& contexto);
+QString effectiveLoginSenha(const SessionContext& contexto);
 
 // NumeroDB as an integer; std::nullopt when blank. Throws ConversionError when it is
 // not an integer.
-std::optional<int> numeroDBSessao(const SessionContext& contexto);
+std::optional<int> sessionDbNumber(const SessionContext& contexto);
 
 // The session accessors the data modules offer.
 class SessionAccess {
@@ -103,7 +103,7 @@ public:
 
     QString loginUsuario() const { return c_.LoginUsuario; }
     QString nomeExibicao() const { return c_.NomeExibicao; }
-    QString loginSenha() const { return loginSenhaEmUso(c_); }
+    QString loginSenha() const { return effectiveLoginSenha(c_); }
 
 private:
     SessionContext c_;

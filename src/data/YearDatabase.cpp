@@ -1,10 +1,10 @@
 #include "data/YearDatabase.h"
 
-#include "app/Erros.h"
 #include "config/ConfigFolder.h"
 #include "config/DatabaseLogin.h"
 #include "config/DatabasePaths.h"
 #include "config/IniFile.h"
+#include "platform/error/Error.h"
 
 namespace velmora::data {
 
@@ -31,7 +31,7 @@ QString filterByDb(const QString& alias, const QString& filtro)
     return m->clientRecord()->filterByDb(alias, filtro);
 }
 
-UserMessage mensagemBaseNaoEncontrada()
+UserMessage databaseNotFoundMessage()
 {
     return {QStringLiteral("Erro na Base de Dados"),
             QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."),
@@ -42,8 +42,6 @@ YearDatabase::YearDatabase()
 {
     connection_.beforeConnect = [this](ReopenableConnection& c) { configureConnection(c); };
     previousYearConnection_.beforeConnect = [this](ReopenableConnection& c) { configurePreviousYearConnection(c); };
-    defineSignatureFields(signatureTable_);
-    signatureTable_.createDataSet();
     current() = this;
 }
 
@@ -68,24 +66,24 @@ void YearDatabase::prepareConnection(ReopenableConnection& conexao, const QStrin
 void YearDatabase::configureConnection(ReopenableConnection& conexao)
 {
     conexao.close();
-    const config::IniFile ini = config::lerConfiguracao();
+    const config::IniFile ini = config::readSettings();
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2005"));
     // DLL is read for the settings' sake only: the client library is always libfbclient.
     const QString arquivo = QStringLiteral("VORN") + ano + QStringLiteral(".FDB");
     if (!config::databaseFileExists(arquivo, QStringLiteral("D")))
-        throw StartFailure({mensagemBaseNaoEncontrada()});
+        throw StartFailure({databaseNotFoundMessage()});
     prepareConnection(conexao, config::databasePath(QStringLiteral("B")) + arquivo);
 }
 
 void YearDatabase::configurePreviousYearConnection(ReopenableConnection& conexao)
 {
     conexao.close();
-    const config::IniFile ini = config::lerConfiguracao();
+    const config::IniFile ini = config::readSettings();
     const QString ano = ini.readString(QStringLiteral("VORN"), QStringLiteral("Ano"), QStringLiteral("2009"));
     const QString arquivo =
-        QStringLiteral("VORN") + QString::number(app::paraInteiro(ano) - 1) + QStringLiteral(".FDB");
+        QStringLiteral("VORN") + QString::number(config::toInteger(ano) - 1) + QStringLiteral(".FDB");
     if (!config::databaseFileExists(arquivo, QStringLiteral("DA")))
-        throw StartFailure({mensagemBaseNaoEncontrada()});
+        throw StartFailure({databaseNotFoundMessage()});
     prepareConnection(conexao, config::databasePath(QStringLiteral("BA")) + arquivo);
 }
 
@@ -100,13 +98,13 @@ StartResult YearDatabase::start(const std::optional<SessionContext>& contexto)
     }
     clientRecord_ = std::make_unique<ClientRecord>(connection_, -1);
 
-    AceiteSessao aceite = aceitaSessao(contexto);
+    SessionAdmission aceite = admitSession(contexto);
     if (!aceite.aceito) {
         r.mensagens = std::move(aceite.mensagens);
         return r;
     }
     session_ = Session(*contexto);
-    if (const std::optional<int> numero = numeroDBSessao(*contexto))
+    if (const std::optional<int> numero = sessionDbNumber(*contexto))
         clientRecord_->refreshConnection(*numero);
     r.ok = true;
     return r;
@@ -142,29 +140,6 @@ void YearDatabase::loadClient()
 void YearDatabase::loadLogo()
 {
     load(logoTable_, logoSql());
-}
-
-void YearDatabase::defineSignatureFields(ds::MemTable& t)
-{
-    using ds::FieldType;
-    const struct {
-        const char* nome;
-        FieldType tipo;
-        int tamanho;
-    } campos[] = {
-        {"COD_EMPRESA", FieldType::String, 6},     {"FAZ_ESQUERDA", FieldType::Boolean, 0},
-        {"NOME_ESQUERDA", FieldType::String, 200}, {"CARGO_ESQUERDA", FieldType::String, 200},
-        {"CPF_ESQUERDA", FieldType::String, 20},   {"FAZ_CENTRO", FieldType::Boolean, 0},
-        {"NOME_CENTRO", FieldType::String, 200},   {"CARGO_CENTRO", FieldType::String, 200},
-        {"CPF_CENTRO", FieldType::String, 20},     {"NOME_DIREITA", FieldType::String, 200},
-        {"CARGO_DIREITA", FieldType::String, 200}, {"CPF_DIREITA", FieldType::String, 20},
-        {"TIPO_ESQUERDA", FieldType::Int32, 0},    {"TIPO_CENTRO", FieldType::Int32, 0},
-        {"TIPO_DIREITA", FieldType::Int32, 0},     {"FAZ_DIREITA", FieldType::Boolean, 0},
-        {"CODLO", FieldType::String, 6},
-    };
-    t.clearFields();
-    for (const auto& c : campos)
-        t.addField({QString::fromLatin1(c.nome), c.tipo, c.tamanho, false});
 }
 
 ConexaoPrincipal YearDatabase::conexaoPrincipal() const

@@ -1,7 +1,7 @@
 #pragma once
 // The year database: the connection to the fiscal year's database, the client
 // record, the accepted session, the client and logo tables that every report
-// header prints and the signature table. One instance lives for the whole run.
+// header prints. One instance lives for the whole run.
 //
 // Nothing here shows anything: start-up failures come back as the messages the
 // desktop program shows before it ends.
@@ -70,10 +70,6 @@ public:
     QString clientSql();
     QString logoSql();
 
-    // The signature table (fields of the report signatures, empty until filled).
-    ds::MemTable& signatureTable() { return signatureTable_; }
-    static void defineSignatureFields(ds::MemTable& tabela);
-
     bool publishWithoutAsking = false;  // publication without asking first; nothing sets it
 
     // What the error translation needs of the main connection.
@@ -89,13 +85,12 @@ private:
     Session session_;
     ds::MemTable clientTable_;
     ds::MemTable logoTable_;
-    ds::MemTable signatureTable_;
 };
 
 // The program's current year database; null when there is none.
 YearDatabase* currentYearDatabase();
 
 // The message when the year's database cannot be opened.
-UserMessage mensagemBaseNaoEncontrada();
+UserMessage databaseNotFoundMessage();
 
 }  // namespace velmora::data

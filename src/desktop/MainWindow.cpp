@@ -1,6 +1,5 @@
 #include "desktop/MainWindow.h"
 
-#include "app/Utilitarios.h"
 #include "checks/forms/ChecksPanel.h"
 #include "config/ConfigFolder.h"
 #include "config/DatabaseLogin.h"
@@ -12,6 +11,7 @@
 #include "desktop/ErrorReporter.h"
 #include "desktop/Quadro2OptionDialog.h"
 #include "desktop/StatementMenu.h"
+#include "platform/version/Version.h"
 #include "publication/SignatureBlocks.h"
 #include "publication/forms/PublishPrompt.h"
 #include "publication/forms/SignatureDialog.h"
@@ -212,7 +212,7 @@ void MainWindow::firstShow()
     // The program's own file stands for the suite's "Velmora2025.exe".
     const QFileInfo programa(QCoreApplication::applicationFilePath());
     if (programa.exists())
-        setWindowTitle(captionFor(programa.lastModified(), app::VersaoExe()));
+        setWindowTitle(captionFor(programa.lastModified(), version::programVersion()));
 
     yearDatabase_.loadClient();
     ds::MemTable& cliente = yearDatabase_.clientTable();
@@ -226,8 +226,9 @@ void MainWindow::firstShow()
         if (usuario.isEmpty())
             usuario = outro.trimmed();
     panels_[1]->setText(usuario.isEmpty() ? QString() : QStringLiteral("Usuário: ") + usuario);
-    panels_[2]->setText(QStringLiteral("Versão: ") + app::VersaoExe());
-    app::definirSufixoPlanilha(temCliente ? cliente.asString(QStringLiteral("MEXER")).trimmed() : QString());
+    panels_[2]->setText(QStringLiteral("Versão: ") + version::programVersion());
+    versionLabelSuffix_ =
+        version::versionLabelSuffix(temCliente ? cliente.asString(QStringLiteral("MEXER")).trimmed() : QString());
 }
 
 void MainWindow::closeActive()
@@ -250,10 +251,10 @@ void MainWindow::openStatementMenu()
     if (menuWindow_)
         menuWindow_->close();
 
-    const config::IniFile ini = config::lerConfiguracao();
+    const config::IniFile ini = config::readSettings();
     const QString endereco =
         ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Endereco_Planilha_Audesp"), defaultDownloadAddress());
-    auto* menu = new StatementMenu(QUrl(endereco), app::AnoProduto());
+    auto* menu = new StatementMenu(QUrl(endereco), version::productYear());
     menu->openRequest = [this](const statements::StatementDef& def) { openRequest(def); };
 
     setUpdatesEnabled(false);
@@ -281,7 +282,7 @@ RequestContext MainWindow::requestContext()
         cliente.first();
         return cliente.asString(QStringLiteral("MEXER")).trimmed().toInt();
     };
-    c.sufixoPlanilha = app::SufixoPlanilha();
+    c.sufixoPlanilha = versionLabelSuffix_;
     // Read here, on the window's thread: the signature step runs on the print's worker.
     data::ClientRecord* clientRecord = yearDatabase_.clientRecord();
     c.cliente = clientRecord ? clientRecord->clientName().trimmed() : QString();
@@ -289,7 +290,7 @@ RequestContext MainWindow::requestContext()
     // Each entity of a shared database prints its own signature record.
     QHash<int, QString> empresas;
     if (compartilhada) {
-        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(yearDatabase_.connection().att())) {
+        for (const data::RegisteredEntidade& e : data::registeredEntidades(yearDatabase_.connection().att())) {
             c.entidades.push_back({e.db, e.nome});
             empresas.insert(e.db, e.empresa);
         }
@@ -321,8 +322,8 @@ RequestContext MainWindow::requestContext()
     for (const char* codigo : {"RTM", "D"}) {
         try {
             const QString pasta =
-                config::resolveCaminho(config::lerConfiguracaoVorn(config::lerConfiguracao()), QLatin1String(codigo),
-                                       QStringLiteral("/"), [](const QString&) {});
+                config::resolvePath(config::readVornSettings(config::readSettings()), QLatin1String(codigo),
+                                    QStringLiteral("/"), [](const QString&) {});
             if (QFileInfo(pasta).isAbsolute())
                 c.layoutFolders << config::databasePath(QLatin1String(codigo));
         } catch (const std::exception&) {
@@ -342,7 +343,7 @@ void MainWindow::openRequest(const statements::StatementDef& def)
 
 void MainWindow::openQuadro2Option()
 {
-    Quadro2OptionDialog dialog(config::arquivosConfiguracao(), this);
+    Quadro2OptionDialog dialog(config::settingsFiles(), this);
     dialog.exec();
 }
 
@@ -393,7 +394,7 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
         contexto.cliente = {clientRecord->exercicio().trimmed(), clientRecord->empresa().trimmed(), clientRecord->db()};
     // On a shared database the statement is of the entity chosen on the request form.
     if (clientRecord && clientRecord->hasCurrentStructure() && modulo.db >= 0 && modulo.db != clientRecord->db()) {
-        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(yearDatabase_.connection().att()))
+        for (const data::RegisteredEntidade& e : data::registeredEntidades(yearDatabase_.connection().att()))
             if (e.db == modulo.db)
                 contexto.cliente = {e.exercicio, e.empresa, e.db};
     }
@@ -407,7 +408,7 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
         return assinador ? assinador->sign(pdf, dadosAssinatura(p.PERIODO)) : pdf;
     };
     contexto.loginSenha = yearDatabase_.session().loginSenha();
-    contexto.chave = config::chaveSenha().toLatin1();
+    contexto.chave = config::passwordKey().toLatin1();
     contexto.semPergunta = yearDatabase_.publishWithoutAsking;
     publication::publicaComPergunta(modulo, pedido, contexto, parent);
 }

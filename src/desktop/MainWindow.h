@@ -91,6 +91,7 @@ private:
     QLabel* panels_[3];
     QPointer<QMdiSubWindow> menuWindow_;
     bool shown_ = false;
+    QString versionLabelSuffix_;  // after each printed version label; set on the first show
     // The period printed last: each request form of the run starts with it.
     std::shared_ptr<RequestContext::PeriodoLembrado> periodoLembrado_ =
         std::make_shared<RequestContext::PeriodoLembrado>();

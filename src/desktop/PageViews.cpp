@@ -1,9 +1,9 @@
 #include "desktop/PageViews.h"
 
 #include "analytics/Settings.h"
-#include "app/Utilitarios.h"
 #include "config/ConfigFolder.h"
 #include "data/YearDatabase.h"
+#include "platform/version/Version.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,9 +15,10 @@ namespace velmora::desktop {
 PageViews::PageViews(QApplication& app, data::YearDatabase& yearDatabase)
 {
     data::ClientRecord* clientRecord = yearDatabase.clientRecord();
-    analytics::Identidade id = analytics::identidadeDaConfiguracao(
-        config::arquivosConfiguracao(), clientRecord ? clientRecord->city() : QString(),
-        clientRecord ? clientRecord->estado() : QString(), yearDatabase.session().loginUsuario(), app::VersaoExe());
+    analytics::Identidade id =
+        analytics::identidadeDaConfiguracao(config::settingsFiles(), clientRecord ? clientRecord->city() : QString(),
+                                            clientRecord ? clientRecord->estado() : QString(),
+                                            yearDatabase.session().loginUsuario(), version::programVersion());
     if (!analytics::configurado(id))
         return;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

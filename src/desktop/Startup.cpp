@@ -1,18 +1,17 @@
 #include "desktop/Startup.h"
 
-#include "app/BibliotecaCliente.h"
-#include "app/Utilitarios.h"
 #include "config/ConfigFolder.h"
 #include "config/DatabaseLogin.h"
 #include "config/DatabasePaths.h"
 #include "config/IniFile.h"
+#include "desktop/ClientLibraryCheck.h"
 #include "desktop/DatabaseChoice.h"
 #include "desktop/DatabaseChoiceDialog.h"
 #include "desktop/MainWindow.h"
 #include "desktop/PageViews.h"
-#include "desktop/ScreenshotTour.h"
 #include "desktop/ShutdownSignals.h"
 #include "desktop/VelmoraApplication.h"
+#include "platform/version/Version.h"
 #include "suitedb/DemoGenerator.h"
 #include "ui/FocusHighlight.h"
 #include "ui/Messages.h"
@@ -32,7 +31,7 @@ namespace {
 void showAll(const std::vector<data::UserMessage>& mensagens)
 {
     for (const auto& m : mensagens)
-        ui::mostraMensagem(m);
+        ui::showUserMessage(m);
 }
 
 data::ContextoErro errorContext()
@@ -41,7 +40,7 @@ data::ContextoErro errorContext()
     if (data::YearDatabase* m = data::currentYearDatabase(); m && m->connection().connected())
         c.conexao = m->conexaoPrincipal();
     try {
-        const config::IniFile ini = config::lerConfiguracao();
+        const config::IniFile ini = config::readSettings();
         c.contatoSuporte = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Contato_Suporte"));
     } catch (...) {}
     return c;
@@ -52,7 +51,7 @@ QString makeDemoDatabase()
     if (QFileInfo::exists(demoDatabasePath()))
         return demoDatabasePath();
     QProgressDialog progress(QStringLiteral("Criando a base de demonstração..."), QString(), 0, 100);
-    progress.setWindowTitle(app::tituloAplicacao());
+    progress.setWindowTitle(applicationTitle());
     progress.setMinimumDuration(0);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
@@ -99,13 +98,13 @@ QString motivoFalha(VelmoraApplication& app, const fb::ConnectParams& params)
 // VORN.INI's database, or why there is none.
 QString baseDoVorn(fb::ConnectParams& params)
 {
-    const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
-    if (!config::existeConfiguracao(arquivos))
+    const config::SettingsFiles arquivos = config::settingsFiles();
+    if (!config::settingsExist(arquivos))
         return QStringLiteral("Nenhuma base de dados está configurada: não há VORN.INI em %1.")
             .arg(arquivos.leitura.join(QStringLiteral(", ")));
     try {
-        const QString ano = config::lerConfiguracao(arquivos).readString(QStringLiteral("VORN"), QStringLiteral("Ano"),
-                                                                         QStringLiteral("2005"));
+        const QString ano = config::readSettings(arquivos).readString(QStringLiteral("VORN"), QStringLiteral("Ano"),
+                                                                      QStringLiteral("2005"));
         params = paramsFor(config::databasePath(QStringLiteral("B")) + QStringLiteral("VORN") + ano
                            + QStringLiteral(".FDB"));
     } catch (const Error& e) {
@@ -118,15 +117,14 @@ void lembraEscolha(const EscolhaBase& escolha)
 {
     const bool demo = escolha.tipo == EscolhaBase::Tipo::Demonstracao;
     try {
-        const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
-        config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveDemo,
-                                  demo ? QStringLiteral("S") : QStringLiteral("N"));
+        const config::SettingsFiles arquivos = config::settingsFiles();
+        config::writeSetting(arquivos, kSecaoVelmora, kChaveDemo, demo ? QStringLiteral("S") : QStringLiteral("N"));
         if (!demo)
-            config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveBanco, escolha.caminho);
+            config::writeSetting(arquivos, kSecaoVelmora, kChaveBanco, escolha.caminho);
     } catch (const Error& e) {
-        ui::mostraMensagem({QStringLiteral("Atenção"),
-                            e.message() + QStringLiteral("\rA base escolhida não fica lembrada para a próxima vez."),
-                            data::UserMessage::Icon::Warning});
+        ui::showUserMessage({QStringLiteral("Atenção"),
+                             e.message() + QStringLiteral("\rA base escolhida não fica lembrada para a próxima vez."),
+                             data::UserMessage::Icon::Warning});
     }
 }
 
@@ -134,7 +132,7 @@ std::optional<BaseInicio> abreBase(VelmoraApplication& app, const DesktopOptions
 {
     EscolhaBase escolha;  // the user's, once asked
     bool perguntou = false;
-    const config::IniFile ini = config::lerConfiguracao();
+    const config::IniFile ini = config::readSettings();
     bool demo = options.demo;
     QString caminho = options.banco;
     if (!demo && caminho.isEmpty()) {
@@ -164,7 +162,7 @@ std::optional<BaseInicio> abreBase(VelmoraApplication& app, const DesktopOptions
                 lembraEscolha(escolha);
             return base;
         }
-        EscolhaBaseDialog dialogo(ui::textoParaTela(motivo));
+        EscolhaBaseDialog dialogo(ui::toScreenText(motivo));
         if (dialogo.exec() != QDialog::Accepted)
             return std::nullopt;
         escolha = dialogo.escolha();
@@ -217,10 +215,9 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
 {
     Inicio r;
     // 1. The client library.
-    const app::VerificacaoBiblioteca biblioteca = app::verificaBibliotecaCliente();
-    if (!biblioteca.disponivel) {
-        QMessageBox box(QMessageBox::Critical, biblioteca.titulo, ui::textoParaTela(biblioteca.mensagem),
-                        QMessageBox::Ok);
+    const ClientLibraryCheck biblioteca = checkClientLibrary();
+    if (!biblioteca.available) {
+        QMessageBox box(QMessageBox::Critical, biblioteca.title, ui::toScreenText(biblioteca.message), QMessageBox::Ok);
         box.exec();
         r.status = SaidaInicio;
         return r;
@@ -236,16 +233,16 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
     // 3. Settings, test connection, database and session (year database).
     std::optional<data::SessionContext> contexto;
     if (!options.sessao.isEmpty())
-        contexto = data::lerArquivoSessao(options.sessao);
+        contexto = data::readSessionFile(options.sessao);
     else if (base->demo)
         contexto = demoSession();
     if (!contexto) {
-        ui::mostraMensagem(mensagemSemSessao());
+        ui::showUserMessage(mensagemSemSessao());
         r.status = SaidaInicio;
         return r;
     }
     // The demo database's users are enciphered with the demo's own key.
-    if (base->demo && config::chaveSenha().isEmpty())
+    if (base->demo && config::passwordKey().isEmpty())
         qputenv("VELMORA_CHAVE_SENHA", suitedb::DemoOptions().cipherKey.toLatin1());
 
     auto yearDatabase = std::make_unique<data::YearDatabase>();
@@ -269,7 +266,7 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
     return r;
 }
 
-int runDesktop(int argc, char** argv)
+int runDesktop(int argc, char** argv, const std::function<void(MainWindow&)>& showWindow)
 {
     // Help, version and a wrong command line need no screen: they are answered first.
     QStringList arguments;
@@ -281,7 +278,7 @@ int runDesktop(int argc, char** argv)
         return SaidaOk;
     }
     if (options.version) {
-        std::cout << "velmora " << app::VersaoExe().toStdString() << std::endl;
+        std::cout << "velmora " << version::programVersion().toStdString() << std::endl;
         return SaidaOk;
     }
     if (!options.error.isEmpty()) {
@@ -297,7 +294,7 @@ int runDesktop(int argc, char** argv)
     if (traducao)
         QCoreApplication::installTranslator(traducao.get());
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QCoreApplication::setApplicationVersion(app::VersaoExe());
+    QCoreApplication::setApplicationVersion(version::programVersion());
     // No display name: Qt would append it to every window's title ("Atenção — ...").
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
@@ -318,15 +315,10 @@ int runDesktop(int argc, char** argv)
     ui::FocusHighlight focus(&app);
     const PageViews pageViews(app, *inicio.yearDatabase);
     MainWindow window(*inicio.yearDatabase, errors);
-    std::unique_ptr<ScreenshotTour> tour;
-    if (!options.capturas.isEmpty()) {
-        window.resize(1200, 760);
-        window.show();
-        tour = std::make_unique<ScreenshotTour>(window, options.capturas);
-        tour->start();
-    } else {
+    if (showWindow)
+        showWindow(window);
+    else
         window.showMaximized();
-    }
     return app.exec();
 }
 

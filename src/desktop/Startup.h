@@ -6,6 +6,7 @@
 #include "data/YearDatabase.h"
 #include "desktop/Options.h"
 
+#include <functional>
 #include <memory>
 
 namespace velmora::desktop {
@@ -23,7 +24,11 @@ struct Inicio {
 // Runs the start-up steps up to the accepted session (messages are shown).
 Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options);
 
-// The whole program.
-int runDesktop(int argc, char** argv);
+class MainWindow;
+
+// The whole program. `showWindow` shows the main window once start-up went through
+// (empty: maximized); a program driving the window, such as the screenshot tour,
+// takes it over there.
+int runDesktop(int argc, char** argv, const std::function<void(MainWindow&)>& showWindow = {});
 
 }  // namespace velmora::desktop

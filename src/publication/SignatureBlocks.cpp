@@ -1,6 +1,5 @@
 #include "publication/SignatureBlocks.h"
 
-#include "data/YearDatabase.h"
 #include "publication/XmlStore.h"
 
 #include <QRegularExpression>
@@ -34,7 +33,7 @@ void loadSignatures(XmlStore& store, ds::MemTable& tabela, const QString& caminh
 {
     store.setConferencia(checkSignatureDocument);
     tabela.clearFilter();
-    data::YearDatabase::defineSignatureFields(tabela);
+    publication::defineSignatureFields(tabela);
     tabela.createDataSet();
     store.load(tabela, caminho);
     if (!tabela.isActive())

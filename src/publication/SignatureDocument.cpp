@@ -1,6 +1,5 @@
 #include "publication/SignatureDocument.h"
 
-#include "data/YearDatabase.h"
 #include "platform/dataset/DataPacket.h"
 #include "platform/error/Error.h"
 
@@ -233,12 +232,35 @@ void importSignatures(ds::MemTable& tabela, const QByteArray& json)
         }
         novos.push_back(a);
     }
-    data::YearDatabase::defineSignatureFields(tabela);
+    defineSignatureFields(tabela);
     tabela.createDataSet();
     for (const EntidadeSignatures& a : novos)
         tabela.appendRecord(valoresRegistro(tabela, a));
     tabela.mergeChangeLog();
     tabela.first();
+}
+
+void defineSignatureFields(ds::MemTable& t)
+{
+    using ds::FieldType;
+    const struct {
+        const char* nome;
+        FieldType tipo;
+        int tamanho;
+    } campos[] = {
+        {"COD_EMPRESA", FieldType::String, 6},     {"FAZ_ESQUERDA", FieldType::Boolean, 0},
+        {"NOME_ESQUERDA", FieldType::String, 200}, {"CARGO_ESQUERDA", FieldType::String, 200},
+        {"CPF_ESQUERDA", FieldType::String, 20},   {"FAZ_CENTRO", FieldType::Boolean, 0},
+        {"NOME_CENTRO", FieldType::String, 200},   {"CARGO_CENTRO", FieldType::String, 200},
+        {"CPF_CENTRO", FieldType::String, 20},     {"NOME_DIREITA", FieldType::String, 200},
+        {"CARGO_DIREITA", FieldType::String, 200}, {"CPF_DIREITA", FieldType::String, 20},
+        {"TIPO_ESQUERDA", FieldType::Int32, 0},    {"TIPO_CENTRO", FieldType::Int32, 0},
+        {"TIPO_DIREITA", FieldType::Int32, 0},     {"FAZ_DIREITA", FieldType::Boolean, 0},
+        {"CODLO", FieldType::String, 6},
+    };
+    t.clearFields();
+    for (const auto& c : campos)
+        t.addField({QString::fromLatin1(c.nome), c.tipo, c.tamanho, false});
 }
 
 }  // namespace velmora::publication

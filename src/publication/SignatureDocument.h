@@ -56,6 +56,10 @@ std::optional<QString> entidadeCode(const QString& itemText);
 // they are. A local copy is checked with it before it is imported.
 QString checkSignatureDocument(const QByteArray& bytes);
 
+// Gives `tabela` the signature record's fields (COD_EMPRESA, then FAZ_, NOME_, CARGO_,
+// CPF_ and TIPO_ of each side, CODLO), emptied.
+void defineSignatureFields(ds::MemTable& tabela);
+
 // --- readable file for setting up an installation without a screen ---
 
 // Every record as JSON ({"assinaturas": [{"entidade": "0", "esquerda": {...}, ...}]}).

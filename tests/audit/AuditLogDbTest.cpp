@@ -286,7 +286,7 @@ TEST(AuditLogDb, CpfGivenOnceIsKeptForTheSameUser)
     EXPECT_EQ(log.getUsuarioCPF(QStringLiteral("MARIA"), {}), QStringLiteral("123.456.789-00"));
 }
 
-TEST(SessaoLogDb, ExcludedTablesAccumulatePerObjectAndBlankTextsAddNothing)
+TEST(SessionLogDb, ExcludedTablesAccumulatePerObjectAndBlankTextsAddNothing)
 {
     Banco banco(true);
     SessionLog primeira(banco.db.att());
@@ -306,7 +306,7 @@ TEST(SessaoLogDb, ExcludedTablesAccumulatePerObjectAndBlankTextsAddNothing)
     EXPECT_EQ(row.toString(QStringLiteral("USUARIO")), QStringLiteral("ANA"));
 }
 
-TEST(SessaoLogDb, DatabaseWithoutTheProceduresGivesAnError)
+TEST(SessionLogDb, DatabaseWithoutTheProceduresGivesAnError)
 {
     velmora::testing::TempDatabase vazio(QStringLiteral("log-vazio"));
     EXPECT_THROW(SessionLog(vazio.att()).logLigado(), fb::Error);
@@ -315,7 +315,7 @@ TEST(SessaoLogDb, DatabaseWithoutTheProceduresGivesAnError)
     EXPECT_NO_THROW(log.logLogout(QStringLiteral("MARIA")));
 }
 
-TEST(SessaoLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlone)
+TEST(SessionLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlone)
 {
     Banco banco(true);
     data::ReopenableConnection fechada;

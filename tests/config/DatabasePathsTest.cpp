@@ -1,5 +1,5 @@
 #include "config/DatabasePaths.h"
-#include "app/Erros.h"
+#include "platform/error/Error.h"
 
 #include "TempDatabase.h"
 
@@ -18,7 +18,7 @@ namespace {
 // Records the folders a code asks to exist instead of creating them.
 struct Pastas {
     QStringList garantidas;
-    GarantePasta funcao()
+    EnsureFolder funcao()
     {
         return [this](const QString& p) { garantidas.append(p); };
     }
@@ -30,21 +30,21 @@ struct Caso {
     const char* garantida;  // folder the code must ensure, "" for none
 };
 
-void confere(const ConfiguracaoVorn& cfg, const QString& sepCliente, const std::vector<Caso>& casos)
+void confere(const VornSettings& cfg, const QString& sepCliente, const std::vector<Caso>& casos)
 {
     for (const Caso& c : casos) {
         Pastas pastas;
         const QString codigo = QString::fromUtf8(c.codigo);
-        EXPECT_EQ(resolveCaminho(cfg, codigo, sepCliente, pastas.funcao()), QString::fromUtf8(c.esperado))
+        EXPECT_EQ(resolvePath(cfg, codigo, sepCliente, pastas.funcao()), QString::fromUtf8(c.esperado))
             << "code " << c.codigo;
         const QStringList esperadas = *c.garantida ? QStringList{QString::fromUtf8(c.garantida)} : QStringList{};
         EXPECT_EQ(pastas.garantidas, esperadas) << "code " << c.codigo;
     }
 }
 
-ConfiguracaoVorn servidorWindows()
+VornSettings servidorWindows()
 {
-    ConfiguracaoVorn c;
+    VornSettings c;
     c.ano = QStringLiteral("2025");
     c.servidor = QStringLiteral("SRV");
     c.servidorFotos = QStringLiteral("FOTOSRV");
@@ -99,18 +99,16 @@ TEST(databasePath, ServerModeWindows)
 TEST(databasePath, DatabaseFileNamesByYear)
 {
     Pastas p;
-    const ConfiguracaoVorn cfg = servidorWindows();
-    EXPECT_EQ(resolveCaminho(cfg, QStringLiteral("B"), QStringLiteral("\\"), p.funcao())
-                  + QStringLiteral("VORN2025.FDB"),
+    const VornSettings cfg = servidorWindows();
+    EXPECT_EQ(resolvePath(cfg, QStringLiteral("B"), QStringLiteral("\\"), p.funcao()) + QStringLiteral("VORN2025.FDB"),
               QStringLiteral("SRV:C:\\VORN_8\\CIDADE\\ARQ2025\\VORN2025.FDB"));
-    EXPECT_EQ(resolveCaminho(cfg, QStringLiteral("BA"), QStringLiteral("\\"), p.funcao())
-                  + QStringLiteral("VORN2024.FDB"),
+    EXPECT_EQ(resolvePath(cfg, QStringLiteral("BA"), QStringLiteral("\\"), p.funcao()) + QStringLiteral("VORN2024.FDB"),
               QStringLiteral("SRV:C:\\VORN_8\\CIDADE\\ARQ2024\\VORN2024.FDB"));
 }
 
 TEST(databasePath, DefaultsOfTheTableDefinitionAndPhotoKeys)
 {
-    ConfiguracaoVorn cfg = servidorWindows();
+    VornSettings cfg = servidorWindows();
     cfg.caminhoBaseDados = QStringLiteral("C:\\Dados\\VORN_8\\X\\");
     cfg.caminhoBaseFotos = QStringLiteral("C:\\FOTOS\\");
     confere(cfg, QStringLiteral("\\"),
@@ -134,7 +132,7 @@ TEST(databasePath, DefaultsOfTheTableDefinitionAndPhotoKeys)
 
 TEST(databasePath, LinuxServerSeparatesServerPathsWithSlash)
 {
-    ConfiguracaoVorn cfg = servidorWindows();
+    VornSettings cfg = servidorWindows();
     cfg.soServidor = QStringLiteral("LINUX");
     cfg.caminhoBaseDados = QStringLiteral("/dados/VORN_8/cidade/");
     // Windows workstation: the client side keeps "\".
@@ -163,7 +161,7 @@ TEST(databasePath, LinuxServerSeparatesServerPathsWithSlash)
 
 TEST(databasePath, LocalMode)
 {
-    ConfiguracaoVorn cfg;
+    VornSettings cfg;
     cfg.ano = QStringLiteral("2025");
     cfg.caminhoBaseDados = QStringLiteral("C:\\VORN_8\\CIDADE\\");
     cfg.diretorioServidor = QStringLiteral("Z:\\ignorado\\");
@@ -203,24 +201,23 @@ TEST(databasePath, LocalMode)
 
 TEST(databasePath, NonNumericYearOrOffsetIsAConversionError)
 {
-    ConfiguracaoVorn cfg = servidorWindows();
+    VornSettings cfg = servidorWindows();
     Pastas p;
-    EXPECT_THROW(resolveCaminho(cfg, QStringLiteral("DAX"), QStringLiteral("\\"), p.funcao()),
-                 velmora::ConversionError);
+    EXPECT_THROW(resolvePath(cfg, QStringLiteral("DAX"), QStringLiteral("\\"), p.funcao()), velmora::ConversionError);
     cfg.ano = QStringLiteral("abc");
     // Placing the year into a path needs no number.
-    EXPECT_EQ(resolveCaminho(cfg, QStringLiteral("B"), QStringLiteral("\\"), p.funcao()),
+    EXPECT_EQ(resolvePath(cfg, QStringLiteral("B"), QStringLiteral("\\"), p.funcao()),
               QStringLiteral("SRV:C:\\VORN_8\\CIDADE\\ARQabc\\"));
     for (const char* codigo : {"BA", "DA", "DS2", "B3A", "BKA"}) {
         try {
-            resolveCaminho(cfg, QString::fromLatin1(codigo), QStringLiteral("\\"), p.funcao());
+            resolvePath(cfg, QString::fromLatin1(codigo), QStringLiteral("\\"), p.funcao());
             ADD_FAILURE() << codigo << ": no error";
         } catch (const velmora::ConversionError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor inteiro válido")) << codigo;
         }
     }
     cfg.servidor.clear();  // local mode too
-    EXPECT_THROW(resolveCaminho(cfg, QStringLiteral("BA"), QStringLiteral("\\"), p.funcao()), velmora::ConversionError);
+    EXPECT_THROW(resolvePath(cfg, QStringLiteral("BA"), QStringLiteral("\\"), p.funcao()), velmora::ConversionError);
 }
 
 TEST(databasePath, FolderThatCannotBeCreated)
@@ -232,11 +229,11 @@ TEST(databasePath, FolderThatCannotBeCreated)
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.close();
 
-    ConfiguracaoVorn cfg;
+    VornSettings cfg;
     cfg.ano = QStringLiteral("2025");
     cfg.caminhoBaseDados = tmp.path() + QStringLiteral("/ocupado/");
     try {
-        resolveCaminho(cfg, QStringLiteral("RTM"), QStringLiteral("/"), garantePasta);
+        resolvePath(cfg, QStringLiteral("RTM"), QStringLiteral("/"), ensureFolder);
         FAIL() << "no error";
     } catch (const velmora::Error& e) {
         EXPECT_EQ(e.message(),
@@ -244,7 +241,7 @@ TEST(databasePath, FolderThatCannotBeCreated)
     }
 
     cfg.caminhoBaseDados = tmp.path() + QStringLiteral("/base/");
-    const QString pasta = resolveCaminho(cfg, QStringLiteral("TPB"), QStringLiteral("/"), garantePasta);
+    const QString pasta = resolvePath(cfg, QStringLiteral("TPB"), QStringLiteral("/"), ensureFolder);
     EXPECT_EQ(pasta, tmp.path() + QStringLiteral("/base/ARQ2025/TEMP/"));
     EXPECT_TRUE(QFileInfo(pasta).isDir());
 }

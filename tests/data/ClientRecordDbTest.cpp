@@ -1,6 +1,6 @@
-#include "app/Erros.h"
 #include "data/ClientRecord.h"
 #include "data/ReopenableConnection.h"
+#include "platform/error/Error.h"
 #include "suitedb/SuiteDatabase.h"
 
 #include "ClientFixture.h"

@@ -51,7 +51,7 @@ TEST(SessaoAceite, TableOfStates)
         SCOPED_TRACE(c.name);
         const QString path = c.file ? writeFile(QStringLiteral("sessao-%1.txt").arg(QLatin1String(c.name)), *c.file)
                                     : velmora::testing::testTmpDir() + QStringLiteral("/nao-existe.sessao");
-        const AceiteSessao r = aceitaSessao(lerArquivoSessao(path));
+        const SessionAdmission r = admitSession(readSessionFile(path));
         EXPECT_EQ(r.aceito, c.accepted);
         ASSERT_EQ(r.mensagens.size(), static_cast<size_t>(c.texts.size()));
         for (int i = 0; i < c.texts.size(); ++i) {
@@ -60,7 +60,7 @@ TEST(SessaoAceite, TableOfStates)
             EXPECT_EQ(r.mensagens[i].icon, UserMessage::Icon::Warning);
         }
     }
-    EXPECT_FALSE(aceitaSessao(lerArquivoSessao(QString())).aceito);
+    EXPECT_FALSE(admitSession(readSessionFile(QString())).aceito);
 }
 
 TEST(SessaoArquivo, FormatAndLengths)
@@ -72,7 +72,7 @@ TEST(SessaoArquivo, FormatAndLengths)
                             + "NumeroDB=123456789012\r\n" + "LoginSenha=JOSE%20DA%20SILVA\r\n"
                             + "NomeExibicao=José da Silva = Contador\r\n" + "EmpresaSessao=0001\r\n"
                             + "CampoExtra=ignorado\r\n" + "linha sem igual\r\n" + "CodigoUsuario=18\r\n";
-    const auto ctx = lerArquivoSessao(writeFile(QStringLiteral("sessao-formato.txt"), text));
+    const auto ctx = readSessionFile(writeFile(QStringLiteral("sessao-formato.txt"), text));
     ASSERT_TRUE(ctx.has_value());
     EXPECT_EQ(ctx->LoginUsuario, QStringLiteral(" jsilva"));  // value kept as written after "="
     EXPECT_EQ(ctx->NomeUsuario, QString(120, QLatin1Char('n')));
@@ -80,8 +80,8 @@ TEST(SessaoArquivo, FormatAndLengths)
     EXPECT_EQ(ctx->NumeroDB, QStringLiteral("12345678901"));
     EXPECT_EQ(ctx->NomeExibicao, QStringLiteral("José da Silva = Contador"));
     EXPECT_EQ(ctx->LoginSenha, QStringLiteral("JOSE%20DA%20SILVA"));
-    EXPECT_EQ(loginSenhaEmUso(*ctx), QStringLiteral("JOSE DA SILVA"));
-    EXPECT_TRUE(aceitaSessao(ctx).aceito);
+    EXPECT_EQ(effectiveLoginSenha(*ctx), QStringLiteral("JOSE DA SILVA"));
+    EXPECT_TRUE(admitSession(ctx).aceito);
 
     // The company and the password key are never handed over.
     const Session s(*ctx);
@@ -95,16 +95,16 @@ TEST(SessaoArquivo, FormatAndLengths)
 TEST(SessaoArquivo, BytesReadAsTheFileIs)
 {
     const QByteArray text("\xEF\xBB\xBFNomeUsuario=Jos\xC3\xA9\r\nPermissaoModulo=T\r\nNumeroDB=3");
-    const auto fromBytes = interpretaBytesSessao(text);
+    const auto fromBytes = parseSessionBytes(text);
     ASSERT_TRUE(fromBytes.has_value());
     EXPECT_EQ(fromBytes->NomeUsuario, QStringLiteral("José"));
     EXPECT_EQ(fromBytes->NumeroDB, QStringLiteral("3"));
-    EXPECT_EQ(fromBytes, lerArquivoSessao(writeFile(QStringLiteral("sessao-bytes.txt"), text)));
+    EXPECT_EQ(fromBytes, readSessionFile(writeFile(QStringLiteral("sessao-bytes.txt"), text)));
 
     // Windows bytes and a sequence cut at the end are not UTF-8: no context.
-    EXPECT_FALSE(interpretaBytesSessao("NomeUsuario=Jos\xe9\n").has_value());
-    EXPECT_FALSE(interpretaBytesSessao("NomeUsuario=Jos\xC3").has_value());
-    EXPECT_TRUE(interpretaBytesSessao(QByteArray()).has_value());
+    EXPECT_FALSE(parseSessionBytes("NomeUsuario=Jos\xe9\n").has_value());
+    EXPECT_FALSE(parseSessionBytes("NomeUsuario=Jos\xC3").has_value());
+    EXPECT_TRUE(parseSessionBytes(QByteArray()).has_value());
 }
 
 TEST(SessaoArquivo, LoginSenhaBlanks)
@@ -116,34 +116,33 @@ TEST(SessaoArquivo, LoginSenhaBlanks)
              {QStringLiteral("SEM%2ESPACO"), QStringLiteral("SEM%2ESPACO")},
          }) {
         c.LoginSenha = in;
-        EXPECT_EQ(loginSenhaEmUso(c), out);
+        EXPECT_EQ(effectiveLoginSenha(c), out);
         EXPECT_EQ(Session(c).loginSenha(), out);
     }
 }
 
 TEST(SessaoArquivo, OptionOnTheCommandLine)
 {
-    EXPECT_EQ(
-        caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao"), QStringLiteral("/tmp/s.txt")}),
-        QStringLiteral("/tmp/s.txt"));
-    EXPECT_EQ(caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao=/tmp/x y.txt")}),
+    EXPECT_EQ(sessionFilePath({QStringLiteral("velmora"), QStringLiteral("--sessao"), QStringLiteral("/tmp/s.txt")}),
+              QStringLiteral("/tmp/s.txt"));
+    EXPECT_EQ(sessionFilePath({QStringLiteral("velmora"), QStringLiteral("--sessao=/tmp/x y.txt")}),
               QStringLiteral("/tmp/x y.txt"));
-    EXPECT_EQ(caminhoArquivoSessao({QStringLiteral("velmora"), QStringLiteral("--sessao")}), QString());
-    EXPECT_EQ(caminhoArquivoSessao({QStringLiteral("velmora")}), QString());
+    EXPECT_EQ(sessionFilePath({QStringLiteral("velmora"), QStringLiteral("--sessao")}), QString());
+    EXPECT_EQ(sessionFilePath({QStringLiteral("velmora")}), QString());
 }
 
 TEST(SessaoArquivo, DatabaseNumber)
 {
     SessionContext c;
     c.NumeroDB = QString();
-    EXPECT_EQ(numeroDBSessao(c), std::nullopt);
+    EXPECT_EQ(sessionDbNumber(c), std::nullopt);
     c.NumeroDB = QStringLiteral("   ");
-    EXPECT_EQ(numeroDBSessao(c), std::nullopt);
+    EXPECT_EQ(sessionDbNumber(c), std::nullopt);
     c.NumeroDB = QStringLiteral(" 3 ");
-    EXPECT_EQ(numeroDBSessao(c), 3);
+    EXPECT_EQ(sessionDbNumber(c), 3);
     c.NumeroDB = QStringLiteral("3a");
     try {
-        numeroDBSessao(c);
+        sessionDbNumber(c);
         FAIL() << "no conversion error";
     } catch (const velmora::ConversionError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("'3a' não é um número inteiro válido"));

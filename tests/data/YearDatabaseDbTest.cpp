@@ -1,7 +1,7 @@
-#include "app/Erros.h"
 #include "config/ConfigFolder.h"
 #include "data/TrataErros.h"
 #include "data/YearDatabase.h"
+#include "platform/error/Error.h"
 
 #include "ClientFixture.h"
 
@@ -180,7 +180,7 @@ TEST_F(Instalacao, RefusedSessionEndsWithTheSessionMessages)
         YearDatabase& m = novoDm();
         const data::StartResult r = m.start(c.contexto);
         EXPECT_FALSE(r.ok) << c.porque;
-        EXPECT_EQ(r.mensagens, data::aceitaSessao(c.contexto).mensagens) << c.porque;
+        EXPECT_EQ(r.mensagens, data::admitSession(c.contexto).mensagens) << c.porque;
         EXPECT_FALSE(r.mensagens.empty()) << c.porque;
         // Refused after the unscoped load: the record was never scoped.
         ASSERT_TRUE(m.clientRecord());
@@ -240,25 +240,8 @@ TEST_F(Instalacao, PreviousYearConnection)
     EXPECT_THROW(m.previousYearConnection().open(), ConversionError);
 }
 
-TEST_F(Instalacao, ModuleCodeAndSignatureTable)
+TEST_F(Instalacao, ModuleCode)
 {
     EXPECT_EQ(YearDatabase::moduleName(), QStringLiteral("VELMORA"));
-    YearDatabase& m = novoDm();
-    const QStringList esperado = {"COD_EMPRESA",   "FAZ_ESQUERDA", "NOME_ESQUERDA", "CARGO_ESQUERDA", "CPF_ESQUERDA",
-                                  "FAZ_CENTRO",    "NOME_CENTRO",  "CARGO_CENTRO",  "CPF_CENTRO",     "NOME_DIREITA",
-                                  "CARGO_DIREITA", "CPF_DIREITA",  "TIPO_ESQUERDA", "TIPO_CENTRO",    "TIPO_DIREITA",
-                                  "FAZ_DIREITA",   "CODLO"};
-    QStringList nomes;
-    for (const auto& f : m.signatureTable().fields())
-        nomes << f.name;
-    EXPECT_EQ(nomes, esperado);
-    const auto& campos = m.signatureTable().fields();
-    EXPECT_EQ(campos[0].type, ds::FieldType::String);
-    EXPECT_EQ(campos[0].size, 6);
-    EXPECT_EQ(campos[1].type, ds::FieldType::Boolean);
-    EXPECT_EQ(campos[2].size, 200);
-    EXPECT_EQ(campos[4].size, 20);
-    EXPECT_EQ(campos[12].type, ds::FieldType::Int32);
-    EXPECT_TRUE(m.signatureTable().isActive());
-    EXPECT_FALSE(m.publishWithoutAsking);
+    EXPECT_FALSE(novoDm().publishWithoutAsking);
 }

@@ -10,7 +10,7 @@
 
 #include "PrintFixture.h"
 #include "TempDatabase.h"
-#include "data/YearDatabase.h"
+#include "TestFiles.h"
 #include "platform/cipher/TextCipher.h"
 #include "statements/print/QuadroReport.h"
 #include "suitedb/SuiteDatabase.h"
@@ -23,6 +23,8 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+using velmora::testing::pdfText;
 
 using namespace velmora;
 using namespace velmora::publication;
@@ -46,17 +48,6 @@ QByteArray permissao(char direito)
     QByteArray p(30, 'N');
     p[19] = direito;
     return p;
-}
-
-QString pdfText(const QByteArray& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-"), QStringLiteral("-")});
-    p.write(pdf);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class Publicacao : public ::testing::Test {

@@ -3,7 +3,6 @@
 
 #include "publication/SignatureBlocks.h"
 
-#include "data/YearDatabase.h"
 #include "platform/report/Template.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,7 @@ EntidadeSignatures registro(const QString& entidade, const QString& nomeEsquerda
 ds::MemTable tabelaCom(std::initializer_list<EntidadeSignatures> registros)
 {
     ds::MemTable t;
-    data::YearDatabase::defineSignatureFields(t);
+    publication::defineSignatureFields(t);
     t.createDataSet();
     for (const EntidadeSignatures& a : registros)
         storeSignatures(t, a);
@@ -169,3 +168,24 @@ TEST(Assinaturas, SetupFileRoundTripAndRefusals)
 }
 
 }  // namespace
+
+TEST(SignatureFields, TheSignatureRecordsColumns)
+{
+    ds::MemTable t;
+    defineSignatureFields(t);
+    const QStringList esperado = {"COD_EMPRESA",   "FAZ_ESQUERDA", "NOME_ESQUERDA", "CARGO_ESQUERDA", "CPF_ESQUERDA",
+                                  "FAZ_CENTRO",    "NOME_CENTRO",  "CARGO_CENTRO",  "CPF_CENTRO",     "NOME_DIREITA",
+                                  "CARGO_DIREITA", "CPF_DIREITA",  "TIPO_ESQUERDA", "TIPO_CENTRO",    "TIPO_DIREITA",
+                                  "FAZ_DIREITA",   "CODLO"};
+    QStringList nomes;
+    for (const auto& f : t.fields())
+        nomes << f.name;
+    EXPECT_EQ(nomes, esperado);
+    const auto& campos = t.fields();
+    EXPECT_EQ(campos[0].type, ds::FieldType::String);
+    EXPECT_EQ(campos[0].size, 6);
+    EXPECT_EQ(campos[1].type, ds::FieldType::Boolean);
+    EXPECT_EQ(campos[2].size, 200);
+    EXPECT_EQ(campos[4].size, 20);
+    EXPECT_EQ(campos[12].type, ds::FieldType::Int32);
+}

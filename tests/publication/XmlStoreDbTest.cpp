@@ -5,7 +5,6 @@
 #include "publication/XmlStore.h"
 
 #include "TempDatabase.h"
-#include "data/YearDatabase.h"
 #include "platform/dataset/DataPacket.h"
 #include "suitedb/SuiteDatabase.h"
 
@@ -54,7 +53,7 @@ protected:
     static ds::MemTable signatures(const QString& nome)
     {
         ds::MemTable t;
-        data::YearDatabase::defineSignatureFields(t);
+        publication::defineSignatureFields(t);
         t.createDataSet();
         EntidadeSignatures a;
         a.blocos[Esquerda].nome = nome;
@@ -81,7 +80,7 @@ TEST_F(XmlStoreDb, SaveLoadExistsAndNames)
     const QString path = folder_ + kSignatureDocument;
 
     ds::MemTable empty;
-    data::YearDatabase::defineSignatureFields(empty);
+    publication::defineSignatureFields(empty);
     empty.createDataSet();
     store.save(empty, path);
     EXPECT_FALSE(store.exists(path)) << "an empty data set writes nothing";

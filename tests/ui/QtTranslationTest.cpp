@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(TraducaoQt, StandardButtonsReadInPortuguese)
+TEST(QtTranslation, StandardButtonsReadInPortuguese)
 {
     std::unique_ptr<QTranslator> traducao = velmora::ui::qtTranslation();
     ASSERT_TRUE(traducao) << "qtbase_pt_BR.qm is installed with qt6-translations-l10n";

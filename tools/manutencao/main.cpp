@@ -184,7 +184,7 @@ int script(maintenance::Manutencao& m, const Opcoes& o)
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("Não foi possível ler o script %1.").arg(QString::fromStdString(o.arquivo)));
     // Scripts written on the suite's Windows computers are WIN1252.
-    const QString texto = config::textoArquivo(arquivo.readAll());
+    const QString texto = config::fileText(arquivo.readAll());
     m.setSinalParada(&sinalRecebido);
     scriptEmCurso = true;
     if (m.executaScript(texto, o.numero, o.transacao, !o.semLog)) {

@@ -1,8 +1,8 @@
 #include "QuadrosJob.h"
 
-#include "app/Erros.h"
 #include "data/ClientRecord.h"
 #include "data/TrataErros.h"
+#include "platform/error/Error.h"
 #include "platform/firebird/ErrorCodes.h"
 #include "statements/JournalCheck.h"
 #include "statements/StatementBuild.h"
@@ -216,7 +216,7 @@ std::vector<Alvo> resolveTargets(data::ReopenableConnection& conexao, const QStr
         return {{readClient(conexao, sessao), QString()}};
     }
     QList<int> entidades;
-    for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(conexao.att()))
+    for (const data::RegisteredEntidade& e : data::registeredEntidades(conexao.att()))
         entidades << e.db;
     QStringList lista;
     for (int e : entidades)

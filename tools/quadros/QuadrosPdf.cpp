@@ -2,7 +2,7 @@
 
 #include "OutputFile.h"
 
-#include "app/Utilitarios.h"
+#include "platform/version/Version.h"
 #include "statements/JournalCheck.h"
 #include "statements/print/QuadroReport.h"
 
@@ -57,7 +57,7 @@ void printPdfs(const PdfJob& job, const QStringList& paths)
         modulo.unitIndex = job.divisor == 1 ? 0 : 1;
         modulo.db = job.db;
         modulo.baseCompartilhada = job.compartilhada;
-        modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
+        modulo.versionLabel().text += version::versionLabelSuffix(job.exercicio);
         modulo.applySignatures = job.applySignatures;
         modulo.publish = job.publish;
         modulo.notice = job.notice;

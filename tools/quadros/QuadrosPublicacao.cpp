@@ -68,9 +68,9 @@ int importSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
 publication::Authorship autoriaDaSessao(data::ReopenableConnection& conexao, int db, const QString& arquivoSessao)
 {
     data::ClientRecord clientRecord(conexao, db);
-    const auto contexto = arquivoSessao.isEmpty() ? std::nullopt : data::lerArquivoSessao(arquivoSessao);
+    const auto contexto = arquivoSessao.isEmpty() ? std::nullopt : data::readSessionFile(arquivoSessao);
     return {audit::escopoDe(clientRecord), contexto ? contexto->NomeUsuario : QString(),
-            contexto ? data::loginSenhaEmUso(*contexto) : QString()};
+            contexto ? data::effectiveLoginSenha(*contexto) : QString()};
 }
 
 void checkPublicationRight(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave)

@@ -96,9 +96,9 @@ QString ensureDemoDatabase(Progress& progress)
 // code "B", tested first, with the installation's login.
 fb::ConnectParams databaseFromSettings()
 {
-    const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
+    const config::SettingsFiles arquivos = config::settingsFiles();
     const QString ini = arquivos.leitura.join(QStringLiteral(", "));
-    if (!config::existeConfiguracao(arquivos))
+    if (!config::settingsExist(arquivos))
         throw Error(ErrorCategory::Connection,
                     QStringLiteral("Nenhuma base de dados indicada e nenhum arquivo de configuração existe (%1): use "
                                    "--banco /caminho/VORN<ano>.FDB, ou --demo para a base de demonstração.")
@@ -148,15 +148,15 @@ int acceptSession(const Options& o)
 {
     if (o.sessao.empty())
         return -1;
-    const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
-    const data::AceiteSessao aceite = data::aceitaSessao(contexto);
+    const auto contexto = data::readSessionFile(QString::fromStdString(o.sessao));
+    const data::SessionAdmission aceite = data::admitSession(contexto);
     if (!aceite.aceito) {
         QStringList texts;
         for (const auto& m : aceite.mensagens)
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
         throw Error(ErrorCategory::Session, texts.join(QLatin1Char(' ')));
     }
-    return data::numeroDBSessao(*contexto).value_or(-1);
+    return data::sessionDbNumber(*contexto).value_or(-1);
 }
 
 bool toStandardOutput(const Options& o)
@@ -360,7 +360,7 @@ int runLayout(const Options& o, Progress& progress)
 // The suite's cipher key; the demo database is written with the demo's own key.
 QByteArray cipherKey(const Options& o)
 {
-    QString chave = config::chaveSenha();
+    QString chave = config::passwordKey();
     if (chave.isEmpty() && o.demo)
         chave = suitedb::DemoOptions().cipherKey;
     return chave.toLatin1();
@@ -601,8 +601,9 @@ int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, con
         // Dates of their own must be those of a reference period, whose label the portal keeps.
         if (r.periodo.isEmpty())
             periodo = periodForDates(r.inicio, r.fim, client.exercicio);
-        const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
-        checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
+        const auto contexto = data::readSessionFile(QString::fromStdString(o.sessao));
+        checkPublicationRight(att, client.db, contexto ? data::effectiveLoginSenha(*contexto) : QString(),
+                              cipherKey(o));
     }
 
     PdfJob job{params,         r.quadros,           r.inicio,  r.fim,

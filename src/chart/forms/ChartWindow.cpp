@@ -102,8 +102,8 @@ void abreGrafico(const fb::ConnectParams& params, const PedidoGrafico& pedido, Q
         if (!feito)
             return;
     } catch (const statements::StatementRefused& recusa) {
-        ui::ExibeMensagem(recusa.told() ? recusa.message() : statements::journalRefusalMessage(),
-                          ui::TipoMensagem::Informacao, QMessageBox::Ok, parent);
+        ui::showMessage(recusa.told() ? recusa.message() : statements::journalRefusalMessage(),
+                        ui::TipoMensagem::Informacao, QMessageBox::Ok, parent);
         return;
     }
     JanelaGrafico janela(std::move(serie), pedido.divisor, tituloGrafico(pedido.cliente, pedido.exercicio), parent);

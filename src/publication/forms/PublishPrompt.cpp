@@ -39,7 +39,7 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
         const auto* erro = dynamic_cast<const Error*>(&e);
         QMessageBox falha(
             QMessageBox::NoIcon, QString(),
-            ui::textoParaTela(publicationErrorMessage(erro ? erro->message() : QString::fromUtf8(e.what()))),
+            ui::toScreenText(publicationErrorMessage(erro ? erro->message() : QString::fromUtf8(e.what()))),
             QMessageBox::Ok, parent);
         falha.setObjectName(QStringLiteral("ErroPublicar"));
         falha.exec();

@@ -53,7 +53,7 @@ SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Au
     auto* titulo = new QLabel(QStringLiteral("   DEFINIÇÕES DE ASSINATURAS PARA RELATÓRIOS"), this);
     titulo->setObjectName(QStringLiteral("PnTitulo"));
     titulo->setMinimumHeight(36);
-    ui::estiloPainelTitulo(titulo, 1.15);
+    ui::styleTitlePanel(titulo, 1.15);
 
     cboEmp_->setObjectName(QStringLiteral("cboEmp"));
     cboEmp_->setMinimumWidth(420);
@@ -164,7 +164,7 @@ void SignatureDialog::entidadeEscolhida(int index)
         return;
     const auto codigo = entidadeCode(cboEmp_->itemText(index));
     if (!codigo) {
-        ui::avisa(QStringLiteral("A entidade \"%1\" não tem um código numérico.").arg(cboEmp_->itemText(index)), this);
+        ui::inform(QStringLiteral("A entidade \"%1\" não tem um código numérico.").arg(cboEmp_->itemText(index)), this);
         return;
     }
     codEmp_ = *codigo;
@@ -203,8 +203,8 @@ bool SignatureDialog::confirma()
         saveSignatures(store, tabela_, caminho_, autoria_.escopo, autoria_.usuario);
     } catch (const std::exception& e) {
         // The stored document is as it was: say so instead of claiming success.
-        ui::ExibeMensagem(QStringLiteral("As assinaturas não foram salvas.\r") + QString::fromUtf8(e.what()),
-                          ui::TipoMensagem::Erro, QMessageBox::Ok, this);
+        ui::showMessage(QStringLiteral("As assinaturas não foram salvas.\r") + QString::fromUtf8(e.what()),
+                        ui::TipoMensagem::Erro, QMessageBox::Ok, this);
         carregaDocumento();
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // "Configurar Assinaturas": the signature blocks of the printed statements, edited
 // one entity at a time, with names, posts and CPFs suggested from the entity table.
-// A thin window over publication/Assinaturas.h; the document is saved at once.
+// A thin window over publication/SignatureBlocks.h; the document is saved at once.
 
 #include "publication/PortalPublication.h"
 #include "publication/SignatureBlocks.h"

@@ -6,7 +6,7 @@
 //
 //   QuadroReport q3(statementDef(3), connectParams);
 //   q3.device = statements::pdfFile("/tmp/quadro3.pdf");
-//   q3.versionLabel().text += app::montaSufixoPlanilha(mexer);
+//   q3.versionLabel().text += version::versionLabelSuffix(mexer);
 //   q3.unitIndex = 1;                                    // R$ 1000
 //   if (!q3.print("01/01/2025", "31/03/2025", {2025, 1, 1}, {2025, 3, 31}, true, "", 0))
 //       ...refused: the journal does not reach March (refusalMessage() for Quadro 5)

@@ -20,6 +20,7 @@
 #include "RunProgram.h"
 #include "SchemaVariant.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "checks/Checks.h"
 #include "checks/ChecksOutput.h"
 #include "export/StatementExport.h"
@@ -45,6 +46,8 @@
 
 #include <map>
 #include <memory>
+
+using velmora::testing::freshDir;
 
 using namespace velmora;
 using velmora::statements::printtest::kFimMarco;
@@ -211,14 +214,6 @@ private:
     SchemaVariant variant_;
     QString path_;
 };
-
-QString freshDir(const QString& name)
-{
-    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-    return dir.path();
-}
 
 velmora::testing::ProgramRun runCli(const QStringList& args)
 {

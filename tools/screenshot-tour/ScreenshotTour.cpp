@@ -1,4 +1,4 @@
-#include "desktop/ScreenshotTour.h"
+#include "ScreenshotTour.h"
 
 #include "chart/forms/ChartWindow.h"
 #include "checks/forms/ChecksPanel.h"
