@@ -2,7 +2,7 @@
 // whole before the first statement runs.
 #include "FuzzCheck.h"
 
-#include "config/Codificacao.h"
+#include "config/TextEncoding.h"
 #include "platform/firebird/SqlText.h"
 
 using namespace velmora;
@@ -10,7 +10,7 @@ namespace sql = velmora::fb::detail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString script = config::textoArquivo(fuzz::bytesOf(data, size));
+    const QString script = config::fileText(fuzz::bytesOf(data, size));
     const int lines = static_cast<int>(script.count(QLatin1Char('\n'))) + 1;
     int lastLine = 1;
     qsizetype from = 0;

@@ -1,7 +1,7 @@
 #include "analytics/Settings.h"
 
+#include "config/ConfigFolder.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
 
 #include <QSysInfo>
 
@@ -25,10 +25,10 @@ Identidade identidadeDoArquivo(const QString& arquivoIni, const QString& cidadeC
     return identidadeDaConfiguracao({{arquivoIni}, arquivoIni}, cidadeCliente, estadoCliente, userId, appVersao);
 }
 
-Identidade identidadeDaConfiguracao(const config::ArquivosConfiguracao& arquivos, const QString& cidadeCliente,
+Identidade identidadeDaConfiguracao(const config::SettingsFiles& arquivos, const QString& cidadeCliente,
                                     const QString& estadoCliente, const QString& userId, const QString& appVersao)
 {
-    config::IniFile ini = config::lerConfiguracao(arquivos);
+    config::IniFile ini = config::readSettings(arquivos);
     Identidade id;
     id.measurementId = ambienteOu("VELMORA_ANALYTICS_ID", ini.readString(kSecao, QStringLiteral("measurement_id")));
     id.coletor = ambienteOu("VELMORA_ANALYTICS_URL", ini.readString(kSecao, QStringLiteral("coletor")));
@@ -62,7 +62,7 @@ Identidade identidadeDaConfiguracao(const config::ArquivosConfiguracao& arquivos
     }
     try {
         for (const QString& chave : novas)
-            config::gravaConfiguracao(arquivos, kSecao, chave, ini.readString(kSecao, chave));
+            config::writeSetting(arquivos, kSecao, chave, ini.readString(kSecao, chave));
     } catch (const std::exception&) {
         // A read-only settings file only costs the first-visit mark.
     }

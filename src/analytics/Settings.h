@@ -14,13 +14,13 @@
 #include <QString>
 
 namespace velmora::config {
-struct ArquivosConfiguracao;
+struct SettingsFiles;
 }
 
 namespace velmora::analytics {
 
 // From the layered settings; the keys written go to the user's file.
-Identidade identidadeDaConfiguracao(const config::ArquivosConfiguracao& arquivos, const QString& cidadeCliente,
+Identidade identidadeDaConfiguracao(const config::SettingsFiles& arquivos, const QString& cidadeCliente,
                                     const QString& estadoCliente, const QString& userId, const QString& appVersao);
 
 // From one file, read and written.

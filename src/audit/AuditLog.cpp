@@ -1,6 +1,6 @@
 #include "audit/AuditLog.h"
 
-#include "data/CadCli.h"
+#include "data/ClientRecord.h"
 #include "platform/firebird/ErrorCodes.h"
 
 #include <QDate>
@@ -90,9 +90,9 @@ QStringList campos(const std::vector<fb::Row>& rows)
 
 }  // namespace
 
-EscopoLog escopoDe(data::TCadCli& cadCli)
+EscopoLog escopoDe(data::ClientRecord& clientRecord)
 {
-    return {cadCli.EstruturaDB(), cadCli.DB(), cadCli.FiltraDB({}, QStringLiteral("AND"))};
+    return {clientRecord.hasCurrentStructure(), clientRecord.db(), clientRecord.filterByDb({}, QStringLiteral("AND"))};
 }
 
 EscopoLog escopoDaEntidade(const EscopoLog& base, int db)
@@ -142,7 +142,7 @@ bool AuditLog::logPorTriggers()
         // The description needs the server's service manager: asked once per database.
         if (!descricao_)
             descricao_ = descreveSessao(*att_);
-        SessaoLog(*att_).iniciaLog(*descricao_).logNomeUsuario(usuarioSessao_);
+        SessionLog(*att_).iniciaLog(*descricao_).logNomeUsuario(usuarioSessao_);
     }
     return porTriggers_;
 }
@@ -151,7 +151,7 @@ bool AuditLog::viaTriggers(const QString& texto, AcaoLog acao, bool adiciona)
 {
     if (!logPorTriggers())
         return false;
-    SessaoLog sessao(*att_);
+    SessionLog sessao(*att_);
     if (ignoraLog) {
         sessao.logDesligado();
         return true;

@@ -5,7 +5,7 @@
 // entries through ADDLOG. Every value reaches the database as an SQL parameter.
 // Database errors (a database without LOG_DB) reach the caller, except on logout.
 
-#include "audit/SessaoLog.h"
+#include "audit/SessionLog.h"
 
 #include "platform/firebird/Firebird.h"
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace velmora::data {
-class TCadCli;
+class ClientRecord;
 }
 
 namespace velmora::audit {
@@ -28,7 +28,7 @@ struct EscopoLog {
     int db = -1;
     QString filtroAnd;  // the client record's filter in its AND form, for SENHA lookups
 };
-EscopoLog escopoDe(data::TCadCli& cadCli);
+EscopoLog escopoDe(data::ClientRecord& clientRecord);
 // The scope of entity `db` of the same database (a shared one); `base` as it is when
 // the database is not shared or `db` names none.
 EscopoLog escopoDaEntidade(const EscopoLog& base, int db);

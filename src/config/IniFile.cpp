@@ -1,7 +1,7 @@
 #include "config/IniFile.h"
 
-#include "app/Erros.h"
-#include "config/Codificacao.h"
+#include "config/TextEncoding.h"
+#include "platform/error/Error.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -38,7 +38,7 @@ IniFile IniFile::fromBytes(const QByteArray& original)
         ini.bom_ = true;
         bytes.remove(0, 3);
     }
-    ini.win1252_ = !utf8Valido(bytes);
+    ini.win1252_ = !isUtf8Text(bytes);
     qsizetype inicio = 0;
     while (inicio < bytes.size()) {
         qsizetype fim = inicio;
@@ -60,12 +60,12 @@ IniFile IniFile::fromBytes(const QByteArray& original)
 
 QString IniFile::decode(const QByteArray& bytes) const
 {
-    return win1252_ ? deWin1252(bytes) : QString::fromUtf8(bytes);
+    return win1252_ ? fromWin1252(bytes) : QString::fromUtf8(bytes);
 }
 
 QByteArray IniFile::encode(const QString& text) const
 {
-    return win1252_ ? paraWin1252(text) : text.toUtf8();
+    return win1252_ ? toWin1252(text) : text.toUtf8();
 }
 
 IniFile::Parsed IniFile::parse(const Line& line) const
@@ -251,6 +251,15 @@ void IniFile::save(const QString& path) const
     if (!f.open(QIODevice::WriteOnly) || f.write(toBytes()) < 0 || !f.commit())
         throw Error(ErrorCategory::Output,
                     QStringLiteral("Não foi possível gravar o arquivo de configuração: ") + path);
+}
+
+int toInteger(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
+    return value;
 }
 
 }  // namespace velmora::config

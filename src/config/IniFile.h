@@ -72,4 +72,9 @@ private:
     bool bom_ = false;
 };
 
+// A number as the settings and the session hand it over: blanks around the digits
+// are allowed; anything else raises ConversionError with
+// "'<texto>' não é um valor inteiro válido".
+int toInteger(const QString& text);
+
 }  // namespace velmora::config

@@ -1,6 +1,6 @@
 #include "desktop/DatabaseChoice.h"
 
-#include "config/ConexaoBase.h"
+#include "config/DatabaseLogin.h"
 #include "platform/error/Error.h"
 
 namespace velmora::desktop {
@@ -8,16 +8,16 @@ namespace velmora::desktop {
 fb::ConnectParams paramsFor(const QString& database)
 {
     fb::ConnectParams params;
-    const config::CredenciaisBanco credenciais = config::credenciaisBanco();
+    const config::DatabaseLogin credenciais = config::databaseLogin();
     params.user = credenciais.usuario;
     params.password = credenciais.senha;
     params.database = database;
     return params;
 }
 
-data::ContextoSessao demoSession()
+data::SessionContext demoSession()
 {
-    data::ContextoSessao c;
+    data::SessionContext c;
     c.LoginUsuario = QStringLiteral("SAUDE");
     c.NomeUsuario = QStringLiteral("Usuário de demonstração");
     c.CodigoUsuario = QStringLiteral("1");

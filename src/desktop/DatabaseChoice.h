@@ -1,9 +1,9 @@
 #pragma once
 // Which database the desktop program opens when told on the command line: the demo
 // database (made on first use) or a path given with --banco. Without either, the
-// main data module reads the settings file.
+// year database reads the settings file.
 
-#include "data/Sessao.h"
+#include "data/Session.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoDatabase.h"
 
@@ -18,6 +18,6 @@ using suitedb::ensureDemoDatabase;
 fb::ConnectParams paramsFor(const QString& database);
 
 // The session the demo runs under: the module allowed, no entity number.
-data::ContextoSessao demoSession();
+data::SessionContext demoSession();
 
 }  // namespace velmora::desktop

@@ -1,6 +1,6 @@
 #include "desktop/DatabaseChoiceDialog.h"
 
-#include "app/Utilitarios.h"
+#include "desktop/VelmoraApplication.h"
 #include "ui/TitlePanel.h"
 
 #include <QDir>
@@ -19,12 +19,12 @@ EscolhaBaseDialog::EscolhaBaseDialog(const QString& motivo, QWidget* parent)
       caminho_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("frmEscolhaBase"));
-    setWindowTitle(app::tituloAplicacao());
+    setWindowTitle(applicationTitle());
 
     auto* titulo = new QLabel(QStringLiteral("Base de dados"), this);
     titulo->setAlignment(Qt::AlignCenter);
     titulo->setMinimumHeight(32);
-    ui::estiloPainelTitulo(titulo);
+    ui::styleTitlePanel(titulo);
 
     auto* porque = new QLabel(motivo, this);
     porque->setWordWrap(true);

@@ -37,7 +37,7 @@ void ErrorReporter::report(std::exception_ptr error)
         if (show)
             show(m);
         else
-            ui::mostraMensagem(m);
+            ui::showUserMessage(m);
     }
     if (t.reabrirConexao) {
         reconnectPending_ = true;
@@ -62,7 +62,7 @@ void ErrorReporter::reconnectIfPending()
             if (show)
                 show(m);
             else
-                ui::mostraMensagem(m);
+                ui::showUserMessage(m);
         }
         return;
     }

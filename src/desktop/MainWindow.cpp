@@ -1,21 +1,21 @@
 #include "desktop/MainWindow.h"
 
-#include "app/Utilitarios.h"
 #include "checks/forms/ChecksPanel.h"
-#include "config/Caminhos.h"
-#include "config/ConexaoBase.h"
+#include "config/ConfigFolder.h"
+#include "config/DatabaseLogin.h"
+#include "config/DatabasePaths.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
-#include "data/CadCli.h"
-#include "data/Sessao.h"
-#include "data/Tdm.h"
+#include "data/ClientRecord.h"
+#include "data/Session.h"
+#include "data/YearDatabase.h"
 #include "desktop/ErrorReporter.h"
 #include "desktop/Quadro2OptionDialog.h"
 #include "desktop/StatementMenu.h"
-#include "publication/Assinaturas.h"
+#include "platform/version/Version.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/forms/PublishPrompt.h"
 #include "publication/forms/SignatureDialog.h"
-#include "signing/forms/EscolhaCertificado.h"
+#include "signing/forms/CertificateDialog.h"
 #include "ui/Messages.h"
 
 #include <QAction>
@@ -89,9 +89,9 @@ QString captionFor(const QDateTime& programModified, const QString& versao)
            + br.toString(programModified.time(), QStringLiteral("HH:mm:ss")) + QStringLiteral(" - Versão : ") + versao;
 }
 
-MainWindow::MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent)
-    : QMainWindow(parent), tdm_(tdm), errors_(errors), mdi_(new QMdiArea(this)), demonstrativos_(new QToolButton(this)),
-      fechar_(new QToolButton(this))
+MainWindow::MainWindow(data::YearDatabase& yearDatabase, ErrorReporter& errors, QWidget* parent)
+    : QMainWindow(parent), yearDatabase_(yearDatabase), errors_(errors), mdi_(new QMdiArea(this)),
+      demonstrativos_(new QToolButton(this)), fechar_(new QToolButton(this))
 {
     setObjectName(QStringLiteral("FrmPrincipalVelmora"));
     setWindowTitle(designCaption());
@@ -212,22 +212,23 @@ void MainWindow::firstShow()
     // The program's own file stands for the suite's "Velmora2025.exe".
     const QFileInfo programa(QCoreApplication::applicationFilePath());
     if (programa.exists())
-        setWindowTitle(captionFor(programa.lastModified(), app::VersaoExe()));
+        setWindowTitle(captionFor(programa.lastModified(), version::programVersion()));
 
-    tdm_.abreCliente();
-    ds::MemTable& cliente = tdm_.cdsCliente();
+    yearDatabase_.loadClient();
+    ds::MemTable& cliente = yearDatabase_.clientTable();
     const bool temCliente = cliente.isActive() && !cliente.isEmpty();
     if (temCliente)
         cliente.first();
     panels_[0]->setText(temCliente ? cliente.asString(QStringLiteral("CLNT1")).trimmed() : QString());
     // The session names the user in one of these; the suite fills the first.
-    QString usuario = tdm_.sessao().nomeExibicao().trimmed();
-    for (const QString& outro : {tdm_.sessao().getVORN_Usuario(), tdm_.sessao().loginUsuario()})
+    QString usuario = yearDatabase_.session().nomeExibicao().trimmed();
+    for (const QString& outro : {yearDatabase_.session().userName(), yearDatabase_.session().loginUsuario()})
         if (usuario.isEmpty())
             usuario = outro.trimmed();
     panels_[1]->setText(usuario.isEmpty() ? QString() : QStringLiteral("Usuário: ") + usuario);
-    panels_[2]->setText(QStringLiteral("Versão: ") + app::VersaoExe());
-    app::definirSufixoPlanilha(temCliente ? cliente.asString(QStringLiteral("MEXER")).trimmed() : QString());
+    panels_[2]->setText(QStringLiteral("Versão: ") + version::programVersion());
+    versionLabelSuffix_ =
+        version::versionLabelSuffix(temCliente ? cliente.asString(QStringLiteral("MEXER")).trimmed() : QString());
 }
 
 void MainWindow::closeActive()
@@ -250,10 +251,10 @@ void MainWindow::openStatementMenu()
     if (menuWindow_)
         menuWindow_->close();
 
-    const config::IniFile ini = config::lerConfiguracao();
+    const config::IniFile ini = config::readSettings();
     const QString endereco =
         ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Endereco_Planilha_Audesp"), defaultDownloadAddress());
-    auto* menu = new StatementMenu(QUrl(endereco), app::AnoProduto());
+    auto* menu = new StatementMenu(QUrl(endereco), version::productYear());
     menu->openRequest = [this](const statements::StatementDef& def) { openRequest(def); };
 
     setUpdatesEnabled(false);
@@ -268,51 +269,52 @@ void MainWindow::openStatementMenu()
 RequestContext MainWindow::requestContext()
 {
     RequestContext c;
-    c.connectParams = tdm_.Conexao().params();
+    c.connectParams = yearDatabase_.connection().params();
     // The client record's number: -1 on a database without the DB column, whatever
     // the session says, so no query names a column the database lacks.
-    c.db = tdm_.CADCLI() ? tdm_.CADCLI()->DB() : -1;
+    c.db = yearDatabase_.clientRecord() ? yearDatabase_.clientRecord()->db() : -1;
     c.refreshExercicio = [this] {
         errors_.reconnectIfPending();
-        tdm_.abreCliente();
-        ds::MemTable& cliente = tdm_.cdsCliente();
+        yearDatabase_.loadClient();
+        ds::MemTable& cliente = yearDatabase_.clientTable();
         if (!cliente.isActive() || cliente.isEmpty())
             return 0;
         cliente.first();
         return cliente.asString(QStringLiteral("MEXER")).trimmed().toInt();
     };
-    c.sufixoPlanilha = app::SufixoPlanilha();
+    c.sufixoPlanilha = versionLabelSuffix_;
     // Read here, on the window's thread: the signature step runs on the print's worker.
-    data::TCadCli* cadcli = tdm_.CADCLI();
-    c.cliente = cadcli ? cadcli->CLNT1().trimmed() : QString();
-    const bool compartilhada = cadcli && cadcli->EstruturaDB();
+    data::ClientRecord* clientRecord = yearDatabase_.clientRecord();
+    c.cliente = clientRecord ? clientRecord->clientName().trimmed() : QString();
+    const bool compartilhada = clientRecord && clientRecord->hasCurrentStructure();
     // Each entity of a shared database prints its own signature record.
     QHash<int, QString> empresas;
     if (compartilhada) {
-        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(tdm_.Conexao().att())) {
+        for (const data::RegisteredEntidade& e : data::registeredEntidades(yearDatabase_.connection().att())) {
             c.entidades.push_back({e.db, e.nome});
             empresas.insert(e.db, e.empresa);
         }
     }
-    const publication::OrigemAssinaturas assinaturas{publication::pastaLocalDados(tdm_.Conexao().params()),
-                                                     cadcli ? cadcli->Empresa().trimmed() : QString(), compartilhada};
+    const publication::SignatureSource assinaturas{publication::localDataFolder(yearDatabase_.connection().params()),
+                                                   clientRecord ? clientRecord->empresa().trimmed() : QString(),
+                                                   compartilhada};
     c.applySignatures = [assinaturas, empresas](statements::QuadroReport& modulo) {
-        publication::OrigemAssinaturas origem = assinaturas;
+        publication::SignatureSource origem = assinaturas;
         if (empresas.contains(modulo.db))
             origem.codEmpresa = empresas.value(modulo.db);
-        publication::aplicaAssinaturasGuardadas(modulo, origem);
+        publication::applyStoredSignatures(modulo, origem);
     };
     c.publish = publish;
     c.rememberedPeriod = rememberedPeriod_;
     c.finishPdf = [this](const QString& arquivo, const QString& periodo, QWidget* parent) {
         if (const auto assinador = escolheAssinador(parent))
-            assinador->assinaArquivo(arquivo, dadosAssinatura(periodo));
+            assinador->signFile(arquivo, dadosAssinatura(periodo));
     };
     c.reportError = [this](std::exception_ptr e) { errors_.report(e); };
     // Stored layouts are written on the main connection, in transactions of their own.
     c.mainConnection = [this]() -> fb::Attachment& {
-        tdm_.Conexao().open();
-        return tdm_.Conexao().att();
+        yearDatabase_.connection().open();
+        return yearDatabase_.connection().att();
     };
     // A layout file dropped into the layout folders is stored as the statement's default.
     // Settings that name no folder give relative paths: nothing to look at (and no
@@ -320,10 +322,10 @@ RequestContext MainWindow::requestContext()
     for (const char* codigo : {"RTM", "D"}) {
         try {
             const QString pasta =
-                config::resolveCaminho(config::lerConfiguracaoVorn(config::lerConfiguracao()), QLatin1String(codigo),
-                                       QStringLiteral("/"), [](const QString&) {});
+                config::resolvePath(config::readVornSettings(config::readSettings()), QLatin1String(codigo),
+                                    QStringLiteral("/"), [](const QString&) {});
             if (QFileInfo(pasta).isAbsolute())
-                c.layoutFolders << config::RetornaCaminho(QLatin1String(codigo));
+                c.layoutFolders << config::databasePath(QLatin1String(codigo));
         } catch (const std::exception&) {
             // Without the folder nothing can have been dropped there.
         }
@@ -341,7 +343,7 @@ void MainWindow::openRequest(const statements::StatementDef& def)
 
 void MainWindow::openQuadro2Option()
 {
-    Quadro2OptionDialog dialog(config::arquivosConfiguracao(), this);
+    Quadro2OptionDialog dialog(config::settingsFiles(), this);
     dialog.exec();
 }
 
@@ -349,11 +351,12 @@ void MainWindow::openSignatures()
 {
     errors_.reconnectIfPending();
     try {
-        publication::SignatureDialog dialog(tdm_.Conexao().att(), publication::pastaLocalDados(tdm_.Conexao().params()),
+        publication::SignatureDialog dialog(yearDatabase_.connection().att(),
+                                            publication::localDataFolder(yearDatabase_.connection().params()),
                                             autoria(), this);
         // The entity the user works for, not the consolidated one.
-        if (data::TCadCli* cadcli = tdm_.CADCLI())
-            dialog.mostraEntidade(cadcli->Empresa().trimmed());
+        if (data::ClientRecord* clientRecord = yearDatabase_.clientRecord())
+            dialog.mostraEntidade(clientRecord->empresa().trimmed());
         if (beforeSignatures)
             beforeSignatures(dialog);
         dialog.exec();
@@ -362,35 +365,36 @@ void MainWindow::openSignatures()
     }
 }
 
-std::unique_ptr<signing::Assinador> MainWindow::escolheAssinador(QWidget* parent)
+std::unique_ptr<signing::PdfSigner> MainWindow::escolheAssinador(QWidget* parent)
 {
-    const std::optional<QString> apelido = signing::escolheCertificado(tdm_.getVORN_Usuario(), parent);
-    return apelido ? signing::Assinador::doBancoNss(*apelido) : nullptr;
+    const std::optional<QString> apelido = signing::chooseCertificate(yearDatabase_.userName(), parent);
+    return apelido ? signing::PdfSigner::fromNssDatabase(*apelido) : nullptr;
 }
 
-signing::DadosAssinatura MainWindow::dadosAssinatura(const QString& periodo)
+signing::SignatureDetails MainWindow::dadosAssinatura(const QString& periodo)
 {
-    data::TCadCli* cadcli = tdm_.CADCLI();
-    return {signing::motivoAssinatura(periodo), cadcli ? cadcli->CIDADE().trimmed() : QString()};
+    data::ClientRecord* clientRecord = yearDatabase_.clientRecord();
+    return {signing::signatureReason(periodo), clientRecord ? clientRecord->city().trimmed() : QString()};
 }
 
-publication::Autoria MainWindow::autoria()
+publication::Authorship MainWindow::autoria()
 {
-    data::TCadCli* cadcli = tdm_.CADCLI();
-    return {cadcli ? audit::escopoDe(*cadcli) : audit::EscopoLog{}, tdm_.getVORN_Usuario(), tdm_.sessao().loginSenha()};
+    data::ClientRecord* clientRecord = yearDatabase_.clientRecord();
+    return {clientRecord ? audit::escopoDe(*clientRecord) : audit::EscopoLog{}, yearDatabase_.userName(),
+            yearDatabase_.session().loginSenha()};
 }
 
 void MainWindow::publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                                   QWidget* parent)
 {
-    data::TCadCli* cadcli = tdm_.CADCLI();
+    data::ClientRecord* clientRecord = yearDatabase_.clientRecord();
     publication::PublicacaoDesktop contexto;
-    contexto.conexao = &tdm_.Conexao().att();
-    if (cadcli)
-        contexto.cliente = {cadcli->Exercicio().trimmed(), cadcli->Empresa().trimmed(), cadcli->DB()};
+    contexto.conexao = &yearDatabase_.connection().att();
+    if (clientRecord)
+        contexto.cliente = {clientRecord->exercicio().trimmed(), clientRecord->empresa().trimmed(), clientRecord->db()};
     // On a shared database the statement is of the entity chosen on the request form.
-    if (cadcli && cadcli->EstruturaDB() && modulo.db >= 0 && modulo.db != cadcli->DB()) {
-        for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(tdm_.Conexao().att()))
+    if (clientRecord && clientRecord->hasCurrentStructure() && modulo.db >= 0 && modulo.db != clientRecord->db()) {
+        for (const data::RegisteredEntidade& e : data::registeredEntidades(yearDatabase_.connection().att()))
             if (e.db == modulo.db)
                 contexto.cliente = {e.exercicio, e.empresa, e.db};
     }
@@ -401,11 +405,11 @@ void MainWindow::publishStatement(statements::QuadroReport& modulo, const statem
     contexto.autoria = autoria();
     contexto.finishPdf = [this](const QByteArray& pdf, const statements::PublicationRequest& p, QWidget* parent) {
         const auto assinador = escolheAssinador(parent);
-        return assinador ? assinador->assina(pdf, dadosAssinatura(p.periodo)) : pdf;
+        return assinador ? assinador->sign(pdf, dadosAssinatura(p.periodo)) : pdf;
     };
-    contexto.loginSenha = tdm_.sessao().loginSenha();
-    contexto.chave = config::chaveSenha().toLatin1();
-    contexto.semPergunta = tdm_.vPublicaPortal;
+    contexto.loginSenha = yearDatabase_.session().loginSenha();
+    contexto.chave = config::passwordKey().toLatin1();
+    contexto.semPergunta = yearDatabase_.publishWithoutAsking;
     publication::publicaComPergunta(modulo, pedido, contexto, parent);
 }
 
@@ -414,7 +418,7 @@ bool MainWindow::confere(statements::QuadroReport& modulo, int exercicio, QWidge
     const statements::QuadroParams& params = modulo.quadroParams();
     const checks::Pedido pedido{params.dataInicio, params.dataFim, params.divisor, exercicio, params.entidade};
     try {
-        return checks::confereAntesDePublicar(tdm_.Conexao().params(), pedido, parent, beforeChecks);
+        return checks::confereAntesDePublicar(yearDatabase_.connection().params(), pedido, parent, beforeChecks);
     } catch (...) {
         // Unchecked, the statement is not published; the print itself stands.
         errors_.report(std::current_exception());

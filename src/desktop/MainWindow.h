@@ -4,8 +4,8 @@
 // status bar (client, user, version).
 
 #include "desktop/RequestForm.h"
-#include "publication/Publicacao.h"
-#include "signing/AssinaturaPdf.h"
+#include "publication/PortalPublication.h"
+#include "signing/PdfSigner.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -18,7 +18,7 @@ class QMdiSubWindow;
 class QToolButton;
 
 namespace velmora::data {
-class Tdm;
+class YearDatabase;
 }
 namespace velmora::publication {
 class SignatureDialog;
@@ -39,7 +39,7 @@ QString captionFor(const QDateTime& programModified, const QString& versao);
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(data::Tdm& tdm, ErrorReporter& errors, QWidget* parent = nullptr);
+    MainWindow(data::YearDatabase& yearDatabase, ErrorReporter& errors, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
@@ -74,16 +74,16 @@ private:
     void openQuadro2Option();
     void openSignatures();
     // Who writes, for the audit entries of publication and signature saves.
-    publication::Autoria autoria();
+    publication::Authorship autoria();
     // The certificate the user picks for a statement PDF; null: not signed.
-    std::unique_ptr<signing::Assinador> escolheAssinador(QWidget* parent);
-    signing::DadosAssinatura dadosAssinatura(const QString& periodo);
+    std::unique_ptr<signing::PdfSigner> escolheAssinador(QWidget* parent);
+    signing::SignatureDetails dadosAssinatura(const QString& periodo);
     // The checks of a printed statement before its publication question.
     bool confere(statements::QuadroReport& modulo, int exercicio, QWidget* parent);
     void publishStatement(statements::QuadroReport& modulo, const statements::PublicationRequest& pedido,
                           QWidget* parent);
 
-    data::Tdm& tdm_;
+    data::YearDatabase& yearDatabase_;
     ErrorReporter& errors_;
     QMdiArea* mdi_;
     QToolButton* demonstrativos_;
@@ -91,6 +91,7 @@ private:
     QLabel* panels_[3];
     QPointer<QMdiSubWindow> menuWindow_;
     bool shown_ = false;
+    QString versionLabelSuffix_;  // after each printed version label; set on the first show
     // The period printed last: each request form of the run starts with it.
     std::shared_ptr<RequestContext::RememberedPeriod> rememberedPeriod_ =
         std::make_shared<RequestContext::RememberedPeriod>();

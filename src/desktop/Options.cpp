@@ -42,8 +42,6 @@ DesktopOptions parseOptions(const QStringList& arguments)
             takeValue(o.banco);
         else if (name == QLatin1String("--sessao"))
             takeValue(o.sessao);
-        else if (name == QLatin1String("--capturas"))
-            takeValue(o.capturas);
         else
             o.error = QStringLiteral("Opção desconhecida: %1 (veja --help).").arg(arguments[i]);
         if (!o.error.isEmpty())

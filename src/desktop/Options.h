@@ -12,8 +12,7 @@ struct DesktopOptions {
     QString sessao;     // the session file handed over by the suite
     bool help = false;
     bool version = false;
-    QString capturas;  // folder for the screenshot tour (scripts/screenshots.sh)
-    QString error;     // why the command line was refused; empty when it was not
+    QString error;  // why the command line was refused; empty when it was not
 };
 
 DesktopOptions parseOptions(const QStringList& arguments);

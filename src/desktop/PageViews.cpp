@@ -1,9 +1,9 @@
 #include "desktop/PageViews.h"
 
 #include "analytics/Settings.h"
-#include "app/Utilitarios.h"
-#include "config/PastaConfiguracao.h"
-#include "data/Tdm.h"
+#include "config/ConfigFolder.h"
+#include "data/YearDatabase.h"
+#include "platform/version/Version.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,12 +12,13 @@
 
 namespace velmora::desktop {
 
-PageViews::PageViews(QApplication& app, data::Tdm& tdm)
+PageViews::PageViews(QApplication& app, data::YearDatabase& yearDatabase)
 {
-    data::TCadCli* cadcli = tdm.CADCLI();
-    analytics::Identidade id = analytics::identidadeDaConfiguracao(
-        config::arquivosConfiguracao(), cadcli ? cadcli->CIDADE() : QString(), cadcli ? cadcli->Estado() : QString(),
-        tdm.sessao().loginUsuario(), app::VersaoExe());
+    data::ClientRecord* clientRecord = yearDatabase.clientRecord();
+    analytics::Identidade id =
+        analytics::identidadeDaConfiguracao(config::settingsFiles(), clientRecord ? clientRecord->city() : QString(),
+                                            clientRecord ? clientRecord->estado() : QString(),
+                                            yearDatabase.session().loginUsuario(), version::programVersion());
     if (!analytics::configurado(id))
         return;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -12,7 +12,7 @@
 class QApplication;
 
 namespace velmora::data {
-class Tdm;
+class YearDatabase;
 }
 
 namespace velmora::desktop {
@@ -20,7 +20,7 @@ namespace velmora::desktop {
 class PageViews : public QObject {
     Q_OBJECT
 public:
-    PageViews(QApplication& app, data::Tdm& tdm);
+    PageViews(QApplication& app, data::YearDatabase& yearDatabase);
     ~PageViews() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

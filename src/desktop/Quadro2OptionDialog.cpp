@@ -29,7 +29,7 @@ std::optional<Quadro2Forecast>& escolhaNaoGravada()
 
 }  // namespace
 
-Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, QWidget* parent)
+Quadro2OptionDialog::Quadro2OptionDialog(config::SettingsFiles arquivos, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       arquivos_(std::move(arquivos)), orcamento_(new QRadioButton(QStringLiteral("por Orçamento"), this)),
       cronograma_(new QRadioButton(QStringLiteral("por Cronograma de Arrecadação"), this))
@@ -40,7 +40,7 @@ Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, 
     auto* titulo = new QLabel(QStringLiteral("Parâmetro para o Quadro 2"), this);
     titulo->setAlignment(Qt::AlignCenter);
     titulo->setMinimumHeight(32);
-    ui::estiloPainelTitulo(titulo);
+    ui::styleTitlePanel(titulo);
 
     auto* grupo = new QGroupBox(QStringLiteral(" Valores da Previsão "), this);
     auto* grupoLayout = new QVBoxLayout(grupo);
@@ -57,9 +57,9 @@ Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, 
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 
     avisa = [this](const QString& texto) {
-        ui::mostraMensagem({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Warning}, this);
+        ui::showUserMessage({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Warning}, this);
     };
-    const Quadro2Forecast atual = escolhaNaoGravada().value_or(readQuadro2Option(config::lerConfiguracao(arquivos_)));
+    const Quadro2Forecast atual = escolhaNaoGravada().value_or(readQuadro2Option(config::readSettings(arquivos_)));
     const bool cronogramaEscolhido = atual == Quadro2Forecast::PorCronograma;
     (cronogramaEscolhido ? cronograma_ : orcamento_)->setChecked(true);
 }
@@ -69,7 +69,7 @@ void Quadro2OptionDialog::sair()
     const Quadro2Forecast escolha =
         cronograma_->isChecked() ? Quadro2Forecast::PorCronograma : Quadro2Forecast::PorOrcamento;
     try {
-        config::gravaConfiguracao(arquivos_, kQuadro2Section, kQuadro2Key, quadro2ForecastValue(escolha));
+        config::writeSetting(arquivos_, kQuadro2Section, kQuadro2Key, quadro2ForecastValue(escolha));
         escolhaNaoGravada().reset();
     } catch (const Error& e) {
         escolhaNaoGravada() = escolha;

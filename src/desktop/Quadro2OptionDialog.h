@@ -2,7 +2,7 @@
 // The Quadro 2 forecast option ("Parâmetros"): read from the settings when the
 // dialog opens, written to the user's settings file when it closes.
 
-#include "config/PastaConfiguracao.h"
+#include "config/ConfigFolder.h"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ namespace velmora::desktop {
 class Quadro2OptionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, QWidget* parent = nullptr);
+    explicit Quadro2OptionDialog(config::SettingsFiles arquivos, QWidget* parent = nullptr);
 
     QRadioButton* porOrcamento() const { return orcamento_; }
     QRadioButton* porCronograma() const { return cronograma_; }
@@ -32,7 +32,7 @@ protected:
     void reject() override;
 
 private:
-    config::ArquivosConfiguracao arquivos_;
+    config::SettingsFiles arquivos_;
     QRadioButton* orcamento_;
     QRadioButton* cronograma_;
 };

@@ -61,7 +61,7 @@ RequestForm::RequestForm(const StatementDef& def, RequestContext context, QWidge
     titulo_->setAlignment(Qt::AlignCenter);
     titulo_->setWordWrap(true);
     titulo_->setMinimumHeight(56);
-    ui::estiloPainelTitulo(titulo_, 1.2);
+    ui::styleTitlePanel(titulo_, 1.2);
 
     // Period kind
     auto* radioPeriodo = new QGroupBox(this);
@@ -212,7 +212,7 @@ bool RequestForm::checkEntity()
 {
     if (!entidade_ || chosenEntity() >= 0)
         return true;
-    ui::ExibeMensagem(
+    ui::showMessage(
         context_.db >= 0
             ? QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
                   .arg(context_.db)
@@ -361,7 +361,7 @@ void RequestForm::openChart()
         return;
     const int item = referencePeriod_->currentIndex();
     if (item < 0) {
-        ui::ExibeMensagem(QStringLiteral("Escolha o período de referência: o gráfico vai do primeiro período do ano "
+        ui::showMessage(QStringLiteral("Escolha o período de referência: o gráfico vai do primeiro período do ano "
                                          "até ele."),
                           ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
         referencePeriod_->setFocus();
@@ -409,14 +409,14 @@ void RequestForm::printStatement()
     if (job_ && job_->busy())
         return;
     if (dataIni_->isEmpty() || dataFim_->isEmpty()) {
-        ui::ExibeMensagem(QStringLiteral("É Necessário Informar um intervalo Válido!"), ui::TipoMensagem::Informacao,
-                          QMessageBox::Ok, this);
+        ui::showMessage(QStringLiteral("É Necessário Informar um intervalo Válido!"), ui::TipoMensagem::Informacao,
+                        QMessageBox::Ok, this);
         dataIni_->setFocus();
         return;
     }
     for (DateField* field : {dataIni_, dataFim_}) {
         if (!field->date().isValid()) {
-            ui::ExibeMensagem(invalidDateMessage(field->text()), ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
+            ui::showMessage(invalidDateMessage(field->text()), ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
             field->setFocus();
             field->edit()->selectAll();
             return;
@@ -425,7 +425,7 @@ void RequestForm::printStatement()
     // Another year's dates would print this year's journal under their label.
     if (const QString problem = requestDatesProblem(dataIni_->date(), dataFim_->date(), exercicio_);
         !problem.isEmpty()) {
-        ui::ExibeMensagem(problem, ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
+        ui::showMessage(problem, ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
         dataIni_->setFocus();
         return;
     }
@@ -574,7 +574,7 @@ void RequestForm::publish(QuadroReport& module, const PublicationRequest& public
 {
     const PeriodCheck check = checkPeriod(publication.request, exercicio_);
     if (!check.fits) {
-        ui::ExibeMensagem(check.message, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+        ui::showMessage(check.message, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
         return;  // silent cancel: nothing is published
     }
     if (context_.publish)
@@ -586,7 +586,7 @@ void RequestForm::printDone(const PrintJob::Result& result)
     if (wait_)
         wait_->hide();
     if (result.outcome == PrintJob::Outcome::Refused && !result.refusalMessage.isEmpty())
-        ui::ExibeMensagem(result.refusalMessage, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+        ui::showMessage(result.refusalMessage, ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
     Q_EMIT printFinished(result.outcome);
     if (result.outcome == PrintJob::Outcome::Failed && result.error) {
         if (context_.reportError)

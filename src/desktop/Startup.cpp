@@ -1,22 +1,21 @@
 #include "desktop/Startup.h"
 
-#include "app/BibliotecaCliente.h"
-#include "app/Utilitarios.h"
-#include "config/Caminhos.h"
-#include "config/ConexaoBase.h"
+#include "config/ConfigFolder.h"
+#include "config/DatabaseLogin.h"
+#include "config/DatabasePaths.h"
 #include "config/IniFile.h"
-#include "config/PastaConfiguracao.h"
+#include "desktop/ClientLibraryCheck.h"
 #include "desktop/DatabaseChoice.h"
 #include "desktop/DatabaseChoiceDialog.h"
 #include "desktop/MainWindow.h"
 #include "desktop/PageViews.h"
-#include "desktop/ScreenshotTour.h"
 #include "desktop/ShutdownSignals.h"
 #include "desktop/VelmoraApplication.h"
+#include "platform/version/Version.h"
 #include "suitedb/DemoGenerator.h"
 #include "ui/FocusHighlight.h"
 #include "ui/Messages.h"
-#include "ui/TraducaoQt.h"
+#include "ui/QtTranslation.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -32,16 +31,16 @@ namespace {
 void showAll(const std::vector<data::UserMessage>& mensagens)
 {
     for (const auto& m : mensagens)
-        ui::mostraMensagem(m);
+        ui::showUserMessage(m);
 }
 
 data::ContextoErro errorContext()
 {
     data::ContextoErro c;
-    if (data::Tdm* m = data::dm(); m && m->Conexao().connected())
+    if (data::YearDatabase* m = data::currentYearDatabase(); m && m->connection().connected())
         c.conexao = m->conexaoPrincipal();
     try {
-        const config::IniFile ini = config::lerConfiguracao();
+        const config::IniFile ini = config::readSettings();
         c.contatoSuporte = ini.readString(QStringLiteral("VELMORA"), QStringLiteral("Contato_Suporte"));
     } catch (...) {}
     return c;
@@ -52,7 +51,7 @@ QString makeDemoDatabase()
     if (QFileInfo::exists(demoDatabasePath()))
         return demoDatabasePath();
     QProgressDialog progress(QStringLiteral("Criando a base de demonstração..."), QString(), 0, 100);
-    progress.setWindowTitle(app::tituloAplicacao());
+    progress.setWindowTitle(applicationTitle());
     progress.setMinimumDuration(0);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.show();
@@ -67,7 +66,7 @@ QString makeDemoDatabase()
 // earlier choice (section VELMORA of the user's settings), or VORN.INI's year and
 // path code B.
 struct BaseInicio {
-    std::optional<fb::ConnectParams> params;  // none: the main data module's own rule
+    std::optional<fb::ConnectParams> params;  // none: the year database's own rule
     bool demo = false;
 };
 
@@ -99,14 +98,14 @@ QString motivoFalha(VelmoraApplication& app, const fb::ConnectParams& params)
 // VORN.INI's database, or why there is none.
 QString baseDoVorn(fb::ConnectParams& params)
 {
-    const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
-    if (!config::existeConfiguracao(arquivos))
+    const config::SettingsFiles arquivos = config::settingsFiles();
+    if (!config::settingsExist(arquivos))
         return QStringLiteral("Nenhuma base de dados está configurada: não há VORN.INI em %1.")
             .arg(arquivos.leitura.join(QStringLiteral(", ")));
     try {
-        const QString ano = config::lerConfiguracao(arquivos).readString(QStringLiteral("VORN"), QStringLiteral("Ano"),
-                                                                         QStringLiteral("2005"));
-        params = paramsFor(config::RetornaCaminho(QStringLiteral("B")) + QStringLiteral("VORN") + ano
+        const QString ano = config::readSettings(arquivos).readString(QStringLiteral("VORN"), QStringLiteral("Ano"),
+                                                                      QStringLiteral("2005"));
+        params = paramsFor(config::databasePath(QStringLiteral("B")) + QStringLiteral("VORN") + ano
                            + QStringLiteral(".FDB"));
     } catch (const Error& e) {
         return e.message();
@@ -118,15 +117,14 @@ void lembraEscolha(const EscolhaBase& escolha)
 {
     const bool demo = escolha.tipo == EscolhaBase::Tipo::Demonstracao;
     try {
-        const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
-        config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveDemo,
-                                  demo ? QStringLiteral("S") : QStringLiteral("N"));
+        const config::SettingsFiles arquivos = config::settingsFiles();
+        config::writeSetting(arquivos, kSecaoVelmora, kChaveDemo, demo ? QStringLiteral("S") : QStringLiteral("N"));
         if (!demo)
-            config::gravaConfiguracao(arquivos, kSecaoVelmora, kChaveBanco, escolha.caminho);
+            config::writeSetting(arquivos, kSecaoVelmora, kChaveBanco, escolha.caminho);
     } catch (const Error& e) {
-        ui::mostraMensagem({QStringLiteral("Atenção"),
-                            e.message() + QStringLiteral("\rA base escolhida não fica lembrada para a próxima vez."),
-                            data::UserMessage::Icon::Warning});
+        ui::showUserMessage({QStringLiteral("Atenção"),
+                             e.message() + QStringLiteral("\rA base escolhida não fica lembrada para a próxima vez."),
+                             data::UserMessage::Icon::Warning});
     }
 }
 
@@ -134,7 +132,7 @@ std::optional<BaseInicio> abreBase(VelmoraApplication& app, const DesktopOptions
 {
     EscolhaBase escolha;  // the user's, once asked
     bool perguntou = false;
-    const config::IniFile ini = config::lerConfiguracao();
+    const config::IniFile ini = config::readSettings();
     bool demo = options.demo;
     QString caminho = options.banco;
     if (!demo && caminho.isEmpty()) {
@@ -164,7 +162,7 @@ std::optional<BaseInicio> abreBase(VelmoraApplication& app, const DesktopOptions
                 lembraEscolha(escolha);
             return base;
         }
-        EscolhaBaseDialog dialogo(ui::textoParaTela(motivo));
+        EscolhaBaseDialog dialogo(ui::toScreenText(motivo));
         if (dialogo.exec() != QDialog::Accepted)
             return std::nullopt;
         escolha = dialogo.escolha();
@@ -217,10 +215,9 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
 {
     Inicio r;
     // 1. The client library.
-    const app::VerificacaoBiblioteca biblioteca = app::verificaBibliotecaCliente();
-    if (!biblioteca.disponivel) {
-        QMessageBox box(QMessageBox::Critical, biblioteca.titulo, ui::textoParaTela(biblioteca.mensagem),
-                        QMessageBox::Ok);
+    const ClientLibraryCheck biblioteca = checkClientLibrary();
+    if (!biblioteca.available) {
+        QMessageBox box(QMessageBox::Critical, biblioteca.title, ui::toScreenText(biblioteca.message), QMessageBox::Ok);
         box.exec();
         r.status = SaidaInicio;
         return r;
@@ -233,28 +230,28 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
         return r;
     }
 
-    // 3. Settings, test connection, database and session (main data module).
-    std::optional<data::ContextoSessao> contexto;
+    // 3. Settings, test connection, database and session (year database).
+    std::optional<data::SessionContext> contexto;
     if (!options.sessao.isEmpty())
-        contexto = data::lerArquivoSessao(options.sessao);
+        contexto = data::readSessionFile(options.sessao);
     else if (base->demo)
         contexto = demoSession();
     if (!contexto) {
-        ui::mostraMensagem(mensagemSemSessao());
+        ui::showUserMessage(mensagemSemSessao());
         r.status = SaidaInicio;
         return r;
     }
     // The demo database's users are enciphered with the demo's own key.
-    if (base->demo && config::chaveSenha().isEmpty())
+    if (base->demo && config::passwordKey().isEmpty())
         qputenv("VELMORA_CHAVE_SENHA", suitedb::DemoOptions().cipherKey.toLatin1());
 
-    auto tdm = std::make_unique<data::Tdm>();
+    auto yearDatabase = std::make_unique<data::YearDatabase>();
     try {
         if (base->params) {
             const fb::ConnectParams params = *base->params;
-            tdm->Conexao().beforeConnect = [params](data::ConexaoBanco& c) { c.params() = params; };
+            yearDatabase->connection().beforeConnect = [params](data::ReopenableConnection& c) { c.params() = params; };
         }
-        const data::ResultadoInicio inicio = tdm->DataModuleCreate(contexto);
+        const data::StartResult inicio = yearDatabase->start(contexto);
         if (!inicio.ok) {
             showAll(inicio.mensagens);
             r.status = SaidaInicio;
@@ -265,11 +262,11 @@ Inicio startDataModules(VelmoraApplication& app, const DesktopOptions& options)
         r.status = SaidaInicio;
         return r;
     }
-    r.tdm = std::move(tdm);
+    r.yearDatabase = std::move(yearDatabase);
     return r;
 }
 
-int runDesktop(int argc, char** argv)
+int runDesktop(int argc, char** argv, const std::function<void(MainWindow&)>& showWindow)
 {
     // Help, version and a wrong command line need no screen: they are answered first.
     QStringList arguments;
@@ -281,7 +278,7 @@ int runDesktop(int argc, char** argv)
         return SaidaOk;
     }
     if (options.version) {
-        std::cout << "velmora " << app::VersaoExe().toStdString() << std::endl;
+        std::cout << "velmora " << version::programVersion().toStdString() << std::endl;
         return SaidaOk;
     }
     if (!options.error.isEmpty()) {
@@ -293,11 +290,11 @@ int runDesktop(int argc, char** argv)
     SinaisEncerramento sinais;
     VelmoraApplication app(argc, argv);
     sinais.escuta();
-    const std::unique_ptr<QTranslator> traducao = ui::traducaoQt();
+    const std::unique_ptr<QTranslator> traducao = ui::qtTranslation();
     if (traducao)
         QCoreApplication::installTranslator(traducao.get());
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QCoreApplication::setApplicationVersion(app::VersaoExe());
+    QCoreApplication::setApplicationVersion(version::programVersion());
     // No display name: Qt would append it to every window's title ("Atenção — ...").
     QGuiApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("velmora"), QIcon(QStringLiteral(":/velmora/velmora.svg"))));
@@ -305,28 +302,23 @@ int runDesktop(int argc, char** argv)
     ErrorReporter& errors = app.errors();
     errors.context = errorContext;
     errors.reconnect = [] {
-        if (data::Tdm* m = data::dm())
-            m->Conexao().reopen();
+        if (data::YearDatabase* m = data::currentYearDatabase())
+            m->connection().reopen();
     };
 
     Inicio inicio = startDataModules(app, options);
     if (sinais.statusRecebido() != 0)
         return sinais.statusRecebido();
-    if (!inicio.tdm)
+    if (!inicio.yearDatabase)
         return inicio.status;
 
     ui::FocusHighlight focus(&app);
-    const PageViews pageViews(app, *inicio.tdm);
-    MainWindow window(*inicio.tdm, errors);
-    std::unique_ptr<ScreenshotTour> tour;
-    if (!options.capturas.isEmpty()) {
-        window.resize(1200, 760);
-        window.show();
-        tour = std::make_unique<ScreenshotTour>(window, options.capturas);
-        tour->start();
-    } else {
+    const PageViews pageViews(app, *inicio.yearDatabase);
+    MainWindow window(*inicio.yearDatabase, errors);
+    if (showWindow)
+        showWindow(window);
+    else
         window.showMaximized();
-    }
     return app.exec();
 }
 

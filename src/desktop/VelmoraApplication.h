@@ -23,4 +23,10 @@ private:
     ErrorReporter errors_;
 };
 
+// Title of the application.
+inline QString applicationTitle()
+{
+    return QStringLiteral("Módulo Saúde (Plano de Contas Audesp)");
+}
+
 }  // namespace velmora::desktop

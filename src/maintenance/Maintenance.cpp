@@ -1,6 +1,6 @@
 #include "maintenance/Maintenance.h"
 
-#include "audit/SessaoLog.h"
+#include "audit/SessionLog.h"
 
 #include "platform/firebird/ErrorCodes.h"
 #include "platform/firebird/SqlText.h"
@@ -260,7 +260,7 @@ bool Manutencao::executaScript(const QString& sql, int numero, bool usaTransacao
         });
         if (!logLigado) {
             try {
-                audit::SessaoLog(att).logDesligado();
+                audit::SessionLog(att).logDesligado();
             } catch (const std::exception&) {
                 // A database without the log triggers has nothing to switch off.
             }

@@ -51,7 +51,7 @@ QWidget* donoPadrao(QWidget* parent)
 
 }  // namespace
 
-QString textoParaTela(const QString& texto)
+QString toScreenText(const QString& texto)
 {
     QString t = texto;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -59,29 +59,29 @@ QString textoParaTela(const QString& texto)
     return t;
 }
 
-QMessageBox::StandardButton ExibeMensagem(const QString& texto, TipoMensagem tipo, QMessageBox::StandardButtons botoes,
-                                          QWidget* parent)
+QMessageBox::StandardButton showMessage(const QString& texto, TipoMensagem tipo, QMessageBox::StandardButtons botoes,
+                                        QWidget* parent)
 {
     if (usaDialogoHtml(texto, botoes == QMessageBox::Ok)) {
         HtmlMessageDialog::show(texto, tipo, parent);
         return QMessageBox::Ok;
     }
-    QMessageBox box(iconeDe(tipo), tituloTipo(tipo), textoParaTela(texto), botoes, donoPadrao(parent));
+    QMessageBox box(iconeDe(tipo), tituloTipo(tipo), toScreenText(texto), botoes, donoPadrao(parent));
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }
 
-void mostraMensagem(const data::UserMessage& mensagem, QWidget* parent)
+void showUserMessage(const data::UserMessage& mensagem, QWidget* parent)
 {
-    QMessageBox box(iconeDe(mensagem.icon), mensagem.caption, textoParaTela(mensagem.text), QMessageBox::Ok,
+    QMessageBox box(iconeDe(mensagem.icon), mensagem.caption, toScreenText(mensagem.text), QMessageBox::Ok,
                     donoPadrao(parent));
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void avisa(const QString& texto, QWidget* parent)
+void inform(const QString& texto, QWidget* parent)
 {
-    mostraMensagem({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Information}, parent);
+    showUserMessage({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Information}, parent);
 }
 
 }  // namespace velmora::ui

@@ -1,5 +1,5 @@
 #pragma once
-// Showing messages: the plain message box or the HTML message dialog (ExibeMensagem),
+// Showing messages: the plain message box or the HTML message dialog (showMessage),
 // and the program's own messages (UserMessage) as message boxes.
 
 #include "data/UserMessage.h"
@@ -13,19 +13,19 @@ class QWidget;
 namespace velmora::ui {
 
 // Texts break lines with single carriage returns; Qt's dialogs want line feeds.
-QString textoParaTela(const QString& texto);
+QString toScreenText(const QString& texto);
 
 // The HTML dialog when usaDialogoHtml holds, otherwise the standard message box with
 // the type's icon and caption and the given buttons. Returns the button pressed
 // (QMessageBox::Ok for the HTML dialog).
-QMessageBox::StandardButton ExibeMensagem(const QString& texto, TipoMensagem tipo,
-                                          QMessageBox::StandardButtons botoes = QMessageBox::Ok,
-                                          QWidget* parent = nullptr);
+QMessageBox::StandardButton showMessage(const QString& texto, TipoMensagem tipo,
+                                        QMessageBox::StandardButtons botoes = QMessageBox::Ok,
+                                        QWidget* parent = nullptr);
 
 // A message of the data layer as a modal message box with its caption and icon.
-void mostraMensagem(const data::UserMessage& mensagem, QWidget* parent = nullptr);
+void showUserMessage(const data::UserMessage& mensagem, QWidget* parent = nullptr);
 
 // A plain "Atenção" information box, the suite's usual message.
-void avisa(const QString& texto, QWidget* parent = nullptr);
+void inform(const QString& texto, QWidget* parent = nullptr);
 
 }  // namespace velmora::ui

@@ -151,7 +151,7 @@ ModalBackdrops& ModalBackdrops::forApplication()
     return *found;
 }
 
-int ShowModalFundo(QDialog* x)
+int showModalWithBackdrop(QDialog* x)
 {
     return ModalBackdrops::forApplication().showModal(x);
 }

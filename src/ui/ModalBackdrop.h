@@ -1,10 +1,10 @@
 #pragma once
-// ShowModalFundo: a dialog shown modally over a dimmed backdrop that covers the work
+// showModalWithBackdrop: a dialog shown modally over a dimmed backdrop that covers the work
 // area. Five levels, one slot each, so dialogs opened from dialogs stack up to five
 // deep; a sixth call shows nothing and answers 0.
 //
 //   auto* dlg = new LayoutManager;                 // heap: a result of 0 frees it
-//   int r = ui::ShowModalFundo(dlg);               // the application's five slots
+//   int r = ui::showModalWithBackdrop(dlg);               // the application's five slots
 //
 // A dialog that closes with a result other than 0 ends the backdrop with that result
 // and is left to the caller; one that closes with 0 is freed by the backdrop. The
@@ -66,7 +66,7 @@ private:
     std::array<QPointer<Backdrop>, kLevels> slots_{};
 };
 
-// The application's ShowModalFundo.
-int ShowModalFundo(QDialog* x);
+// The application's showModalWithBackdrop.
+int showModalWithBackdrop(QDialog* x);
 
 }  // namespace velmora::ui

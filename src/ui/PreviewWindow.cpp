@@ -303,7 +303,7 @@ bool PreviewWindow::find(bool backwards)
         found_->setText(QStringLiteral("%1 de %2").arg(busca.numero).arg(busca.total));
         return true;
     }
-    avisa(QStringLiteral("O texto \"%1\" não foi encontrado.").arg(text), this);
+    inform(QStringLiteral("O texto \"%1\" não foi encontrado.").arg(text), this);
     return false;
 }
 
@@ -351,8 +351,8 @@ void PreviewWindow::saveAsPdf()
         } catch (const std::exception& e) {
             QFile::remove(path);
             const auto* erro = dynamic_cast<const Error*>(&e);
-            ExibeMensagem(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok,
-                          this);
+            showMessage(erro ? erro->message() : QString::fromUtf8(e.what()), TipoMensagem::Erro, QMessageBox::Ok,
+                        this);
             return;
         }
     }

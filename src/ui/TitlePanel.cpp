@@ -4,7 +4,7 @@
 
 namespace velmora::ui {
 
-void estiloPainelTitulo(QLabel* label, double scale)
+void styleTitlePanel(QLabel* label, double scale)
 {
     label->setAutoFillBackground(true);
     QPalette cor = label->palette();

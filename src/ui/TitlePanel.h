@@ -6,6 +6,6 @@ class QLabel;
 namespace velmora::ui {
 
 // Styles `label` as a title panel; `scale` enlarges its font.
-void estiloPainelTitulo(QLabel* label, double scale = 1.0);
+void styleTitlePanel(QLabel* label, double scale = 1.0);
 
 }  // namespace velmora::ui

@@ -5,9 +5,9 @@
 #include "TempDatabase.h"
 
 #include "audit/AuditLog.h"
-#include "data/ConexaoBanco.h"
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "data/ReopenableConnection.h"
+#include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 #include "suitedb/SuiteDatabase.h"
 
@@ -286,13 +286,13 @@ TEST(AuditLogDb, CpfGivenOnceIsKeptForTheSameUser)
     EXPECT_EQ(log.getUsuarioCPF(QStringLiteral("MARIA"), {}), QStringLiteral("123.456.789-00"));
 }
 
-TEST(SessaoLogDb, ExcludedTablesAccumulatePerObjectAndBlankTextsAddNothing)
+TEST(SessionLogDb, ExcludedTablesAccumulatePerObjectAndBlankTextsAddNothing)
 {
     Banco banco(true);
-    SessaoLog primeira(banco.db.att());
+    SessionLog primeira(banco.db.att());
     primeira.addTabelaIgnoraLog(QStringLiteral(" A ")).addTabelaIgnoraLog(QStringLiteral("B"));
     EXPECT_EQ(banco.contexto(QStringLiteral("SESSION_EXCEPT_TABLES")), QStringLiteral("A;B"));
-    SessaoLog(banco.db.att()).addTabelaIgnoraLog(QStringLiteral("C"));
+    SessionLog(banco.db.att()).addTabelaIgnoraLog(QStringLiteral("C"));
     EXPECT_EQ(banco.contexto(QStringLiteral("SESSION_EXCEPT_TABLES")), QStringLiteral("C"));
 
     const std::int64_t antes = banco.linhas();
@@ -306,30 +306,30 @@ TEST(SessaoLogDb, ExcludedTablesAccumulatePerObjectAndBlankTextsAddNothing)
     EXPECT_EQ(row.toString(QStringLiteral("USUARIO")), QStringLiteral("ANA"));
 }
 
-TEST(SessaoLogDb, DatabaseWithoutTheProceduresGivesAnError)
+TEST(SessionLogDb, DatabaseWithoutTheProceduresGivesAnError)
 {
     velmora::testing::TempDatabase vazio(QStringLiteral("log-vazio"));
-    EXPECT_THROW(SessaoLog(vazio.att()).logLigado(), fb::Error);
+    EXPECT_THROW(SessionLog(vazio.att()).logLigado(), fb::Error);
     AuditLog log(vazio.att(), {}, kUsuarioSessao);
     EXPECT_THROW(log.logMsg(QStringLiteral("MARIA"), {}, QStringLiteral("x")), fb::Error);
     EXPECT_NO_THROW(log.logLogout(QStringLiteral("MARIA")));
 }
 
-TEST(SessaoLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlone)
+TEST(SessionLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlone)
 {
     Banco banco(true);
-    data::ConexaoBanco fechada;
+    data::ReopenableConnection fechada;
     fechada.params() = banco.db.params();
-    SessaoLog aberta(fechada);
+    SessionLog aberta(fechada);
     ASSERT_TRUE(fechada.connected());
     EXPECT_EQ(Banco::contextoEm(fechada.att(), QStringLiteral("SESSION_PROCESSO_NOME")), maquinaAtual().nome);
     EXPECT_EQ(Banco::contextoEm(fechada.att(), QStringLiteral("SESSION_TIPOCNX")), QStringLiteral("TERMINAL"));
     EXPECT_EQ(Banco::contextoEm(fechada.att(), QStringLiteral("SESSION_WEB")), QStringLiteral("N"));
 
-    data::ConexaoBanco jaAberta;
+    data::ReopenableConnection jaAberta;
     jaAberta.params() = banco.db.params();
     jaAberta.open();
-    SessaoLog semDescricao(jaAberta);
+    SessionLog semDescricao(jaAberta);
     EXPECT_EQ(Banco::contextoEm(jaAberta.att(), QStringLiteral("SESSION_PROCESSO_NOME")), QString());
 }
 
@@ -337,8 +337,8 @@ TEST(SessaoLogDb, BindingAClosedConnectionOpensAndDescribesItAnOpenOneIsLeftAlon
 // transaction: one LOG_DB row without the triggers, the session described with them.
 TEST(AuditLogDb, PublicationAndSignatureSavesLeaveTheirEntry)
 {
-    const publication::Autoria maria{{}, QStringLiteral("MARIA")};
-    publication::DocumentoPortal doc;
+    const publication::Authorship maria{{}, QStringLiteral("MARIA")};
+    publication::PortalDocument doc;
     doc.exercicio = QStringLiteral("2025");
     doc.grupo = QStringLiteral("PRESTACAO");
     doc.subgrupo = QStringLiteral("RELPRESTACAO");
@@ -352,20 +352,19 @@ TEST(AuditLogDb, PublicationAndSignatureSavesLeaveTheirEntry)
         return fb::toInt64(b.db.att().queryOne(QStringLiteral("SELECT COUNT(*) FROM TAB_TRANSP_WEB"))->at(0));
     };
     // One signature record, enough for the document to be stored.
-    const auto salvaAssinaturas = [](Banco& b, const publication::Autoria& autoria) {
+    const auto saveSignatures = [](Banco& b, const publication::Authorship& autoria) {
         ds::MemTable tabela;
         publication::XmlStore store(b.db.att());
-        publication::carregaAssinaturas(store, tabela, publication::kDocumentoAssinaturas);
-        publication::AssinaturaEntidade a;
+        publication::loadSignatures(store, tabela, publication::kSignatureDocument);
+        publication::EntidadeSignatures a;
         a.blocos[0].nome = QStringLiteral("ANA");
-        publication::gravaAssinatura(tabela, a);
-        publication::salvaAssinaturas(store, tabela, publication::kDocumentoAssinaturas, autoria.escopo,
-                                      autoria.usuario);
+        publication::storeSignatures(tabela, a);
+        publication::saveSignatures(store, tabela, publication::kSignatureDocument, autoria.escopo, autoria.usuario);
     };
 
     Banco sem(false);
     const std::int64_t antes = sem.linhas();
-    publication::gravaTranspWeb(sem.db.att(), doc, -1, maria);
+    publication::storeTranspWeb(sem.db.att(), doc, -1, maria);
     ASSERT_EQ(sem.linhas(), antes + 1);
     EXPECT_EQ(portal(sem), 1);
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("ACAO")), QStringLiteral("EXECUTOU"));
@@ -373,7 +372,7 @@ TEST(AuditLogDb, PublicationAndSignatureSavesLeaveTheirEntry)
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("LOG")),
               QStringLiteral("Publicou Quadro 5 no portal da transparência: período de 01/05/2025 a 31/08/2025."));
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("USUARIO")), QStringLiteral("MARIA"));
-    salvaAssinaturas(sem, maria);
+    saveSignatures(sem, maria);
     ASSERT_EQ(sem.linhas(), antes + 2);
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("TABELA")), QStringLiteral("XMLFORFILES"));
     EXPECT_EQ(sem.ultima().toString(QStringLiteral("LOG")), QStringLiteral("Salvou as assinaturas dos relatórios."));
@@ -383,7 +382,7 @@ TEST(AuditLogDb, PublicationAndSignatureSavesLeaveTheirEntry)
     sem.db.att().execute(QStringLiteral("CREATE TRIGGER T_LOG_RECUSA FOR LOG_DB ACTIVE BEFORE INSERT POSITION 9 AS "
                                         "BEGIN EXCEPTION E_LOG_RECUSADO; END"));
     doc.periodo = QStringLiteral("3 - Setembro - Outubro - Novembro - Dezembro");
-    EXPECT_THROW(publication::gravaTranspWeb(sem.db.att(), doc, -1, maria), fb::Error);
+    EXPECT_THROW(publication::storeTranspWeb(sem.db.att(), doc, -1, maria), fb::Error);
     EXPECT_EQ(portal(sem), 1);
     EXPECT_EQ(sem.linhas(), antes + 2);
 
@@ -391,18 +390,18 @@ TEST(AuditLogDb, PublicationAndSignatureSavesLeaveTheirEntry)
     for (const char* ddl :
          {"DROP TRIGGER T_LOG_RECUSA", "DROP TRIGGER TBI_LOG_DB", "DROP PROCEDURE ADDLOG", "DROP TABLE LOG_DB"})
         sem.db.att().execute(QString::fromLatin1(ddl));
-    publication::gravaTranspWeb(sem.db.att(), doc, -1, maria);
+    publication::storeTranspWeb(sem.db.att(), doc, -1, maria);
     EXPECT_EQ(portal(sem), 2);
 
     // With triggers: no entry of the program's own; the session is described and named.
     Banco com(true);
     const std::int64_t antesCom = com.linhas();
-    publication::gravaTranspWeb(com.db.att(), doc, -1, {{}, QStringLiteral("JOSÉ")});
+    publication::storeTranspWeb(com.db.att(), doc, -1, {{}, QStringLiteral("JOSÉ")});
     EXPECT_EQ(portal(com), 1);
     EXPECT_EQ(com.linhas(), antesCom);
     EXPECT_EQ(com.contexto(QStringLiteral("SESSION_USER")), QStringLiteral("JOSÉ"));
     EXPECT_EQ(com.contexto(QStringLiteral("SESSION_PROCESSO_NOME")), maquinaAtual().nome);
     com.db.att().execute(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_USER', '')"));
-    salvaAssinaturas(com, {{}, QStringLiteral("ANA")});
+    saveSignatures(com, {{}, QStringLiteral("ANA")});
     EXPECT_EQ(com.contexto(QStringLiteral("SESSION_USER")), QStringLiteral("ANA"));
 }

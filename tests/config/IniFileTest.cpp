@@ -1,5 +1,5 @@
 #include "config/IniFile.h"
-#include "app/Erros.h"
+#include "platform/error/Error.h"
 
 #include "TempDatabase.h"
 
@@ -145,4 +145,18 @@ TEST(IniFile, SaveAndLoadFromDisk)
     const IniFile lido = IniFile::load(caminho);
     EXPECT_EQ(lido.toBytes(), ini.toBytes());
     EXPECT_EQ(lido.readString(QStringLiteral("VORN"), QStringLiteral("Ano")), QStringLiteral("2030"));
+}
+
+TEST(IniFile, IntegerValueOrConversionErrorInPortuguese)
+{
+    EXPECT_EQ(velmora::config::toInteger(QStringLiteral("2025")), 2025);
+    EXPECT_EQ(velmora::config::toInteger(QStringLiteral(" -3 ")), -3);
+    try {
+        velmora::config::toInteger(QStringLiteral("abc"));
+        FAIL() << "no error";
+    } catch (const velmora::ConversionError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'abc' não é um valor inteiro válido"));
+    }
+    EXPECT_THROW(velmora::config::toInteger(QString()), velmora::ConversionError);
+    EXPECT_THROW(velmora::config::toInteger(QStringLiteral("20x5")), velmora::ConversionError);
 }

@@ -5,7 +5,7 @@
 #include "ModalWatcher.h"
 #include "PrintFixture.h"
 
-#include "data/Tdm.h"
+#include "data/YearDatabase.h"
 #include "desktop/DateField.h"
 #include "desktop/MainWindow.h"
 #include "desktop/StatementMenu.h"
@@ -35,9 +35,9 @@ using velmora::testing::waitUntil;
 
 namespace {
 
-data::ContextoSessao session()
+data::SessionContext session()
 {
-    data::ContextoSessao c;
+    data::SessionContext c;
     c.LoginUsuario = QStringLiteral("jsilva");
     c.NomeUsuario = QStringLiteral("José da Silva");
     c.SituacaoAcesso = QStringLiteral("A");
@@ -52,22 +52,22 @@ protected:
     {
         PrintDatabase::instance().reload();
         const fb::ConnectParams params = PrintDatabase::instance().params();
-        tdm = std::make_unique<data::Tdm>();
-        tdm->Conexao().beforeConnect = [params](data::ConexaoBanco& c) { c.params() = params; };
-        ASSERT_TRUE(tdm->DataModuleCreate(session()).ok);
+        yearDatabase = std::make_unique<data::YearDatabase>();
+        yearDatabase->connection().beforeConnect = [params](data::ReopenableConnection& c) { c.params() = params; };
+        ASSERT_TRUE(yearDatabase->start(session()).ok);
 
         errors = &desktop::VelmoraApplication::instance()->errors();
         errors->context = [this] {
             data::ContextoErro c;
-            c.conexao = tdm->conexaoPrincipal();
+            c.conexao = yearDatabase->conexaoPrincipal();
             return c;
         };
         errors->reconnect = [this] {
             ++reconnects;
-            tdm->Conexao().reopen();
+            yearDatabase->connection().reopen();
         };
         errors->show = [this](const data::UserMessage& m) { shown.push_back(m); };
-        window = std::make_unique<desktop::MainWindow>(*tdm, *errors);
+        window = std::make_unique<desktop::MainWindow>(*yearDatabase, *errors);
         window->resize(1000, 700);
         window->show();
     }
@@ -78,10 +78,10 @@ protected:
         errors->show = nullptr;
         errors->reconnect = nullptr;
         errors->context = nullptr;
-        tdm.reset();
+        yearDatabase.reset();
     }
 
-    std::unique_ptr<data::Tdm> tdm;
+    std::unique_ptr<data::YearDatabase> yearDatabase;
     desktop::ErrorReporter* errors = nullptr;
     std::unique_ptr<desktop::MainWindow> window;
     std::vector<data::UserMessage> shown;
@@ -233,7 +233,7 @@ TEST_F(Desktop, AReportModuleThatCannotReachItsServerShowsTheTranslatedMessageAn
         << shown.front().text.toStdString();
     EXPECT_TRUE(shown.front().text.contains(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(reconnects, 1) << "the main connection is opened again";
-    EXPECT_TRUE(tdm->Conexao().connected());
+    EXPECT_TRUE(yearDatabase->connection().connected());
     EXPECT_FALSE(errors->reconnectPending());
     EXPECT_FALSE(form.job()->busy());
 }
@@ -243,7 +243,8 @@ TEST_F(Desktop, AnErrorEscapingAnEventHandlerIsShownAndTheProgramGoesOn)
     // An action on a database that lacks a table: its error leaves the event handler.
     QObject target;
     QMetaObject::invokeMethod(
-        &target, [this] { tdm->Conexao().att().query(QStringLiteral("select * from TABELA_QUE_NAO_EXISTE")); },
+        &target,
+        [this] { yearDatabase->connection().att().query(QStringLiteral("select * from TABELA_QUE_NAO_EXISTE")); },
         Qt::QueuedConnection);
     QCoreApplication::sendPostedEvents(&target);
     ASSERT_EQ(shown.size(), 1u);

@@ -72,7 +72,7 @@ TEST(Quadro2OptionDialog, ClosesWhenTheChoiceCannotBeSaved)
     const QString sistema = writeIni(dir, "[ARDIVEN]\nQUADRO2=O\n");
     // The writable file lies under a plain file: neither it nor its folder can be made.
     const QString impossivel = sistema + QStringLiteral("/velmora/VORN.INI");
-    const velmora::config::ArquivosConfiguracao arquivos{{impossivel, sistema}, impossivel};
+    const velmora::config::SettingsFiles arquivos{{impossivel, sistema}, impossivel};
 
     enum class Saida { Sair, Esc, Fechar };
     for (const Saida saida : {Saida::Sair, Saida::Esc, Saida::Fechar}) {

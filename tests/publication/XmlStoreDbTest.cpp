@@ -1,11 +1,10 @@
 // Stored XML documents in XMLFORFILES on an embedded database: save, load, exists,
 // the local copy's import and move, and packets in the shapes the Windows suite wrote.
 
-#include "publication/Assinaturas.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 
 #include "TempDatabase.h"
-#include "data/Tdm.h"
 #include "platform/dataset/DataPacket.h"
 #include "suitedb/SuiteDatabase.h"
 
@@ -54,12 +53,12 @@ protected:
     static ds::MemTable signatures(const QString& nome)
     {
         ds::MemTable t;
-        data::Tdm::defineCamposAssinatura(t);
+        publication::defineSignatureFields(t);
         t.createDataSet();
-        AssinaturaEntidade a;
+        EntidadeSignatures a;
         a.blocos[Esquerda].nome = nome;
         a.blocos[Esquerda].cargo = QStringLiteral("PREFEITO <E> \"GESTOR\" & CIA\r2ª LINHA");
-        gravaAssinatura(t, a);
+        storeSignatures(t, a);
         return t;
     }
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -78,10 +77,10 @@ velmora::testing::TempDatabase* XmlStoreDb::db_ = nullptr;
 TEST_F(XmlStoreDb, SaveLoadExistsAndNames)
 {
     XmlStore store(att());
-    const QString path = folder_ + kDocumentoAssinaturas;
+    const QString path = folder_ + kSignatureDocument;
 
     ds::MemTable empty;
-    data::Tdm::defineCamposAssinatura(empty);
+    publication::defineSignatureFields(empty);
     empty.createDataSet();
     store.save(empty, path);
     EXPECT_FALSE(store.exists(path)) << "an empty data set writes nothing";
@@ -100,7 +99,7 @@ TEST_F(XmlStoreDb, SaveLoadExistsAndNames)
     // A document this program writes loads back unchanged, byte for byte when written again.
     ds::MemTable loaded;
     ASSERT_TRUE(store.load(loaded, folder_ + QStringLiteral("Assinatura_Relatorio_Saude.xml")));
-    EXPECT_EQ(assinaturaDaEntidade(loaded, QStringLiteral("0")), assinaturaDaEntidade(saved, QStringLiteral("0")));
+    EXPECT_EQ(entidadeSignatures(loaded, QStringLiteral("0")), entidadeSignatures(saved, QStringLiteral("0")));
     EXPECT_EQ(ds::writeDataPacket(loaded), ds::writeDataPacket(saved));
 
     saved.first();
@@ -116,8 +115,8 @@ TEST_F(XmlStoreDb, SaveLoadExistsAndNames)
 TEST_F(XmlStoreDb, LocalCopyIsImportedOnceAndMovedAside)
 {
     XmlStore store(att());
-    const QString path = folder_ + kDocumentoAssinaturas;
-    const QString moved = folder_ + QStringLiteral("_IMPORTADO_") + kDocumentoAssinaturas;
+    const QString path = folder_ + kSignatureDocument;
+    const QString moved = folder_ + QStringLiteral("_IMPORTADO_") + kSignatureDocument;
     writeFile(path, ds::writeDataPacket(signatures(QStringLiteral("LOCAL UM"))));
 
     EXPECT_TRUE(store.exists(path));
@@ -140,7 +139,7 @@ TEST_F(XmlStoreDb, LocalCopyIsImportedOnceAndMovedAside)
     EXPECT_EQ(t.asString(QStringLiteral("NOME_ESQUERDA")), QStringLiteral("SALVO"));
 
     // A bare name never looks at the working directory.
-    EXPECT_TRUE(store.exists(kDocumentoAssinaturas));
+    EXPECT_TRUE(store.exists(kSignatureDocument));
 }
 
 // A local copy that is no data packet is not stored: the stored document stays, the
@@ -150,7 +149,7 @@ TEST_F(XmlStoreDb, ABadLocalCopyIsNotImported)
     XmlStore store(att());
     QStringList avisos;
     store.setAviso([&](const QString& linha) { avisos << linha; });
-    const QString path = folder_ + kDocumentoAssinaturas;
+    const QString path = folder_ + kSignatureDocument;
     ds::MemTable saved = signatures(QStringLiteral("GUARDADO"));
     store.save(saved, path);
 
@@ -188,48 +187,48 @@ TEST_F(XmlStoreDb, DocumentsOfTheWindowsSuiteLoad)
         "</ROWDATA></DATAPACKET>");
     QStringEncoder win1252("windows-1252");
     XmlStore store(att());
-    store.write(kDocumentoAssinaturas, win1252.encode(packet));
+    store.write(kSignatureDocument, win1252.encode(packet));
 
     ds::MemTable t;
-    ASSERT_TRUE(store.load(t, kDocumentoAssinaturas));
+    ASSERT_TRUE(store.load(t, kSignatureDocument));
     ASSERT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.asString(QStringLiteral("NOME_ESQUERDA")), QStringLiteral("JOSÉ DA CONCEIÇÃO"));
     EXPECT_EQ(t.asString(QStringLiteral("CARGO_ESQUERDA")), QStringLiteral("SECRETÁRIO DE FINANÇAS"));
     EXPECT_EQ(t.asInt(QStringLiteral("TIPO_ESQUERDA")), 5);
     EXPECT_DOUBLE_EQ(t.asDouble(QStringLiteral("PESO")), 0.15);
     EXPECT_EQ(t.asString(QStringLiteral("OBS")), QStringLiteral("LINHA 1\r\nLINHA 2"));
-    const auto a = assinaturaImpressa(t, QStringLiteral("1"), false);
+    const auto a = printedSignatures(t, QStringLiteral("1"), false);
     ASSERT_TRUE(a.has_value());
     EXPECT_TRUE(a->blocos[Esquerda].mostra);
     EXPECT_FALSE(a->blocos[Centro].mostra) << "a field the document lacks is a hidden block";
 
     // An empty ROWDATA is a document with no records.
-    store.write(kDocumentoAssinaturas,
+    store.write(kSignatureDocument,
                 "<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
                 "<FIELD attrname=\"COD_EMPRESA\" fieldtype=\"string\" WIDTH=\"6\"/></FIELDS><PARAMS/></METADATA>"
                 "<ROWDATA></ROWDATA></DATAPACKET>");
-    ASSERT_TRUE(store.load(t, kDocumentoAssinaturas));
+    ASSERT_TRUE(store.load(t, kSignatureDocument));
     EXPECT_EQ(t.recordCount(), 0);
-    EXPECT_FALSE(assinaturaImpressa(t, QStringLiteral("1"), false).has_value());
+    EXPECT_FALSE(printedSignatures(t, QStringLiteral("1"), false).has_value());
 }
 
 TEST_F(XmlStoreDb, SuggestionsAndEntityListFromTabempresa)
 {
     att().execute(QStringLiteral("DELETE FROM TABEMPRESA"));
-    EXPECT_TRUE(itensEntidade(att()).isEmpty()) << "an empty entity table lists nothing, not even the consolidated";
+    EXPECT_TRUE(entidadeItems(att()).isEmpty()) << "an empty entity table lists nothing, not even the consolidated";
     att().execute(
         QStringLiteral("INSERT INTO TABEMPRESA (PK_TABEMPRESA, EMPRESA, NOME, NOME_CONT, CARGO_CONTADOR, CPF_CONT) "
                        "VALUES (-1, '1', 'PREFEITURA', 'MARIA CONTADORA', 'CONTADORA', '987.654.321-00')"));
-    EXPECT_EQ(itensEntidade(att()), (QStringList{QStringLiteral("0 - CONSOLIDADO"), QStringLiteral("1 - PREFEITURA")}));
-    const auto contador = sugereAssinatura(att(), QStringLiteral("1"), 2);
+    EXPECT_EQ(entidadeItems(att()), (QStringList{QStringLiteral("0 - CONSOLIDADO"), QStringLiteral("1 - PREFEITURA")}));
+    const auto contador = suggestSignature(att(), QStringLiteral("1"), 2);
     ASSERT_TRUE(contador.has_value());
     EXPECT_EQ(contador->nome, QStringLiteral("MARIA CONTADORA"));
     EXPECT_EQ(contador->cargo, QStringLiteral("CONTADORA"));
     EXPECT_EQ(contador->cpf, QStringLiteral("987.654.321-00"));
-    EXPECT_FALSE(sugereAssinatura(att(), QStringLiteral("1"), 0).has_value());
-    EXPECT_FALSE(sugereAssinatura(att(), QStringLiteral("9"), 2).has_value());
+    EXPECT_FALSE(suggestSignature(att(), QStringLiteral("1"), 0).has_value());
+    EXPECT_FALSE(suggestSignature(att(), QStringLiteral("9"), 2).has_value());
     // Outside text reaches the query as a parameter.
-    EXPECT_FALSE(sugereAssinatura(att(), QStringLiteral("1' OR '1'='1"), 2).has_value());
+    EXPECT_FALSE(suggestSignature(att(), QStringLiteral("1' OR '1'='1"), 2).has_value());
 }
 
 }  // namespace

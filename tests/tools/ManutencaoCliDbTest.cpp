@@ -6,6 +6,7 @@
 
 #include "RunProgram.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@
 
 #include <sys/stat.h>
 
+using velmora::testing::freshDir;
+
 using namespace velmora;
 
 namespace {
@@ -36,14 +39,6 @@ CliRun runCli(const QStringList& args)
         {{QStringLiteral("VELMORA_HOME"), velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty")},
          {QStringLiteral("VELMORA_DB_USER"), QStringLiteral("SYSDBA")},
          {QStringLiteral("VELMORA_DB_PASSWORD"), QStringLiteral("masterkey")}});
-}
-
-QString freshDir(const QString& name)
-{
-    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-    return dir.path();
 }
 
 fb::ConnectParams params(const QString& path)

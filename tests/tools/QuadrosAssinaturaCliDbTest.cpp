@@ -6,6 +6,7 @@
 
 #include "RunProgram.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+using velmora::testing::pdfText;
 
 using namespace velmora;
 
@@ -87,11 +90,6 @@ QStringList q1T1(const QString& saida)
 QString pdfsig(const QString& pdf)
 {
     return run(QStringLiteral("pdfsig"), {pdf});
-}
-
-QString pdfText(const QString& pdf)
-{
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 QByteArray readAll(const QString& path)

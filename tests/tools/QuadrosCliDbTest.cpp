@@ -3,6 +3,7 @@
 
 #include "RunProgram.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/SuiteDatabase.h"
 
@@ -29,6 +30,9 @@
 
 #include <nlohmann/json.hpp>
 
+using velmora::testing::freshDir;
+using velmora::testing::pdfText;
+
 using namespace velmora;
 
 namespace {
@@ -48,14 +52,6 @@ CliRun runCli(const QStringList& args, const QString& home = {})
     env.insert(QStringLiteral("VELMORA_HOME"),
                home.isEmpty() ? velmora::testing::testTmpDir() + QStringLiteral("/cli-home-empty") : home);
     return velmora::testing::runProgram(QStringLiteral(VELMORA_QUADROS_BIN), args, env);
-}
-
-QString freshDir(const QString& name)
-{
-    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-    return dir.path();
 }
 
 class QuadrosCli : public ::testing::Test {
@@ -307,14 +303,6 @@ TEST_F(QuadrosCliSmallDatabase, WithoutBancoTheSettingsFileChoosesTheDatabase)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const auto doc = nlohmann::json::parse(r.out.toStdString());
     EXPECT_EQ(doc.at(0).at("titulos").at(0), "MUNICÍPIO PEQUENO");
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 TEST_F(QuadrosCliSmallDatabase, FilesAreNamedByStatementPeriodAndUnit)

@@ -1,6 +1,7 @@
 // velmora-quadros against a real Firebird server on 127.0.0.1 (scripts/fbserver.sh):
 // the login comes from the environment, and a wrong password has its own status.
 
+#include "CipheredText.h"
 #include "TempDatabase.h"
 #include "platform/cipher/TextCipher.h"
 #include "platform/firebird/Firebird.h"
@@ -127,11 +128,7 @@ TEST_F(QuadrosCliServer, EightConcurrentQuadroOneBuildsAllSucceedAlike)
 TEST_F(QuadrosCliServer, ConcurrentPublicationsKeepOneRowPerDocumentAndAllSucceed)
 {
     const QByteArray chave = "K3Y9";
-    // A QString at once: the decoder's lazy result would outlive the decoder and the bytes.
-    const auto cifrado = [&](const QByteArray& texto) -> QString {
-        QStringDecoder win1252("windows-1252");
-        return win1252.decode(cipher::encipherText(texto, chave));
-    };
+    const auto cifrado = [&](const QByteArray& texto) { return velmora::testing::cipheredText(texto, chave); };
     QByteArray permissao(30, 'N');
     permissao[19] = 'S';
     att_.execute(QStringLiteral("UPDATE CADCLI SET TRANSP_WEB = 'S'"));

@@ -2,8 +2,10 @@
 // demo database: the signature file in and out, the printed blocks, the publication
 // with its refusals and their exit statuses.
 
+#include "CipheredText.h"
 #include "RunProgram.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "platform/cipher/TextCipher.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/SuiteDatabase.h"
@@ -17,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+using velmora::testing::pdfText;
 
 using namespace velmora;
 
@@ -51,14 +55,6 @@ QString writeFile(const QString& name, const QByteArray& bytes)
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return path;
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class QuadrosPublicacaoCli : public ::testing::Test {
@@ -281,11 +277,7 @@ TEST_F(QuadrosPublicacaoCli, EachEntityPublishesToItsOwnRowAndTheConsolidatedSet
     shared.sharedDatabase = true;
     suitedb::applySchema(db.att(), shared);
     const QByteArray chave = "K3Y9";
-    // A QString at once: the decoder's lazy result would outlive the decoder and the bytes.
-    const auto cifrado = [&](const QByteArray& texto) -> QString {
-        QStringDecoder win1252("windows-1252");
-        return win1252.decode(cipher::encipherText(texto, chave));
-    };
+    const auto cifrado = [&](const QByteArray& texto) { return velmora::testing::cipheredText(texto, chave); };
     QByteArray permissao(30, 'N');
     permissao[19] = 'S';
     int pk = 0;

@@ -52,7 +52,7 @@ TEST(ExibeMensagemRouting, HtmlTextWithOkAloneOpensTheHtmlDialogOtherwiseTheMess
                 d->done(0);
             return true;
         };
-        ExibeMensagem(c.texto, TipoMensagem::Informacao, c.botoes);
+        showMessage(c.texto, TipoMensagem::Informacao, c.botoes);
         EXPECT_EQ(aberto, c.html ? QStringLiteral("velmora::ui::HtmlMessageDialog") : QStringLiteral("QMessageBox"));
     }
 }
@@ -60,7 +60,7 @@ TEST(ExibeMensagemRouting, HtmlTextWithOkAloneOpensTheHtmlDialogOtherwiseTheMess
 TEST(ExibeMensagemRouting, PlainTextBreaksLinesAtCarriageReturns)
 {
     ModalWatcher watcher;
-    ExibeMensagem(QStringLiteral("Atenção!\rSegunda linha"), TipoMensagem::Informacao);
+    showMessage(QStringLiteral("Atenção!\rSegunda linha"), TipoMensagem::Informacao);
     ASSERT_EQ(watcher.messageTexts.size(), 1);
     EXPECT_EQ(watcher.messageTexts.front(), QStringLiteral("Atenção!\nSegunda linha"));
 }

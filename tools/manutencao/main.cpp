@@ -4,8 +4,8 @@
 #include "OutputFile.h"
 #include "QuadrosJob.h"
 
-#include "config/Codificacao.h"
-#include "config/ConexaoBase.h"
+#include "config/DatabaseLogin.h"
+#include "config/TextEncoding.h"
 #include "maintenance/Maintenance.h"
 #include "platform/firebird/Service.h"
 #include "suitedb/DemoDatabase.h"
@@ -95,7 +95,7 @@ void vigiaSinais()
 maintenance::ParametrosManutencao parametros(const Opcoes& o, const std::string& banco)
 {
     maintenance::ParametrosManutencao p;
-    const auto credenciais = config::credenciaisBanco();
+    const auto credenciais = config::databaseLogin();
     p.usuario = credenciais.usuario;
     p.senha = credenciais.senha;
     p.usuarioAdmin = qEnvironmentVariable("VELMORA_DB_ADMIN_USER", QStringLiteral("SYSDBA"));
@@ -184,7 +184,7 @@ int script(maintenance::Manutencao& m, const Opcoes& o)
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("Não foi possível ler o script %1.").arg(QString::fromStdString(o.arquivo)));
     // Scripts written on the suite's Windows computers are WIN1252.
-    const QString texto = config::textoArquivo(arquivo.readAll());
+    const QString texto = config::fileText(arquivo.readAll());
     m.setSinalParada(&sinalRecebido);
     scriptEmCurso = true;
     if (m.executaScript(texto, o.numero, o.transacao, !o.semLog)) {

@@ -1,8 +1,8 @@
 #include "QuadrosJob.h"
 
-#include "app/Erros.h"
-#include "data/CadCli.h"
+#include "data/ClientRecord.h"
 #include "data/TrataErros.h"
+#include "platform/error/Error.h"
 #include "platform/firebird/ErrorCodes.h"
 #include "statements/JournalCheck.h"
 #include "statements/StatementBuild.h"
@@ -196,29 +196,29 @@ QDate parseDataBR(const QString& text, const char* option)
     return date;
 }
 
-ClientInfo readClient(data::ConexaoBanco& conexao, int db)
+ClientInfo readClient(data::ReopenableConnection& conexao, int db)
 {
-    data::TCadCli cadcli(conexao, db);
-    if (cadcli.DB() >= 0) {
+    data::ClientRecord clientRecord(conexao, db);
+    if (clientRecord.db() >= 0) {
         // On a shared database the session's entity must be one of its entities.
         const auto row = conexao.att().queryOne(QStringLiteral("SELECT COUNT(*) AS N FROM CADCLI WHERE DB = ?"),
-                                                fb::Params{std::int32_t(cadcli.DB())});
+                                                fb::Params{std::int32_t(clientRecord.db())});
         if (!row || fb::toInt64((*row)[QStringLiteral("N")]) == 0)
             throw Error(ErrorCategory::Session,
                         QStringLiteral("A entidade %1 informada na sessão (NumeroDB) não está nesta base de dados.")
-                            .arg(cadcli.DB()));
+                            .arg(clientRecord.db()));
     }
-    return {cadcli.CLNT1().trimmed(),
-            cadcli.Exercicio().trimmed().toInt(),
-            cadcli.DB(),
-            cadcli.Empresa().trimmed(),
-            cadcli.CIDADE().trimmed(),
-            statements::Entidade{cadcli.EstruturaDB(), cadcli.DB()}};
+    return {clientRecord.clientName().trimmed(),
+            clientRecord.exercicio().trimmed().toInt(),
+            clientRecord.db(),
+            clientRecord.empresa().trimmed(),
+            clientRecord.city().trimmed(),
+            statements::Entidade{clientRecord.hasCurrentStructure(), clientRecord.db()}};
 }
 
-std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& pedida, int sessao)
+std::vector<Alvo> resolveTargets(data::ReopenableConnection& conexao, const QString& pedida, int sessao)
 {
-    const bool compartilhada = data::TCadCli(conexao, -1).EstruturaDB();
+    const bool compartilhada = data::ClientRecord(conexao, -1).hasCurrentStructure();
     if (!compartilhada) {
         if (!pedida.isEmpty())
             throw Error(ErrorCategory::InvalidInput,
@@ -226,7 +226,7 @@ std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& ped
         return {{readClient(conexao, sessao), QString()}};
     }
     QList<int> entidades;
-    for (const data::EntidadeCadastrada& e : data::entidadesCadastradas(conexao.att()))
+    for (const data::RegisteredEntidade& e : data::registeredEntidades(conexao.att()))
         entidades << e.db;
     QStringList lista;
     for (int e : entidades)

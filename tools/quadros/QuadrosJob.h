@@ -2,7 +2,7 @@
 // The main job without a screen: choose the database, build the asked statements for
 // a period and unit, and hand back their result tables for writing.
 
-#include "data/ConexaoBanco.h"
+#include "data/ReopenableConnection.h"
 #include "export/StatementExport.h"
 #include "platform/dataset/MemTable.h"
 #include "platform/error/Error.h"
@@ -96,7 +96,7 @@ QDate parseDataBR(const QString& text, const char* option);
 
 // Client name and fiscal year from the client record of entity `db` (-1: the
 // database is not shared). Missing client columns are added by the record's check.
-ClientInfo readClient(data::ConexaoBanco& conexao, int db);
+ClientInfo readClient(data::ReopenableConnection& conexao, int db);
 
 // The entities a run builds for. `pedida`: --entidade ("", a number or "todas");
 // `sessao`: the session's entity (-1: none). On a database with one entity (no DB
@@ -106,7 +106,7 @@ struct Alvo {
     ClientInfo client;
     QString sufixo;  // in the file names: "", "-entidade3" or "-consolidado"
 };
-std::vector<Alvo> resolveTargets(data::ConexaoBanco& conexao, const QString& pedida, int sessao);
+std::vector<Alvo> resolveTargets(data::ReopenableConnection& conexao, const QString& pedida, int sessao);
 
 // The statement's shared steps (journal check, refresh, build); throws
 // statements::StatementRefused when the journal does not reach the end month.

@@ -2,7 +2,7 @@
 
 #include "OutputFile.h"
 
-#include "app/Utilitarios.h"
+#include "platform/version/Version.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QTemporaryDir>
@@ -44,7 +44,7 @@ void printPdfs(const PdfJob& job, std::vector<BuiltStatement>& built, const QStr
         }
         modulo.db = job.db;
         modulo.baseCompartilhada = job.compartilhada;
-        modulo.versionLabel().text += app::montaSufixoPlanilha(job.exercicio);
+        modulo.versionLabel().text += version::versionLabelSuffix(job.exercicio);
         modulo.setSteps(job.steps);
         modulo.adopt(job.request, std::move(built[i].tables), built[i].params);
         const PrintDevice file = pdfFile(temp);

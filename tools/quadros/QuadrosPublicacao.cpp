@@ -2,10 +2,10 @@
 
 #include "OutputFile.h"
 
-#include "data/CadCli.h"
-#include "data/Sessao.h"
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "data/ClientRecord.h"
+#include "data/Session.h"
+#include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 #include "statements/StatementRequest.h"
 
@@ -25,8 +25,8 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
 {
     publication::XmlStore store(conexao);
     ds::MemTable tabela;
-    publication::carregaAssinaturas(store, tabela, publication::caminhoAssinaturas(pasta));
-    const QByteArray json = publication::exportaAssinaturas(tabela);
+    publication::loadSignatures(store, tabela, publication::signaturesPath(pasta));
+    const QByteArray json = publication::exportSignatures(tabela);
     if (destino == QLatin1String("-"))
         writeStandardOutput(json);
     else
@@ -35,7 +35,7 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
 }
 
 int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem,
-                     const publication::Autoria& autoria)
+                     const publication::Authorship& autoria)
 {
     // A device would be read until memory runs out and a pipe may never end: regular files only.
     const QFileInfo info(origem);
@@ -54,28 +54,28 @@ int importSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
                                                      .arg(origem)
                                                      .arg(kMaiorArquivoAssinaturas / (1024 * 1024)));
     ds::MemTable tabela;
-    publication::importaAssinaturas(tabela, json);
+    publication::importSignatures(tabela, json);
     publication::XmlStore store(conexao);
     // An empty file would store nothing: the document is left as it is.
     if (tabela.recordCount() == 0)
         throw Error(ErrorCategory::InvalidInput,
                     QStringLiteral("O arquivo de assinaturas %1 não tem nenhuma entidade.").arg(origem));
-    publication::salvaAssinaturas(store, tabela, publication::caminhoAssinaturas(pasta), autoria.escopo,
-                                  autoria.usuario, autoria.login);
+    publication::saveSignatures(store, tabela, publication::signaturesPath(pasta), autoria.escopo, autoria.usuario,
+                                autoria.login);
     return tabela.recordCount();
 }
 
-publication::Autoria autoriaDaSessao(data::ConexaoBanco& conexao, int db, const QString& arquivoSessao)
+publication::Authorship autoriaDaSessao(data::ReopenableConnection& conexao, int db, const QString& arquivoSessao)
 {
-    data::TCadCli cadcli(conexao, db);
-    const auto contexto = arquivoSessao.isEmpty() ? std::nullopt : data::lerArquivoSessao(arquivoSessao);
-    return {audit::escopoDe(cadcli), contexto ? contexto->NomeUsuario : QString(),
-            contexto ? data::loginSenhaEmUso(*contexto) : QString()};
+    data::ClientRecord clientRecord(conexao, db);
+    const auto contexto = arquivoSessao.isEmpty() ? std::nullopt : data::readSessionFile(arquivoSessao);
+    return {audit::escopoDe(clientRecord), contexto ? contexto->NomeUsuario : QString(),
+            contexto ? data::effectiveLoginSenha(*contexto) : QString()};
 }
 
 void checkPublicationRight(fb::Attachment& conexao, int db, const QString& loginSenha, const QByteArray& chave)
 {
-    const publication::Liberacao l = publication::verificaLiberacao(conexao, db, loginSenha, chave);
+    const publication::PublicationAllowance l = publication::checkPublicationAllowed(conexao, db, loginSenha, chave);
     if (!l.liberada)
         throw PublicationRefused(QStringLiteral("Publicação não autorizada: ") + l.motivo);
 }

@@ -5,14 +5,14 @@
 #include "QuadrosJob.h"
 
 #include "platform/firebird/Firebird.h"
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
 namespace velmora::data {
-class ConexaoBanco;
+class ReopenableConnection;
 }
 
 namespace velmora::quadros {
@@ -23,11 +23,11 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
 // Replaces the stored signatures with those of the JSON file `origem`; answers how
 // many entities it stored. A bad file throws Error (InvalidInput) and stores nothing.
 int importSignatures(fb::Attachment& conexao, const QString& pasta, const QString& origem,
-                     const publication::Autoria& autoria);
+                     const publication::Authorship& autoria);
 
 // Who writes, for the audit entries: the session's user and login (none without a
 // session) and the client record of entity `db`.
-publication::Autoria autoriaDaSessao(data::ConexaoBanco& conexao, int db, const QString& arquivoSessao);
+publication::Authorship autoriaDaSessao(data::ReopenableConnection& conexao, int db, const QString& arquivoSessao);
 
 // The installation's and the user's right to publish; throws PublicationRefused with
 // the reason.

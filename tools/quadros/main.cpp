@@ -10,13 +10,13 @@
 #include "chart/MinimumChart.h"
 #include "checks/Checks.h"
 #include "checks/ChecksOutput.h"
-#include "config/ConexaoBase.h"
-#include "config/PastaConfiguracao.h"
-#include "data/Sessao.h"
-#include "data/Tdm.h"
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
-#include "signing/AssinaturaPdf.h"
+#include "config/ConfigFolder.h"
+#include "config/DatabaseLogin.h"
+#include "data/Session.h"
+#include "data/YearDatabase.h"
+#include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
+#include "signing/PdfSigner.h"
 #include "statements/StatementRequest.h"
 #include "suitedb/DemoDatabase.h"
 #include "trace/Trace.h"
@@ -96,18 +96,18 @@ QString ensureDemoDatabase(Progress& progress)
 // code "B", tested first, with the installation's login.
 fb::ConnectParams databaseFromSettings()
 {
-    const config::ArquivosConfiguracao arquivos = config::arquivosConfiguracao();
+    const config::SettingsFiles arquivos = config::settingsFiles();
     const QString ini = arquivos.leitura.join(QStringLiteral(", "));
-    if (!config::existeConfiguracao(arquivos))
+    if (!config::settingsExist(arquivos))
         throw Error(ErrorCategory::Connection,
                     QStringLiteral("Nenhuma base de dados indicada e nenhum arquivo de configuração existe (%1): use "
                                    "--banco /caminho/VORN<ano>.FDB, ou --demo para a base de demonstração.")
                         .arg(ini));
-    data::Tdm tdm;
-    data::ConexaoBanco conexao;
+    data::YearDatabase yearDatabase;
+    data::ReopenableConnection conexao;
     try {
-        tdm.ConexaoBeforeConnect(conexao);
-    } catch (const data::FalhaInicio& falha) {
+        yearDatabase.configureConnection(conexao);
+    } catch (const data::StartFailure& falha) {
         QStringList texts;
         for (const auto& m : falha.mensagens())
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
@@ -122,7 +122,7 @@ fb::ConnectParams databaseFromSettings()
 fb::ConnectParams connectParams(const Options& o, Progress& progress)
 {
     fb::ConnectParams params;
-    const auto credenciais = config::credenciaisBanco();
+    const auto credenciais = config::databaseLogin();
     params.user = credenciais.usuario;
     params.password = credenciais.senha;
     if (o.demo) {
@@ -148,15 +148,15 @@ int acceptSession(const Options& o)
 {
     if (o.sessao.empty())
         return -1;
-    const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
-    const data::AceiteSessao aceite = data::aceitaSessao(contexto);
+    const auto contexto = data::readSessionFile(QString::fromStdString(o.sessao));
+    const data::SessionAdmission aceite = data::admitSession(contexto);
     if (!aceite.aceito) {
         QStringList texts;
         for (const auto& m : aceite.mensagens)
             texts << QString(m.text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
         throw Error(ErrorCategory::Session, texts.join(QLatin1Char(' ')));
     }
-    return data::numeroDBSessao(*contexto).value_or(-1);
+    return data::sessionDbNumber(*contexto).value_or(-1);
 }
 
 bool toStandardOutput(const Options& o)
@@ -341,7 +341,7 @@ int runLayout(const Options& o, Progress& progress)
     if (o.demo && !o.banco.empty())
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
     const int db = acceptSession(o);
-    data::ConexaoBanco conexao;
+    data::ReopenableConnection conexao;
     conexao.params() = connectParams(o, progress);
     conexao.open();
     const ClientInfo client = readClient(conexao, db);
@@ -363,7 +363,7 @@ int runLayout(const Options& o, Progress& progress)
 // The suite's cipher key; the demo database is written with the demo's own key.
 QByteArray cipherKey(const Options& o)
 {
-    QString chave = config::chaveSenha();
+    QString chave = config::passwordKey();
     if (chave.isEmpty() && o.demo)
         chave = suitedb::DemoOptions().cipherKey;
     return chave.toLatin1();
@@ -412,10 +412,10 @@ int runSignatures(const Options& o, Progress& progress)
         throw Error(ErrorCategory::InvalidInput, QStringLiteral("Use --demo ou --banco, não os dois."));
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
-    data::ConexaoBanco conexao;
+    data::ReopenableConnection conexao;
     conexao.params() = params;
     conexao.open();
-    const QString pasta = publication::pastaLocalDados(params);
+    const QString pasta = publication::localDataFolder(params);
     if (!o.assinaturasExportar.empty()) {
         const int n = exportSignatures(conexao.att(), pasta, QString::fromStdString(o.assinaturasExportar));
         printLine(QStringLiteral("Assinaturas exportadas: %1 entidade(s).").arg(n));
@@ -518,8 +518,8 @@ int runGrafico(const Options& o, const Request& r, fb::Attachment& att, const Cl
     return Sucesso;
 }
 
-int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
-           const ClientInfo& client, signing::Assinador* assinador, Progress& progress);
+int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, signing::PdfSigner* assinador, Progress& progress);
 
 int run(const Options& o, Progress& progress)
 {
@@ -530,12 +530,12 @@ int run(const Options& o, Progress& progress)
     Request r = readRequest(o);
 
     // The certificate is opened before anything prints: a bad one writes nothing.
-    std::unique_ptr<signing::Assinador> assinador;
+    std::unique_ptr<signing::PdfSigner> assinador;
     if (!o.assinarCertificado.empty()) {
         if (r.formato != QLatin1String("pdf") && !o.publicar)
             throw Error(ErrorCategory::InvalidInput,
                         QStringLiteral("--assinar-certificado assina PDFs: use-o com --formato pdf ou --publicar."));
-        assinador = signing::Assinador::dePkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
+        assinador = signing::PdfSigner::fromPkcs12(QString::fromStdString(o.assinarCertificado), certificatePassword());
     }
 
     if (o.publicar && o.sessao.empty())
@@ -544,7 +544,7 @@ int run(const Options& o, Progress& progress)
     const int db = acceptSession(o);
     const fb::ConnectParams params = connectParams(o, progress);
     progress.step(QStringLiteral("Abrindo %1...").arg(params.database));
-    data::ConexaoBanco conexao;
+    data::ReopenableConnection conexao;
     conexao.params() = params;
     conexao.open();
     const std::vector<Alvo> alvos = resolveTargets(conexao, QString::fromStdString(o.entidade), db);
@@ -578,7 +578,7 @@ int run(const Options& o, Progress& progress)
 // chart's page after Quadro 5 (when asked), and notices on standard error.
 class QuadrosSteps : public statements::PrintSteps {
 public:
-    QuadrosSteps(publication::OrigemAssinaturas assinaturas, Progress& progress)
+    QuadrosSteps(publication::SignatureSource assinaturas, Progress& progress)
         : assinaturas_(std::move(assinaturas)), progress_(progress)
     {}
 
@@ -598,7 +598,7 @@ public:
     }
     void applySignatures(statements::QuadroReport& modulo) override
     {
-        publication::aplicaAssinaturasGuardadas(modulo, assinaturas_);
+        publication::applyStoredSignatures(modulo, assinaturas_);
     }
     void addPages(statements::QuadroReport& modulo, report::PagedDocument& doc) override
     {
@@ -607,7 +607,7 @@ public:
     }
 
 private:
-    publication::OrigemAssinaturas assinaturas_;
+    publication::SignatureSource assinaturas_;
     Progress& progress_;
     bool chart_ = false;
     std::vector<chart::PontoMinimo> serie_;
@@ -615,8 +615,8 @@ private:
 };
 
 // One entity's (or the consolidated) statements, checks or chart.
-int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::ConnectParams& params,
-           const ClientInfo& client, signing::Assinador* assinador, Progress& progress)
+int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, const fb::ConnectParams& params,
+           const ClientInfo& client, signing::PdfSigner* assinador, Progress& progress)
 {
     fb::Attachment& att = conexao.att();
     statements::StatementRequest& request = r.statement;
@@ -640,49 +640,49 @@ int runFor(const Options& o, Request r, data::ConexaoBanco& conexao, const fb::C
             request.referencePeriod = period.referencePeriod;
             request.periodKind = period.periodKind;
         }
-        const auto contexto = data::lerArquivoSessao(QString::fromStdString(o.sessao));
-        checkPublicationRight(att, client.db, contexto ? data::loginSenhaEmUso(*contexto) : QString(), cipherKey(o));
+        const auto contexto = data::readSessionFile(QString::fromStdString(o.sessao));
+        checkPublicationRight(att, client.db, contexto ? data::effectiveLoginSenha(*contexto) : QString(), cipherKey(o));
     }
 
-    QuadrosSteps steps({publication::pastaLocalDados(params), client.empresa, client.db >= 0}, progress);
+    QuadrosSteps steps({publication::localDataFolder(params), client.empresa, client.db >= 0}, progress);
     if (o.grafico)
         steps.addChart(serieGrafico(o, r, att, client, progress), chart::tituloGrafico(client.nome, client.exercicio));
     PdfJob job{params, request, QString::number(client.exercicio), client.db, client.entidade.compartilhada};
     if (client.entidade.compartilhada && client.db < 0)
         job.nomeCliente = client.nome;
     job.steps = &steps;
-    const signing::DadosAssinatura dadosAssinatura{
-        signing::motivoAssinatura(!request.referencePeriod.isEmpty()
+    const signing::SignatureDetails dadosAssinatura{
+        signing::signatureReason(!request.referencePeriod.isEmpty()
                                       ? request.referencePeriod
                                       : QStringLiteral("%1 a %2").arg(statements::dateText(request.start),
                                                                       statements::dateText(request.end))),
         client.cidade};
     if (assinador)
-        job.finish = [&](const QString& arquivo) { assinador->assinaArquivo(arquivo, dadosAssinatura); };
+        job.finish = [&](const QString& arquivo) { assinador->signFile(arquivo, dadosAssinatura); };
     // Documents are stored only once every statement has printed: a refusal publishes nothing.
-    std::vector<publication::DocumentoPortal> documentos;
+    std::vector<publication::PortalDocument> documentos;
     if (o.publicar) {
-        const publication::ClientePublicacao cliente{QString::number(client.exercicio), client.empresa, client.db};
+        const publication::PublicationClient cliente{QString::number(client.exercicio), client.empresa, client.db};
         job.publish = [&documentos, assinador, &dadosAssinatura,
                        cliente](statements::QuadroReport& modulo, const statements::PublicationRequest& pedido) {
-            publication::DocumentoPortal d = publication::documentoDoRelatorio(modulo, pedido, cliente);
+            publication::PortalDocument d = publication::documentFromReport(modulo, pedido, cliente);
             if (assinador && !d.pdf.isEmpty())
-                d.pdf = assinador->assina(d.pdf, dadosAssinatura);
+                d.pdf = assinador->sign(d.pdf, dadosAssinatura);
             documentos.push_back(std::move(d));
         };
     }
     // The audit entries are the published entity's, whatever entity the session names.
-    const publication::Autoria autoria =
-        o.publicar ? autoriaDaSessao(conexao, client.db, QString::fromStdString(o.sessao)) : publication::Autoria{};
+    const publication::Authorship autoria =
+        o.publicar ? autoriaDaSessao(conexao, client.db, QString::fromStdString(o.sessao)) : publication::Authorship{};
     // Every statement of the run in one transaction: all published, or none.
     auto publishAll = [&] {
-        std::vector<publication::DocumentoPortal> impressos;
-        for (publication::DocumentoPortal& d : documentos)
+        std::vector<publication::PortalDocument> impressos;
+        for (publication::PortalDocument& d : documentos)
             if (!d.pdf.isEmpty())  // nothing was printed
                 impressos.push_back(std::move(d));
-        publication::gravaDocumentos(att, impressos, client.db, autoria);
+        publication::storeDocuments(att, impressos, client.db, autoria);
         progress.clear();
-        for (const publication::DocumentoPortal& d : impressos)
+        for (const publication::PortalDocument& d : impressos)
             printLine(QStringLiteral("Publicado no Portal da Transparência: %1 (%2)").arg(d.titulo, d.periodo));
     };
 

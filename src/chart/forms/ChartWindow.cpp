@@ -5,7 +5,7 @@
 #include "statements/StatementBuild.h"
 #include "statements/StatementRequest.h"
 #include "ui/Messages.h"
-#include "ui/TrabalhoComEspera.h"
+#include "ui/WaitingTask.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -92,7 +92,7 @@ void abreGrafico(const fb::ConnectParams& params, const PedidoGrafico& pedido, Q
 {
     std::vector<PontoMinimo> serie;
     try {
-        const bool feito = ui::executaComEspera(
+        const bool feito = ui::runWithWaitForm(
             params,
             [&](fb::Attachment& att) {
                 serie = serieMinimo(att, periodosAte(pedido.kind, pedido.ate, pedido.exercicio), pedido.divisor,
@@ -102,8 +102,8 @@ void abreGrafico(const fb::ConnectParams& params, const PedidoGrafico& pedido, Q
         if (!feito)
             return;
     } catch (const statements::StatementRefused& recusa) {
-        ui::ExibeMensagem(recusa.told() ? recusa.message() : statements::journalRefusalMessage(),
-                          ui::TipoMensagem::Informacao, QMessageBox::Ok, parent);
+        ui::showMessage(recusa.told() ? recusa.message() : statements::journalRefusalMessage(),
+                        ui::TipoMensagem::Informacao, QMessageBox::Ok, parent);
         return;
     }
     JanelaGrafico janela(std::move(serie), pedido.divisor, tituloGrafico(pedido.cliente, pedido.exercicio), parent);

@@ -2,7 +2,7 @@
 
 #include "checks/ChecksOutput.h"
 #include "statements/StatementRequest.h"
-#include "ui/TrabalhoComEspera.h"
+#include "ui/WaitingTask.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -114,7 +114,7 @@ bool confereAntesDePublicar(const fb::ConnectParams& params, const Pedido& pedid
                             const std::function<void(PainelCriticas&)>& antesDeMostrar)
 {
     std::vector<Achado> achados;
-    if (!ui::executaComEspera(
+    if (!ui::runWithWaitForm(
             params, [&](fb::Attachment& att) { achados = executaCriticas(att, pedido); }, parent))
         return false;
     if (achados.empty())

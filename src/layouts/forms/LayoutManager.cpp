@@ -25,7 +25,7 @@ namespace {
 
 QString screenText(const QString& text)
 {
-    return ui::textoParaTela(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\r")));
+    return ui::toScreenText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\r")));
 }
 
 const QString kFiltro = QStringLiteral("Relatório Velmora (*%1)").arg(kExtensao);
@@ -38,7 +38,7 @@ LayoutManager::LayoutManager(LayoutStore& store, report::Template original, Mana
 {
     setWindowTitle(QStringLiteral("VORN 8.0"));
     auto* title = new QLabel(textos::kTitulo, this);
-    ui::estiloPainelTitulo(title, 1.3);
+    ui::styleTitlePanel(title, 1.3);
     auto* banner = new QLabel(textos::kBanner, this);
 
     list_->setHeaderLabels({QStringLiteral("Nome do Relatório"), QStringLiteral("Data/Hora"), QStringLiteral("Padrão"),

@@ -11,7 +11,8 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
                         const PublicacaoDesktop& contexto, QWidget* parent)
 {
     if (!contexto.conexao
-        || !verificaLiberacao(*contexto.conexao, contexto.cliente.db, contexto.loginSenha, contexto.chave).liberada)
+        || !checkPublicationAllowed(*contexto.conexao, contexto.cliente.db, contexto.loginSenha, contexto.chave)
+                .liberada)
         return false;
     if (contexto.confere && !contexto.confere(modulo, parent))
         return false;
@@ -28,17 +29,17 @@ bool publicaComPergunta(statements::QuadroReport& modulo, const statements::Publ
             return false;
     }
     try {
-        DocumentoPortal documento = documentoDoRelatorio(modulo, pedido, contexto.cliente);
+        PortalDocument documento = documentFromReport(modulo, pedido, contexto.cliente);
         if (documento.pdf.isEmpty())
             return false;  // nothing printed, nothing stored
         if (contexto.finishPdf)
             documento.pdf = contexto.finishPdf(documento.pdf, pedido, parent);
-        gravaTranspWeb(*contexto.conexao, documento, contexto.cliente.db, contexto.autoria);
+        storeTranspWeb(*contexto.conexao, documento, contexto.cliente.db, contexto.autoria);
     } catch (const std::exception& e) {
         const auto* erro = dynamic_cast<const Error*>(&e);
         QMessageBox falha(
             QMessageBox::NoIcon, QString(),
-            ui::textoParaTela(mensagemErroPublicacao(erro ? erro->message() : QString::fromUtf8(e.what()))),
+            ui::toScreenText(publicationErrorMessage(erro ? erro->message() : QString::fromUtf8(e.what()))),
             QMessageBox::Ok, parent);
         falha.setObjectName(QStringLiteral("ErroPublicar"));
         falha.exec();

@@ -3,7 +3,7 @@
 // the right to publish (silent when missing), the question, the publication, and
 // the message of a failure.
 
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,11 +16,11 @@ namespace velmora::publication {
 
 struct PublicacaoDesktop {
     fb::Attachment* conexao = nullptr;  // the main connection
-    ClientePublicacao cliente;
+    PublicationClient cliente;
     QString loginSenha;
     QByteArray chave;
     bool semPergunta = false;  // publish without asking first
-    Autoria autoria;           // who publishes, for the audit entry
+    Authorship autoria;        // who publishes, for the audit entry
     // The document's last step before it is stored (the digital signature); may throw,
     // then nothing is stored. Unset: stored as printed.
     std::function<QByteArray(const QByteArray& pdf, const statements::PublicationRequest&, QWidget* parent)> finishPdf;

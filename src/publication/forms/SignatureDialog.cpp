@@ -40,10 +40,10 @@ QLineEdit* maiusculas(QLineEdit* edit, int largura)
 
 }  // namespace
 
-SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Autoria autoria, QWidget* parent)
+SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Authorship autoria, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      conexao_(conexao), caminho_(caminhoAssinaturas(pastaLocal)), autoria_(std::move(autoria)),
+      conexao_(conexao), caminho_(signaturesPath(pastaLocal)), autoria_(std::move(autoria)),
       cboEmp_(new QComboBox(this)), confirma_(new QPushButton(QStringLiteral("&Confirmar"), this)),
       fecha_(new QPushButton(QStringLiteral("Fecha&r"), this))
 {
@@ -53,7 +53,7 @@ SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Au
     auto* titulo = new QLabel(QStringLiteral("   DEFINIÇÕES DE ASSINATURAS PARA RELATÓRIOS"), this);
     titulo->setObjectName(QStringLiteral("PnTitulo"));
     titulo->setMinimumHeight(36);
-    ui::estiloPainelTitulo(titulo, 1.15);
+    ui::styleTitlePanel(titulo, 1.15);
 
     cboEmp_->setObjectName(QStringLiteral("cboEmp"));
     cboEmp_->setMinimumWidth(420);
@@ -71,7 +71,7 @@ SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Au
         l.mostra->setChecked(true);
         l.tipo = new QComboBox(grupo);
         l.tipo->setObjectName(QStringLiteral("ComboTipo") + sufixo);
-        l.tipo->addItems(papeisAssinatura());
+        l.tipo->addItems(signatureRoles());
         l.nome = maiusculas(new QLineEdit(grupo), kLargura[0]);
         l.nome->setObjectName(QStringLiteral("EdtNome") + sufixo);
         l.cargo = maiusculas(new QLineEdit(grupo), kLargura[1]);
@@ -110,7 +110,7 @@ SignatureDialog::SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Au
 
     {
         const QSignalBlocker bloqueio(cboEmp_);
-        cboEmp_->addItems(itensEntidade(conexao_));
+        cboEmp_->addItems(entidadeItems(conexao_));
         cboEmp_->setCurrentIndex(cboEmp_->count() > 0 ? 0 : -1);
     }
     connect(cboEmp_, &QComboBox::currentIndexChanged, this, &SignatureDialog::entidadeEscolhida);
@@ -124,17 +124,17 @@ SignatureDialog::~SignatureDialog() = default;
 void SignatureDialog::carregaDocumento()
 {
     XmlStore store(conexao_);
-    carregaAssinaturas(store, tabela_, caminho_);
+    loadSignatures(store, tabela_, caminho_);
 }
 
 void SignatureDialog::mostraAssinaturas(int lado)
 {
-    const auto registro = assinaturaDaEntidade(tabela_, codEmp_);
+    const auto registro = entidadeSignatures(tabela_, codEmp_);
     for (int i = 0; i < 3; ++i) {
         if (lado >= 0 && lado != i)
             continue;
         Lado& l = lados_[static_cast<size_t>(i)];
-        const BlocoAssinatura b = registro ? registro->blocos[static_cast<size_t>(i)] : BlocoAssinatura{};
+        const SignatureBlock b = registro ? registro->blocos[static_cast<size_t>(i)] : SignatureBlock{};
         l.mostra->setChecked(b.mostra);
         l.nome->setText(b.nome);
         l.cargo->setText(b.cargo);
@@ -148,11 +148,11 @@ void SignatureDialog::mostraAssinaturas(int lado)
 
 void SignatureDialog::mostraEntidade(const QString& codigo)
 {
-    const auto procurado = codigoEntidade(codigo);
+    const auto procurado = entidadeCode(codigo);
     if (!procurado)
         return;
     for (int i = 0; i < cboEmp_->count(); ++i)
-        if (codigoEntidade(cboEmp_->itemText(i)) == procurado) {
+        if (entidadeCode(cboEmp_->itemText(i)) == procurado) {
             cboEmp_->setCurrentIndex(i);
             return;
         }
@@ -162,9 +162,9 @@ void SignatureDialog::entidadeEscolhida(int index)
 {
     if (index < 0)
         return;
-    const auto codigo = codigoEntidade(cboEmp_->itemText(index));
+    const auto codigo = entidadeCode(cboEmp_->itemText(index));
     if (!codigo) {
-        ui::avisa(QStringLiteral("A entidade \"%1\" não tem um código numérico.").arg(cboEmp_->itemText(index)), this);
+        ui::inform(QStringLiteral("A entidade \"%1\" não tem um código numérico.").arg(cboEmp_->itemText(index)), this);
         return;
     }
     codEmp_ = *codigo;
@@ -178,7 +178,7 @@ void SignatureDialog::papelEscolhido(int lado, int papel)
         mostraAssinaturas(lado);
         return;
     }
-    const auto sugestao = sugereAssinatura(conexao_, codEmp_, papel);
+    const auto sugestao = suggestSignature(conexao_, codEmp_, papel);
     if (!sugestao) {
         mostraAssinaturas(lado);
         return;
@@ -191,20 +191,20 @@ void SignatureDialog::papelEscolhido(int lado, int papel)
 
 bool SignatureDialog::confirma()
 {
-    AssinaturaEntidade a;
+    EntidadeSignatures a;
     a.codEmpresa = codEmp_;
     for (size_t i = 0; i < lados_.size(); ++i) {
         const Lado& l = lados_[i];
         a.blocos[i] = {l.mostra->isChecked(), l.nome->text(), l.cargo->text(), l.cpf->text(), l.tipo->currentIndex()};
     }
     try {
-        gravaAssinatura(tabela_, a);
+        storeSignatures(tabela_, a);
         XmlStore store(conexao_);
-        salvaAssinaturas(store, tabela_, caminho_, autoria_.escopo, autoria_.usuario);
+        saveSignatures(store, tabela_, caminho_, autoria_.escopo, autoria_.usuario);
     } catch (const std::exception& e) {
         // The stored document is as it was: say so instead of claiming success.
-        ui::ExibeMensagem(QStringLiteral("As assinaturas não foram salvas.\r") + QString::fromUtf8(e.what()),
-                          ui::TipoMensagem::Erro, QMessageBox::Ok, this);
+        ui::showMessage(QStringLiteral("As assinaturas não foram salvas.\r") + QString::fromUtf8(e.what()),
+                        ui::TipoMensagem::Erro, QMessageBox::Ok, this);
         carregaDocumento();
         return false;
     }

@@ -1,10 +1,10 @@
 #pragma once
 // "Configurar Assinaturas": the signature blocks of the printed statements, edited
 // one entity at a time, with names, posts and CPFs suggested from the entity table.
-// A thin window over publication/Assinaturas.h; the document is saved at once.
+// A thin window over publication/SignatureBlocks.h; the document is saved at once.
 
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 
 #include "platform/dataset/MemTable.h"
 #include "platform/firebird/Firebird.h"
@@ -27,7 +27,7 @@ public:
     // older copy of the document may lie (may be empty). Database errors while the
     // entity list or the document is read propagate.
     // `autoria`: who saves, for the audit entry that commits with the document.
-    SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Autoria autoria, QWidget* parent = nullptr);
+    SignatureDialog(fb::Attachment& conexao, QString pastaLocal, Authorship autoria, QWidget* parent = nullptr);
     ~SignatureDialog() override;
 
     // The entity code of the current key ("0" at start).
@@ -59,7 +59,7 @@ private:
 
     fb::Attachment& conexao_;
     QString caminho_;
-    Autoria autoria_;
+    Authorship autoria_;
     QString codEmp_ = QStringLiteral("0");
     ds::MemTable tabela_;
     QComboBox* cboEmp_;

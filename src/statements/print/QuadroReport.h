@@ -6,7 +6,7 @@
 // hands the pages to a device (the preview of the desktop program, a PDF file).
 //
 //   QuadroReport q3(statementDef(3), connectParams);
-//   q3.versionLabel().text += app::montaSufixoPlanilha(mexer);
+//   q3.versionLabel().text += version::versionLabelSuffix(mexer);
 //   const StatementRequest request{{2025, 1, 1}, {2025, 3, 31}, MoneyUnit::Mil};
 //   if (!q3.build(request))
 //       ...refused: the journal does not reach March (refusalMessage() for Quadro 5)
@@ -81,7 +81,7 @@ public:
 
 // Loads the report header's client and logo rows ("select * from CADCLI" / "select *
 // from LOGO", scoped to the entity's database number `db` when it is not negative).
-// The desktop program hands in the main data module's tables instead.
+// The desktop program hands in the year database's tables instead.
 void loadHeaderTables(fb::Attachment& conexao, ds::MemTable& cliente, ds::MemTable& logo, int db = -1);
 
 class QuadroReport {

@@ -121,7 +121,7 @@ void RastreioDialog::openSource(int linha)
         historico_.push_back(std::move(proximo));
     } catch (const velmora::Error& e) {
         QApplication::restoreOverrideCursor();
-        ui::ExibeMensagem(e.message(), ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
+        ui::showMessage(e.message(), ui::TipoMensagem::Aviso, QMessageBox::Ok, this);
         return;
     }
     showTrace();

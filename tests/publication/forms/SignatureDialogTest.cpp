@@ -3,7 +3,7 @@
 // lists the journal rows behind Quadro 1's amounts).
 
 #include "publication/forms/SignatureDialog.h"
-#include "publication/Assinaturas.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 #include "publication/forms/PublishPrompt.h"
 
@@ -44,12 +44,12 @@ protected:
     {
         return {&att(), {QStringLiteral("2025"), QStringLiteral("1"), -1}, QStringLiteral("ANA"), chave, false, {}};
     }
-    std::optional<AssinaturaEntidade> stored(const QString& entidade)
+    std::optional<EntidadeSignatures> stored(const QString& entidade)
     {
         XmlStore store(att());
         ds::MemTable t;
-        carregaAssinaturas(store, t, kDocumentoAssinaturas);
-        return assinaturaDaEntidade(t, entidade);
+        loadSignatures(store, t, kSignatureDocument);
+        return entidadeSignatures(t, entidade);
     }
 
     std::unique_ptr<velmora::testing::TempDatabase> db_;

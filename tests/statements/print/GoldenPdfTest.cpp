@@ -6,7 +6,8 @@
 // Also the command-line tool's PDF output: files per Quadro, and nothing on a refusal.
 #include "PrintFixture.h"
 
-#include "app/Utilitarios.h"
+#include "TestFiles.h"
+#include "platform/version/Version.h"
 #include "statements/print/QuadroReport.h"
 
 #include <QDir>
@@ -17,28 +18,14 @@
 
 #include <gtest/gtest.h>
 
+using velmora::testing::freshDir;
+using velmora::testing::pdfText;
+
 using namespace velmora;
 using namespace velmora::statements;
 using namespace velmora::statements::printtest;
 
 namespace {
-
-QString freshDir(const QString& name)
-{
-    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-    return dir.path();
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString golden(const QString& name)
 {
@@ -77,7 +64,7 @@ TEST_P(PrintedStatements, TextMatchesTheGoldenFile)
     const int quadro = GetParam();
     const QString pdf = freshDir(QStringLiteral("print-golden")) + QStringLiteral("/quadro%1.pdf").arg(quadro);
     auto m = std::make_unique<QuadroReport>(statementDef(quadro), PrintDatabase::instance().params());
-    m->versionLabel().text += app::montaSufixoPlanilha(QStringLiteral("2025"));
+    m->versionLabel().text += version::versionLabelSuffix(QStringLiteral("2025"));
     ASSERT_TRUE(buildAndPrint(*m, requestUpTo(kFimMarco, kReferencePeriodT1), pdfFile(pdf)));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     compareWithGolden(pdfText(pdf), QStringLiteral("quadro%1.txt").arg(quadro));

@@ -9,6 +9,7 @@
 #include "PrintFixture.h"
 #include "RunProgram.h"
 
+#include "TestFiles.h"
 #include "layouts/LayoutStore.h"
 #include "statements/print/QuadroReport.h"
 
@@ -21,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+using velmora::testing::freshDir;
+using velmora::testing::pdfText;
+
 using namespace velmora;
 using namespace velmora::statements;
 using namespace velmora::statements::printtest;
@@ -28,23 +32,6 @@ using namespace velmora::statements::printtest;
 namespace {
 
 const QString kNota = QStringLiteral("Nota: valores conferidos pela contabilidade");
-
-QString freshDir(const QString& name)
-{
-    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-    return dir.path();
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 layouts::LayoutStore quadro1Store(fb::Attachment& att)
 {

@@ -295,7 +295,7 @@ TEST_F(ReportModules, HeaderShowsTheEntityAndLogoFromTheModulesOwnOrTheGivenTabl
     EXPECT_EQ(logo[0]->kind, report::Primitive::Kind::Image);
     EXPECT_FALSE(logo[0]->image.isNull());
 
-    // The desktop program hands in the main data module's tables.
+    // The desktop program hands in the year database's tables.
     ds::MemTable cliente;
     for (const char* field : {"CLNT1", "ENDERE", "CGC", "MEXER"})
         cliente.addField({QLatin1String(field), ds::FieldType::String, 80, false});

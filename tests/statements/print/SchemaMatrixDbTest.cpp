@@ -20,12 +20,13 @@
 #include "RunProgram.h"
 #include "SchemaVariant.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "checks/Checks.h"
 #include "checks/ChecksOutput.h"
 #include "export/StatementExport.h"
 #include "layouts/LayoutStore.h"
-#include "publication/Assinaturas.h"
-#include "publication/Publicacao.h"
+#include "publication/PortalPublication.h"
+#include "publication/SignatureBlocks.h"
 #include "publication/XmlStore.h"
 #include "statements/StatementBuild.h"
 #include "statements/StatementRegistry.h"
@@ -45,6 +46,8 @@
 
 #include <map>
 #include <memory>
+
+using velmora::testing::freshDir;
 
 using namespace velmora;
 using velmora::statements::printtest::kFimMarco;
@@ -211,14 +214,6 @@ private:
     SchemaVariant variant_;
     QString path_;
 };
-
-QString freshDir(const QString& name)
-{
-    QDir dir(velmora::testing::testTmpDir() + QLatin1Char('/') + name);
-    dir.removeRecursively();
-    QDir().mkpath(dir.path());
-    return dir.path();
-}
 
 velmora::testing::ProgramRun runCli(const QStringList& args)
 {
@@ -393,10 +388,10 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
     const int entity = db.entidade().compartilhada ? 1 : -1;
     {
         fb::Attachment att = db.open();
-        publication::XmlStore(att).write(publication::kDocumentoAssinaturas, windowsSignatures());
-        out[QStringLiteral("entidades")] = publication::itensEntidade(att).join(QLatin1Char('\n')).toUtf8();
-        for (int papel = 0; papel < int(publication::papeisAssinatura().size()); ++papel) {
-            const auto b = publication::sugereAssinatura(att, QStringLiteral("1"), papel);
+        publication::XmlStore(att).write(publication::kSignatureDocument, windowsSignatures());
+        out[QStringLiteral("entidades")] = publication::entidadeItems(att).join(QLatin1Char('\n')).toUtf8();
+        for (int papel = 0; papel < int(publication::signatureRoles().size()); ++papel) {
+            const auto b = publication::suggestSignature(att, QStringLiteral("1"), papel);
             out[QStringLiteral("sugestao %1").arg(papel)] =
                 b ? (b->nome + QLatin1Char('|') + b->cargo + QLatin1Char('|') + b->cpf).toUtf8() : QByteArray("-");
         }
@@ -404,7 +399,7 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
         layouts::LayoutStore(att, {statements::print::layoutForm(3), statements::print::kLayoutComponent, entity})
             .insertAsDefault(QStringLiteral("QUADRO 3 - SAÚDE"), statements::print::builtIn(q3).save());
 
-        publication::DocumentoPortal d{QStringLiteral("2025"),
+        publication::PortalDocument d{QStringLiteral("2025"),
                                        QStringLiteral("1"),
                                        QStringLiteral("PRESTACAO"),
                                        QStringLiteral("RELPRESTACAO"),
@@ -415,9 +410,9 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
                                        QByteArray("%PDF-primeira"),
                                        kInicio,
                                        kFimMarco};
-        publication::gravaTranspWeb(att, d, entity, {});
+        publication::storeTranspWeb(att, d, entity, {});
         d.pdf = QByteArray("%PDF-segunda");
-        publication::gravaTranspWeb(att, d, entity, {});
+        publication::storeTranspWeb(att, d, entity, {});
         QByteArray portal;
         for (const fb::Row& r : att.query(QStringLiteral("SELECT EXERCICIO, ENTIDADE, CODIGOREL, RELATORIO, PERIODO, "
                                                          "ITEM, PDF FROM TAB_TRANSP_WEB")))
