@@ -8,20 +8,20 @@
 
 #include "data/UserMessage.h"
 
+#include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace velmora::data {
 
 // A start-up step that failed with messages for the user; the program shows them
-// and ends. Nothing after the failing step has run.
-class FalhaInicio : public std::runtime_error {
+// and ends. Nothing after the failing step has run. A database that cannot be opened.
+class FalhaInicio : public Error {
 public:
     explicit FalhaInicio(std::vector<UserMessage> mensagens);
     const std::vector<UserMessage>& mensagens() const { return mensagens_; }

@@ -35,14 +35,9 @@ enum ExitStatus : int {
 };
 
 // Publication refused by the installation's or the user's right.
-class PublicationRefused : public std::runtime_error {
+class PublicationRefused : public Error {
 public:
-    explicit PublicationRefused(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
-    {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit PublicationRefused(const QString& message) : Error(ErrorCategory::Unauthorized, message) {}
 };
 
 // The status a failure of a category ends the tool with.
