@@ -28,9 +28,9 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
     publication::carregaAssinaturas(store, tabela, publication::caminhoAssinaturas(pasta));
     const QByteArray json = publication::exportaAssinaturas(tabela);
     if (destino == QLatin1String("-"))
-        writeStandardOutput(json);
+        tool::writeStandardOutput(json);
     else
-        writeOutputFile(destino, json);
+        tool::writeOutputFile(destino, json);
     return tabela.recordCount();
 }
 
