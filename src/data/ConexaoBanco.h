@@ -6,7 +6,7 @@
 // Every automatically started transaction ends with the statement that started it
 // (read committed, committed at once): fb::Attachment's query/execute.
 
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 
 #include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"

@@ -10,7 +10,7 @@
 #include "data/ConexaoBanco.h"
 #include "data/Sessao.h"
 #include "data/TrataErros.h"
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 
 #include "platform/dataset/MemTable.h"
 

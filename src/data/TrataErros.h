@@ -19,7 +19,7 @@
 //   kind is kept so a crash reporter can still ask for its text.
 
 #include "app/Erros.h"
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 
 #include <QString>
 #include <QStringList>

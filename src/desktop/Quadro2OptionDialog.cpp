@@ -57,7 +57,7 @@ Quadro2OptionDialog::Quadro2OptionDialog(config::ArquivosConfiguracao arquivos, 
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 
     avisa = [this](const QString& texto) {
-        ui::mostraMensagem({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Warning}, this);
+        ui::mostraMensagem({QStringLiteral("Atenção"), texto, UserMessage::Icon::Warning}, this);
     };
     const Quadro2Forecast atual = escolhaNaoGravada().value_or(readQuadro2Option(config::lerConfiguracao(arquivos_)));
     const bool cronogramaEscolhido = atual == Quadro2Forecast::PorCronograma;

@@ -25,16 +25,16 @@ QMessageBox::Icon iconeDe(TipoMensagem tipo)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::Icon iconeDe(data::UserMessage::Icon icone)
+QMessageBox::Icon iconeDe(UserMessage::Icon icone)
 {
     switch (icone) {
-    case data::UserMessage::Icon::Warning:
+    case UserMessage::Icon::Warning:
         return QMessageBox::Warning;
-    case data::UserMessage::Icon::Error:
+    case UserMessage::Icon::Error:
         return QMessageBox::Critical;
-    case data::UserMessage::Icon::Question:
+    case UserMessage::Icon::Question:
         return QMessageBox::Question;
-    case data::UserMessage::Icon::Information:
+    case UserMessage::Icon::Information:
         break;
     }
     return QMessageBox::Information;
@@ -71,7 +71,7 @@ QMessageBox::StandardButton ExibeMensagem(const QString& texto, TipoMensagem tip
     return QMessageBox::StandardButton(box.exec());
 }
 
-void mostraMensagem(const data::UserMessage& mensagem, QWidget* parent)
+void mostraMensagem(const UserMessage& mensagem, QWidget* parent)
 {
     QMessageBox box(iconeDe(mensagem.icon), mensagem.caption, textoParaTela(mensagem.text), QMessageBox::Ok,
                     donoPadrao(parent));
@@ -81,7 +81,7 @@ void mostraMensagem(const data::UserMessage& mensagem, QWidget* parent)
 
 void avisa(const QString& texto, QWidget* parent)
 {
-    mostraMensagem({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Information}, parent);
+    mostraMensagem({QStringLiteral("Atenção"), texto, UserMessage::Icon::Information}, parent);
 }
 
 }  // namespace velmora::ui

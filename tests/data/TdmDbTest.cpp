@@ -16,7 +16,7 @@
 using namespace velmora;
 using data::ContextoSessao;
 using data::Tdm;
-using data::UserMessage;
+using velmora::UserMessage;
 
 namespace {
 
