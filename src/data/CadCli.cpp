@@ -2,6 +2,7 @@
 
 #include "app/Erros.h"
 #include "data/ConexaoBanco.h"
+#include "platform/dataset/QueryRows.h"
 
 #include <QRegularExpression>
 
@@ -215,8 +216,9 @@ QString TCadCli::RETORNA_PARAMETRO(const QString& modulo, const QString& paramet
         cds->addField({QStringLiteral("PARAMETRO"), ds::FieldType::String, 0, false});
         cds->addField({QStringLiteral("VALOR"), ds::FieldType::String, 0, false});
         cds->createDataSet();
-        cds->loadRows(FConexao->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
-                                            + FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE"))));
+        ds::loadRows(*cds,
+                     FConexao->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
+                                           + FiltraDB(QStringLiteral("A"), QStringLiteral("WHERE"))));
         cds->setIndexFieldNames(QStringLiteral("MODULO;PARAMETRO"));
         FCdsConfig_VORN = std::move(cds);
     }

@@ -5,6 +5,7 @@
 #include "config/ConexaoBase.h"
 #include "config/IniFile.h"
 #include "config/PastaConfiguracao.h"
+#include "platform/dataset/QueryRows.h"
 
 namespace velmora::data {
 
