@@ -13,7 +13,8 @@ namespace velmora {
 enum class ErrorCategory {
     Connection,     // the database cannot be found or reached
     Access,         // the database refused the user or password, or a right is missing
-    MissingObject,  // a table, column or procedure the program needs is not in the database
+    MissingObject,  // a table, column or procedure the program needs is not in the database (or not of a
+                    // type the program can read)
     Database,       // any other failure reported by the database
     Conversion,     // a text that should be a number or a date is not
     InvalidInput,   // a value the user gave is not acceptable (option, date, unit, command line)
