@@ -703,8 +703,8 @@ int main(int argc, char** argv)
         std::cout << help.text << std::flush;
         return Sucesso;
     } catch (const InvalidArguments& e) {
-        printLine(QString::fromUtf8(e.what()));
-        return ArgumentosInvalidos;
+        printLine(e.message());
+        return tool::exitStatus(e.category());
     }
 
     // Printing needs fonts and a painter: a GUI application, without a screen.
