@@ -703,7 +703,7 @@ int main(int argc, char** argv)
         std::cout << help.text << std::flush;
         return Sucesso;
     } catch (const InvalidArguments& e) {
-        printLine(e.message());
+        printLine(QString::fromUtf8(e.what()));
         return tool::exitStatus(e.category());
     }
 

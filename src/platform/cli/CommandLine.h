@@ -21,8 +21,13 @@ struct HelpRequested {
 class InvalidArguments : public Error {
 public:
     explicit InvalidArguments(const std::string& line)
-        : Error(ErrorCategory::InvalidInput, QString::fromStdString(line))
+        : Error(ErrorCategory::InvalidInput, QString::fromStdString(line)), line_(line)
     {}
+    // The line as it was made: an argument that is no UTF-8 comes back byte for byte.
+    const char* what() const noexcept override { return line_.c_str(); }
+
+private:
+    std::string line_;
 };
 
 // "velmora-quadros 1.0.0.1"
