@@ -1,10 +1,10 @@
 #include "audit/SessionLog.h"
 
-#include "maintenance/Maintenance.h"
-
 #include "config/ConfigFolder.h"
 #include "config/IniFile.h"
 #include "data/ReopenableConnection.h"
+#include "platform/firebird/DatabaseLocation.h"
+#include "platform/firebird/Service.h"
 #include "platform/version/Version.h"
 
 #include <QFileInfo>
@@ -103,11 +103,6 @@ DescricaoSessao descreveSessao(fb::Attachment& att)
 {
     const Maquina m = maquinaAtual();
     const fb::ConnectParams& p = att.params();
-    maintenance::ParametrosManutencao parametros;
-    parametros.local = p.database;
-    parametros.usuario = p.user;
-    parametros.senha = p.password;
-    maintenance::Manutencao manutencao(parametros);
     DescricaoSessao d;
     d.web = sessaoWeb(m.caminho, m.nome);
     d.processoCam = m.caminho;
@@ -116,7 +111,7 @@ DescricaoSessao descreveSessao(fb::Attachment& att)
     d.computador = textoComputador(m.computador, m.ip);
     d.tipoCnx = tipoConexao();
     d.userSo = m.usuarioSo;
-    d.conectadoFb = manutencao.versaoServidor().texto;
+    d.conectadoFb = fb::Service::attach({fb::parseLocal(p.database).hostServico(), p.user, p.password}).serverVersion();
     return d;
 }
 

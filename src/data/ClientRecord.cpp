@@ -1,6 +1,7 @@
 #include "data/ClientRecord.h"
 
 #include "data/ReopenableConnection.h"
+#include "platform/dataset/QueryRows.h"
 #include "platform/error/Error.h"
 
 #include <QRegularExpression>
@@ -215,8 +216,8 @@ QString ClientRecord::parameter(const QString& modulo, const QString& parametro)
         cds->addField({QStringLiteral("PARAMETRO"), ds::FieldType::String, 0, false});
         cds->addField({QStringLiteral("VALOR"), ds::FieldType::String, 0, false});
         cds->createDataSet();
-        cds->loadRows(
-            connection_->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
+        ds::loadRows(
+            *cds, connection_->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
                                      + filterByDb(QStringLiteral("A"), QStringLiteral("WHERE"))));
         cds->setIndexFieldNames(QStringLiteral("MODULO;PARAMETRO"));
         parameterCache_ = std::move(cds);

@@ -3,17 +3,17 @@
 namespace velmora::data {
 
 namespace {
-std::string juntaTextos(const std::vector<UserMessage>& mensagens)
+QString juntaTextos(const std::vector<UserMessage>& mensagens)
 {
     QString t;
     for (const UserMessage& m : mensagens)
         t += (t.isEmpty() ? QString() : QStringLiteral("\n")) + m.text;
-    return t.toStdString();
+    return t;
 }
 }  // namespace
 
 StartFailure::StartFailure(std::vector<UserMessage> mensagens)
-    : std::runtime_error(juntaTextos(mensagens)), mensagens_(std::move(mensagens))
+    : Error(ErrorCategory::Connection, juntaTextos(mensagens)), mensagens_(std::move(mensagens))
 {}
 
 void ReopenableConnection::open()

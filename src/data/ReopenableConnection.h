@@ -6,22 +6,22 @@
 // Every automatically started transaction ends with the statement that started it
 // (read committed, committed at once): fb::Attachment's query/execute.
 
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 
+#include "platform/error/Error.h"
 #include "platform/firebird/Firebird.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace velmora::data {
 
 // A start-up step that failed with messages for the user; the program shows them
-// and ends. Nothing after the failing step has run.
-class StartFailure : public std::runtime_error {
+// and ends. Nothing after the failing step has run. A database that cannot be opened.
+class StartFailure : public Error {
 public:
     explicit StartFailure(std::vector<UserMessage> mensagens);
     const std::vector<UserMessage>& mensagens() const { return mensagens_; }

@@ -26,7 +26,7 @@
 // No option, a missing file or a file that cannot be read or is not valid UTF-8 is
 // "no context", and the program refuses to start.
 
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 
 #include <QByteArray>
 #include <QString>

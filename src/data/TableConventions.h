@@ -7,7 +7,7 @@
 //   with the entity's number, and queries with a DB parameter are scoped to it;
 // - neither is ever demanded from the user (not required), except in developer mode.
 
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 
 #include "platform/dataset/MemTable.h"
 

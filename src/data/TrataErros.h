@@ -18,8 +18,8 @@
 //   COMPLETE on the upper-case text). C++ cannot catch an access violation; the
 //   kind is kept so a crash reporter can still ask for its text.
 
-#include "data/UserMessage.h"
 #include "platform/error/Error.h"
+#include "platform/error/UserMessage.h"
 
 #include <QString>
 #include <QStringList>

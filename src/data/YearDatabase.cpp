@@ -4,6 +4,7 @@
 #include "config/DatabaseLogin.h"
 #include "config/DatabasePaths.h"
 #include "config/IniFile.h"
+#include "platform/dataset/QueryRows.h"
 #include "platform/error/Error.h"
 
 namespace velmora::data {

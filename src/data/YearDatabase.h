@@ -10,9 +10,9 @@
 #include "data/ReopenableConnection.h"
 #include "data/Session.h"
 #include "data/TrataErros.h"
-#include "data/UserMessage.h"
 
 #include "platform/dataset/MemTable.h"
+#include "platform/error/UserMessage.h"
 
 #include <QString>
 

@@ -33,7 +33,7 @@ data::Traducao ErrorReporter::translate(std::exception_ptr error) const
 void ErrorReporter::report(std::exception_ptr error)
 {
     const data::Traducao t = translate(error);
-    for (const data::UserMessage& m : t.mensagens) {
+    for (const UserMessage& m : t.mensagens) {
         if (show)
             show(m);
         else
@@ -58,7 +58,7 @@ void ErrorReporter::reconnectIfPending()
         const std::exception_ptr again = std::current_exception();
         reconnecting_ = false;
         const data::Traducao t = translate(again);
-        for (const data::UserMessage& m : t.mensagens) {
+        for (const UserMessage& m : t.mensagens) {
             if (show)
                 show(m);
             else

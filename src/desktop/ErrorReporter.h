@@ -18,7 +18,7 @@ public:
     // Closes and opens the main connection again; may throw (reported once more).
     std::function<void()> reconnect;
     // Shows one message; unset: a modal message box.
-    std::function<void(const data::UserMessage&)> show;
+    std::function<void(const UserMessage&)> show;
 
     // The messages for `error`, shown in order; then the reconnect when asked for.
     void report(std::exception_ptr error);

@@ -57,7 +57,7 @@ Quadro2OptionDialog::Quadro2OptionDialog(config::SettingsFiles arquivos, QWidget
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 
     avisa = [this](const QString& texto) {
-        ui::showUserMessage({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Warning}, this);
+        ui::showUserMessage({QStringLiteral("Atenção"), texto, velmora::UserMessage::Icon::Warning}, this);
     };
     const Quadro2Forecast atual = escolhaNaoGravada().value_or(readQuadro2Option(config::readSettings(arquivos_)));
     const bool cronogramaEscolhido = atual == Quadro2Forecast::PorCronograma;

@@ -28,7 +28,7 @@ namespace velmora::desktop {
 
 namespace {
 
-void showAll(const std::vector<data::UserMessage>& mensagens)
+void showAll(const std::vector<UserMessage>& mensagens)
 {
     for (const auto& m : mensagens)
         ui::showUserMessage(m);
@@ -78,7 +78,7 @@ const QString kChaveDemo = QStringLiteral("Demonstracao");
 QString textoDoErro(VelmoraApplication& app, std::exception_ptr erro)
 {
     QStringList textos;
-    for (const data::UserMessage& m : app.errors().translate(erro).mensagens)
+    for (const UserMessage& m : app.errors().translate(erro).mensagens)
         textos << m.text;
     return textos.join(QLatin1Char('\n'));
 }
@@ -124,7 +124,7 @@ void lembraEscolha(const EscolhaBase& escolha)
     } catch (const Error& e) {
         ui::showUserMessage({QStringLiteral("Atenção"),
                              e.message() + QStringLiteral("\rA base escolhida não fica lembrada para a próxima vez."),
-                             data::UserMessage::Icon::Warning});
+                             velmora::UserMessage::Icon::Warning});
     }
 }
 
@@ -172,13 +172,13 @@ std::optional<BaseInicio> abreBase(VelmoraApplication& app, const DesktopOptions
     }
 }
 
-data::UserMessage mensagemSemSessao()
+UserMessage mensagemSemSessao()
 {
     return {QStringLiteral("Atenção"),
             QStringLiteral("O Velmora abre com a sessão entregue pelo módulo principal do sistema, que o inicia "
                            "com velmora --sessao ARQUIVO (veja o guia, seção 6). Para conhecer o programa sem "
                            "sessão, abra a base de demonstração: velmora --demo."),
-            data::UserMessage::Icon::Information};
+            UserMessage::Icon::Information};
 }
 
 // Qt's own options, which QApplication takes for itself.

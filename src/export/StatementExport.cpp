@@ -1,5 +1,6 @@
 #include "export/StatementExport.h"
 
+#include "platform/error/Error.h"
 #include "platform/format/Csv.h"
 #include "platform/format/NumberFormat.h"
 
@@ -265,7 +266,7 @@ void writeXlsx(const std::vector<StatementOutput>& statements, const QString& pa
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* book = workbook_new(file.constData());
     if (!book)
-        throw std::runtime_error(QStringLiteral("Não foi possível criar a planilha: %1").arg(path).toStdString());
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível criar a planilha: %1").arg(path));
     // Number formats are stored in the file's own notation; a Brazilian spreadsheet
     // shows this one as 1.234,56.
     lxw_format* money = workbook_add_format(book);
@@ -334,9 +335,8 @@ void writeXlsx(const std::vector<StatementOutput>& statements, const QString& pa
     }
     const lxw_error err = workbook_close(book);
     if (err != LXW_NO_ERROR)
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar a planilha %1: %2")
-                                     .arg(path, QString::fromUtf8(lxw_strerror(err)))
-                                     .toStdString());
+        throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível gravar a planilha %1: %2")
+                                               .arg(path, QString::fromUtf8(lxw_strerror(err))));
 }
 
 }  // namespace velmora::exporting

@@ -4,6 +4,7 @@
 // suite's database user, and the service jobs (sweep, validation, backup, restore).
 // Each Manutencao opens its own connection on first use and closes it with itself.
 
+#include "platform/firebird/DatabaseLocation.h"
 #include "platform/firebird/Firebird.h"
 #include "platform/firebird/Service.h"
 
@@ -18,22 +19,9 @@
 
 namespace velmora::maintenance {
 
-// Where a database lives. `servidor` empty: the embedded engine opens `banco`.
-struct LocalBanco {
-    QString servidor;
-    QString porta = QStringLiteral("3050");
-    QString banco;
-
-    bool remoto() const { return !servidor.isEmpty(); }
-    // The text a connection takes: "servidor/porta:banco", or the path alone.
-    QString textoConexao() const;
-    // The service manager's host: "servidor/porta", or "" for the embedded engine.
-    QString hostServico() const;
-};
-
-// "servidor/porta:caminho", "servidor:caminho", a Windows path ("C:\dados\X.FDB"),
-// or a local path.
-LocalBanco parseLocal(const QString& texto);
+// Where a database lives is the Firebird layer's to read.
+using fb::LocalBanco;
+using fb::parseLocal;
 
 // On-disk structure of a database file, by its ODS ("12.0" is Firebird 3.0).
 struct VersaoBanco {

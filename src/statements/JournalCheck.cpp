@@ -43,9 +43,10 @@ void checkAmountColumns(fb::Attachment& conexao)
                 QStringLiteral("A coluna %1 da tabela CONDIA_TCE é do tipo %2 e não guarda valores: os "
                                "lançamentos precisam de valores numéricos; corrija a estrutura da tabela.")
                     .arg(column, type->name());
-            // Told like the database's own failures that the Firebird layer words: the line as it is.
-            fb::Error error(ErrorCategory::Database, line, {});
-            error.setDetail(line);
+            // Told like the database's own failures that the Firebird layer words: the line as it
+            // is, the catalogue's fact in the detail.
+            fb::Error error(ErrorCategory::MissingObject, line, {});
+            error.setDetail(QStringLiteral("CONDIA_TCE.%1: %2").arg(column, type->name()));
             throw error;
         }
     }

@@ -1,7 +1,6 @@
 #include "suitedb/DemoGenerator.h"
 
 #include "platform/cipher/TextCipher.h"
-#include "platform/firebird/Catalogue.h"
 #include "platform/firebird/Firebird.h"
 #include "suitedb/DemoData.h"
 #include "suitedb/DemoJournal.h"

@@ -25,16 +25,16 @@ QMessageBox::Icon iconeDe(TipoMensagem tipo)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::Icon iconeDe(data::UserMessage::Icon icone)
+QMessageBox::Icon iconeDe(UserMessage::Icon icone)
 {
     switch (icone) {
-    case data::UserMessage::Icon::Warning:
+    case UserMessage::Icon::Warning:
         return QMessageBox::Warning;
-    case data::UserMessage::Icon::Error:
+    case UserMessage::Icon::Error:
         return QMessageBox::Critical;
-    case data::UserMessage::Icon::Question:
+    case UserMessage::Icon::Question:
         return QMessageBox::Question;
-    case data::UserMessage::Icon::Information:
+    case UserMessage::Icon::Information:
         break;
     }
     return QMessageBox::Information;
@@ -71,7 +71,7 @@ QMessageBox::StandardButton showMessage(const QString& texto, TipoMensagem tipo,
     return QMessageBox::StandardButton(box.exec());
 }
 
-void showUserMessage(const data::UserMessage& mensagem, QWidget* parent)
+void showUserMessage(const velmora::UserMessage& mensagem, QWidget* parent)
 {
     QMessageBox box(iconeDe(mensagem.icon), mensagem.caption, toScreenText(mensagem.text), QMessageBox::Ok,
                     donoPadrao(parent));
@@ -81,7 +81,7 @@ void showUserMessage(const data::UserMessage& mensagem, QWidget* parent)
 
 void inform(const QString& texto, QWidget* parent)
 {
-    showUserMessage({QStringLiteral("Atenção"), texto, data::UserMessage::Icon::Information}, parent);
+    showUserMessage({QStringLiteral("Atenção"), texto, velmora::UserMessage::Icon::Information}, parent);
 }
 
 }  // namespace velmora::ui

@@ -2,7 +2,7 @@
 // Showing messages: the plain message box or the HTML message dialog (showMessage),
 // and the program's own messages (UserMessage) as message boxes.
 
-#include "data/UserMessage.h"
+#include "platform/error/UserMessage.h"
 #include "ui/MessageRules.h"
 
 #include <QMessageBox>
@@ -23,7 +23,7 @@ QMessageBox::StandardButton showMessage(const QString& texto, TipoMensagem tipo,
                                         QWidget* parent = nullptr);
 
 // A message of the data layer as a modal message box with its caption and icon.
-void showUserMessage(const data::UserMessage& mensagem, QWidget* parent = nullptr);
+void showUserMessage(const velmora::UserMessage& mensagem, QWidget* parent = nullptr);
 
 // A plain "Atenção" information box, the suite's usual message.
 void inform(const QString& texto, QWidget* parent = nullptr);

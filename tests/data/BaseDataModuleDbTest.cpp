@@ -2,6 +2,7 @@
 #include "data/TableConventions.h"
 
 #include "platform/dataset/DataPacket.h"
+#include "platform/dataset/QueryRows.h"
 #include "platform/firebird/Firebird.h"
 
 #include "TempDatabase.h"
@@ -157,7 +158,8 @@ TEST_F(SalvarTest, CommitsEveryTableThenUpdatesAndDeletes)
 
     // Reload the items with their real keys, change one and delete another.
     MemTable stored;
-    stored.loadRows(db.att().query(S("SELECT PK_ITEM, DESCRICAO, VALOR, CODIGO FROM ITEM ORDER BY CODIGO")));
+    velmora::ds::loadRows(stored,
+                          db.att().query(S("SELECT PK_ITEM, DESCRICAO, VALOR, CODIGO FROM ITEM ORDER BY CODIGO")));
     stored.open();
     stored.mergeChangeLog();
     ASSERT_TRUE(stored.locate(S("CODIGO"), {2}));
@@ -236,7 +238,7 @@ TEST_F(SalvarTest, FailuresWithoutStatementErrors)
     // A row changed by someone else is not found: the whole save is undone.
     db.att().execute(S("INSERT INTO CABECALHO (PK_CABECALHO, NOME) VALUES (1, 'um')"));
     MemTable headers;
-    headers.loadRows(db.att().query(S("SELECT PK_CABECALHO, NOME FROM CABECALHO")));
+    velmora::ds::loadRows(headers, db.att().query(S("SELECT PK_CABECALHO, NOME FROM CABECALHO")));
     headers.open();
     headers.mergeChangeLog();
     headers.edit();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::data;
+using velmora::UserMessage;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <deque>
 
 using namespace velmora::data;
+using velmora::UserMessage;
 using velmora::ds::FieldDef;
 using velmora::ds::FieldType;
 using velmora::ds::MemTable;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::data;
+using velmora::UserMessage;
 using Icon = UserMessage::Icon;
 
 namespace {

@@ -15,8 +15,8 @@
 
 using namespace velmora;
 using data::SessionContext;
-using data::UserMessage;
 using data::YearDatabase;
+using velmora::UserMessage;
 
 namespace {
 

@@ -66,7 +66,7 @@ protected:
             ++reconnects;
             yearDatabase->connection().reopen();
         };
-        errors->show = [this](const data::UserMessage& m) { shown.push_back(m); };
+        errors->show = [this](const velmora::UserMessage& m) { shown.push_back(m); };
         window = std::make_unique<desktop::MainWindow>(*yearDatabase, *errors);
         window->resize(1000, 700);
         window->show();
@@ -84,7 +84,7 @@ protected:
     std::unique_ptr<data::YearDatabase> yearDatabase;
     desktop::ErrorReporter* errors = nullptr;
     std::unique_ptr<desktop::MainWindow> window;
-    std::vector<data::UserMessage> shown;
+    std::vector<UserMessage> shown;
     int reconnects = 0;
 };
 

@@ -2,7 +2,7 @@
 // (sweep, validation, backup, restore) on a fiscal-year database, without a screen.
 
 #include "OutputFile.h"
-#include "QuadrosJob.h"
+#include "ToolFailure.h"
 
 #include "config/DatabaseLogin.h"
 #include "config/TextEncoding.h"
@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 using namespace velmora;
-using quadros::ExitStatus;
+using tool::ExitStatus;
 
 namespace {
 
@@ -162,8 +162,8 @@ int versao(maintenance::Manutencao& m)
                         .arg(banco.descricao, banco.ods, banco.descPageSize, servidor.texto, servidor.sigla);
     if (!servidor.clienteExigido.isEmpty())
         texto += QStringLiteral("Cliente exigido: %1\n").arg(servidor.clienteExigido);
-    quadros::writeStandardOutput(texto.toUtf8());
-    return quadros::Sucesso;
+    tool::writeStandardOutput(texto.toUtf8());
+    return tool::Sucesso;
 }
 
 int processos(maintenance::Manutencao& m, const Opcoes& o)
@@ -172,9 +172,9 @@ int processos(maintenance::Manutencao& m, const Opcoes& o)
     for (const std::string& p : o.programas)
         programas << QString::fromStdString(p);
     const QString lista = m.processosConectados(programas);
-    quadros::writeStandardOutput(
+    tool::writeStandardOutput(
         (lista.isEmpty() ? QStringLiteral("Nenhum outro programa do sistema conectado.\n") : lista).toUtf8());
-    return quadros::Sucesso;
+    return tool::Sucesso;
 }
 
 int script(maintenance::Manutencao& m, const Opcoes& o)
@@ -189,7 +189,7 @@ int script(maintenance::Manutencao& m, const Opcoes& o)
     scriptEmCurso = true;
     if (m.executaScript(texto, o.numero, o.transacao, !o.semLog)) {
         linha(QStringLiteral("Script executado."));
-        return quadros::Sucesso;
+        return tool::Sucesso;
     }
     for (const QString& erro : m.erroScript().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         linha(erro.trimmed());
@@ -201,7 +201,7 @@ int script(maintenance::Manutencao& m, const Opcoes& o)
                                  "script ainda não tinha confirmado foi desfeito."));
         return 128 + sinal;
     }
-    return quadros::ErroBancoDados;
+    return tool::ErroBancoDados;
 }
 
 int executa(const std::string& comando, const Opcoes& o)
@@ -231,13 +231,13 @@ int executa(const std::string& comando, const Opcoes& o)
             throw Error(ErrorCategory::Access, QStringLiteral("O servidor não listou usuários: confira o administrador "
                                                               "(VELMORA_DB_ADMIN_USER e VELMORA_DB_ADMIN_PASSWORD)."));
         linha(QStringLiteral("O usuário %1 está cadastrado no servidor.").arg(m.parametros().usuario));
-        return quadros::Sucesso;
+        return tool::Sucesso;
     }
     if (comando == "varrer") {
         linha(QStringLiteral("Varrendo %1 ...").arg(m.local().banco));
         confere(m.varre(progresso(o)), m, ErrorCategory::Database);
         linha(QStringLiteral("Varredura concluída."));
-        return quadros::Sucesso;
+        return tool::Sucesso;
     }
     if (comando == "validar") {
         linha(QStringLiteral("Validando %1 ...").arg(m.local().banco));
@@ -245,21 +245,21 @@ int executa(const std::string& comando, const Opcoes& o)
             throw Error(ErrorCategory::Database, QStringLiteral("A validação encontrou problemas no banco de dados "
                                                                 "(linhas acima); faça um backup e uma restauração."));
         linha(QStringLiteral("Nenhum problema encontrado."));
-        return quadros::Sucesso;
+        return tool::Sucesso;
     }
     if (comando == "backup") {
         linha(QStringLiteral("Backup de %1 em %2 ...").arg(m.local().banco, QString::fromStdString(o.arquivo)));
         maintenance::AndamentoServico andamento;
         confere(m.backup(QString::fromStdString(o.arquivo), progresso(o, &andamento)), m, ErrorCategory::Output);
         linha(concluido(QStringLiteral("Backup concluído"), o, andamento));
-        return quadros::Sucesso;
+        return tool::Sucesso;
     }
     linha(QStringLiteral("Restaurando %1 em %2 ...").arg(QString::fromStdString(o.arquivo), m.local().banco));
     maintenance::AndamentoServico andamento;
     confere(m.restaura(QString::fromStdString(o.arquivo), o.substitui, progresso(o, &andamento)), m,
             ErrorCategory::Output);
     linha(concluido(QStringLiteral("Restauração concluída"), o, andamento));
-    return quadros::Sucesso;
+    return tool::Sucesso;
 }
 
 }  // namespace
@@ -321,11 +321,11 @@ int main(int argc, char** argv)
         ::close(nada);
     }
 
-    int status = quadros::Sucesso;
+    int status = tool::Sucesso;
     try {
         status = executa(linhaComando.get_subcommands().front()->get_name(), o);
     } catch (...) {
-        const quadros::Failure failure = quadros::translateError(std::current_exception());
+        const tool::Failure failure = tool::translateError(std::current_exception());
         linha(failure.line);
         if (o.detalhes && !failure.detail.isEmpty() && failure.detail != failure.line)
             linha(QStringLiteral("Detalhes: %1").arg(failure.detail));

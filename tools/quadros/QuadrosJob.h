@@ -11,49 +11,26 @@
 #include "statements/StatementRegistry.h"
 #include "statements/StatementRequest.h"
 
+#include "ToolFailure.h"
+
 #include <QDate>
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace velmora::quadros {
 
-// Exit statuses of velmora-quadros (also listed in --help and the README).
-enum ExitStatus : int {
-    Sucesso = 0,
-    ErroInesperado = 1,
-    ArgumentosInvalidos = 2,
-    BaseNaoEncontrada = 3,
-    AcessoNegado = 4,
-    ErroBancoDados = 5,
-    QuadroRecusado = 6,
-    FalhaGravacao = 7,
-    SessaoRecusada = 8,
-    PublicacaoNaoAutorizada = 9,
-    CriticasComErro = 10,
-};
+// Exit statuses and failure lines are the command-line tools' common ones.
+using enum tool::ExitStatus;
+using tool::ExitStatus;
+using tool::Failure;
+using tool::translateError;
 
 // Publication refused by the installation's or the user's right.
-class PublicationRefused : public std::runtime_error {
+class PublicationRefused : public Error {
 public:
-    explicit PublicationRefused(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
-    {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
-
-// The status a failure of a category ends the tool with.
-ExitStatus exitStatus(ErrorCategory category);
-
-// What the tool prints and returns for a failure.
-struct Failure {
-    ExitStatus status = ErroInesperado;
-    QString line;    // one Portuguese line
-    QString detail;  // the engine's or library's own words, shown with --detalhes
+    explicit PublicationRefused(const QString& message) : Error(ErrorCategory::Unauthorized, message) {}
 };
 
 struct BuiltStatement {
@@ -119,8 +96,5 @@ BuiltStatement buildStatement(fb::Attachment& att, const statements::StatementDe
 // names the statement and the date of the journal's last entry.
 void checkJournals(fb::Attachment& att, const std::vector<const statements::StatementDef*>& quadros, const QDate& fim,
                    const statements::Entidade& entidade = {});
-
-// Turns whatever a step threw into the one line and status to end with.
-Failure translateError(std::exception_ptr error);
 
 }  // namespace velmora::quadros

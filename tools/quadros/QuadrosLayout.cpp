@@ -27,7 +27,7 @@ bool exportLayout(fb::Attachment& att, const statements::StatementDef& def, int 
     const layouts::LayoutPadrao padrao = layouts::carregarLayoutPadrao(store, layouts::newestLayout);
     if (!padrao.alheios.isEmpty() && notice)
         notice(layouts::avisoLayoutsAlheios(padrao.alheios));
-    writeOutputFile(path, padrao.linha ? padrao.linha->layout : statements::print::builtIn(def).save());
+    tool::writeOutputFile(path, padrao.linha ? padrao.linha->layout : statements::print::builtIn(def).save());
     return padrao.linha.has_value();
 }
 

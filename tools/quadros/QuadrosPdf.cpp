@@ -77,7 +77,7 @@ void printPdfs(const PdfJob& job, std::vector<BuiltStatement>& built, const QStr
         }
         if (job.finish)
             job.finish(temporary.first());
-        placeOutputFile(temporary.first(), paths.first());
+        tool::placeOutputFile(temporary.first(), paths.first());
         return;
     }
     if (job.finish)
@@ -85,7 +85,7 @@ void printPdfs(const PdfJob& job, std::vector<BuiltStatement>& built, const QStr
             job.finish(temporary.at(i));
     // Every statement printed: only now do the files take their names.
     for (qsizetype i = 0; i < paths.size(); ++i)
-        placeOutputFile(temporary.at(i), paths.at(i));
+        tool::placeOutputFile(temporary.at(i), paths.at(i));
 }
 
 }  // namespace velmora::quadros

@@ -28,9 +28,9 @@ int exportSignatures(fb::Attachment& conexao, const QString& pasta, const QStrin
     publication::loadSignatures(store, tabela, publication::signaturesPath(pasta));
     const QByteArray json = publication::exportSignatures(tabela);
     if (destino == QLatin1String("-"))
-        writeStandardOutput(json);
+        tool::writeStandardOutput(json);
     else
-        writeOutputFile(destino, json);
+        tool::writeOutputFile(destino, json);
     return tabela.recordCount();
 }
 

@@ -231,16 +231,16 @@ void writeOutputs(const Options& o, const Request& r, const std::vector<BuiltSta
             failure.setDetail(QString::fromUtf8(e.what()));
             throw failure;
         }
-        placeOutputFile(made, path);
+        tool::placeOutputFile(made, path);
         progress.written(path);
         return;
     }
     if (toStdout) {
-        writeStandardOutput(bytes);
+        tool::writeStandardOutput(bytes);
         return;
     }
     const QString path = outputPath(o, r.fileName(o, extension));
-    writeOutputFile(path, bytes);
+    tool::writeOutputFile(path, bytes);
     progress.written(path);
 }
 
@@ -434,12 +434,12 @@ void writeReport(const Options& o, const Request& r, const QByteArray& bytes, co
                  const QString& prefixo, Progress& progress)
 {
     if (toStandardOutput(o) || (o.saida.empty() && !r.arquivos)) {
-        writeStandardOutput(bytes);
+        tool::writeStandardOutput(bytes);
         return;
     }
     const QString path =
         outputPath(o, r.fileName(o, extension).replace(QLatin1String("quadro"), prefixo + QLatin1String("quadro")));
-    writeOutputFile(path, bytes);
+    tool::writeOutputFile(path, bytes);
     progress.written(path);
 }
 
@@ -508,12 +508,12 @@ int runGrafico(const Options& o, const Request& r, fb::Attachment& att, const Cl
     if (!imagem.save(&buffer, "PNG"))
         throw Error(ErrorCategory::Output, QStringLiteral("Não foi possível desenhar o gráfico."));
     if (toStandardOutput(o)) {
-        writeStandardOutput(bytes);
+        tool::writeStandardOutput(bytes);
         return Sucesso;
     }
     const QString nome = r.withSuffix(QStringLiteral("grafico15-%1-%2.png").arg(r.periodo).arg(client.exercicio));
     const QString path = outputPath(o, nome);
-    writeOutputFile(path, bytes);
+    tool::writeOutputFile(path, bytes);
     progress.written(path);
     return Sucesso;
 }
@@ -727,7 +727,7 @@ int main(int argc, char** argv)
         return Sucesso;
     } catch (const InvalidArguments& e) {
         printLine(QString::fromUtf8(e.what()));
-        return ArgumentosInvalidos;
+        return tool::exitStatus(e.category());
     }
 
     // Printing needs fonts and a painter: a GUI application, without a screen.

@@ -3,9 +3,10 @@
 // the screen (accented words included), -h/--help/--ajuda and --version, option names
 // without regard to case, and CLI11's English errors turned into one Portuguese line.
 
+#include "platform/error/Error.h"
+
 #include <CLI/CLI.hpp>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,16 @@ struct HelpRequested {
 };
 
 // A command line that cannot be read: what() is one Portuguese line.
-class InvalidArguments : public std::runtime_error {
+class InvalidArguments : public Error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InvalidArguments(const std::string& line)
+        : Error(ErrorCategory::InvalidInput, QString::fromStdString(line)), line_(line)
+    {}
+    // The line as it was made: an argument that is no UTF-8 comes back byte for byte.
+    const char* what() const noexcept override { return line_.c_str(); }
+
+private:
+    std::string line_;
 };
 
 // "velmora-quadros 1.0.0.1"

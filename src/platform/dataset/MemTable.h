@@ -16,11 +16,6 @@
 #include <stdexcept>
 #include <vector>
 
-namespace velmora::fb {
-struct Row;
-class Attachment;
-}  // namespace velmora::fb
-
 namespace velmora::ds {
 
 // Decimal: an exact fixed-point number (the BCD fields of the Windows suite), held as
@@ -158,8 +153,6 @@ public:
     RowState rowState() const;  // of the current record
 
     // --- loading ---
-    // Defines the fields from the row's columns when the table has none, then appends every row.
-    void loadRows(const std::vector<fb::Row>& rows);
     // Copies structure and rows from another table, change log included; the clones of
     // this table see the new content.
     void copyFrom(const MemTable& other);
@@ -183,10 +176,5 @@ private:
 };
 
 QString fieldTypeName(FieldType type);
-
-// Replaces the table's fields and rows with the result of `sql` (read-only, committed
-// at once) and leaves it open on the first row. Without rows the columns still
-// become (text) fields, so a report reading them prints nothing instead of failing.
-void loadQuery(MemTable& table, fb::Attachment& attachment, const QString& sql);
 
 }  // namespace velmora::ds

@@ -21,6 +21,8 @@ QString categoryName(ErrorCategory category)
         return QStringLiteral("quadro recusado");
     case ErrorCategory::Session:
         return QStringLiteral("sessão");
+    case ErrorCategory::Unauthorized:
+        return QStringLiteral("não autorizado");
     case ErrorCategory::Output:
         return QStringLiteral("gravação");
     case ErrorCategory::Internal:

@@ -13,12 +13,14 @@ namespace velmora {
 enum class ErrorCategory {
     Connection,     // the database cannot be found or reached
     Access,         // the database refused the user or password, or a right is missing
-    MissingObject,  // a table, column or procedure the program needs is not in the database
+    MissingObject,  // a table, column or procedure the program needs is not in the database (or not of a
+                    // type the program can read)
     Database,       // any other failure reported by the database
     Conversion,     // a text that should be a number or a date is not
-    InvalidInput,   // a value the user gave is not acceptable (option, date, unit)
+    InvalidInput,   // a value the user gave is not acceptable (option, date, unit, command line)
     Refused,        // a statement refused for its inputs (the journal does not reach the end month)
     Session,        // the session handed over by the suite is refused
+    Unauthorized,   // the installation's or the user's right refuses the action (publication)
     Output,         // a file, device or stream could not be written
     Internal,       // anything else: a fault of the program
 };

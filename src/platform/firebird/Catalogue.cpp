@@ -84,13 +84,4 @@ std::optional<ColumnType> columnType(Transaction& tr, const QString& table, cons
     return t;
 }
 
-QDate dayOf(const Value& value)
-{
-    if (const auto* d = std::get_if<QDate>(&value))
-        return *d;
-    if (const auto* dt = std::get_if<QDateTime>(&value))
-        return dt->date();
-    return {};
-}
-
 }  // namespace velmora::fb

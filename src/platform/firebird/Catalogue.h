@@ -1,7 +1,7 @@
 #pragma once
 // What the database's catalogue says about a table's columns (RDB$RELATION_FIELDS,
 // RDB$FIELDS): whether an optional column is there, and the type of a column whose
-// type the suite left open (and the day a date column of either type holds).
+// type the suite left open.
 
 #include "platform/firebird/Firebird.h"
 
@@ -26,9 +26,5 @@ struct ColumnType {
 // The column's type, or nullopt when the table has no such column (names as the
 // catalogue keeps them: upper case, unquoted).
 std::optional<ColumnType> columnType(Transaction& tr, const QString& table, const QString& column);
-
-// The day of a value read from a date column the suite may keep as DATE or TIMESTAMP;
-// NULL or any other value gives an invalid date.
-QDate dayOf(const Value& value);
 
 }  // namespace velmora::fb

@@ -173,3 +173,15 @@ unsigned charsetId(const QString& name)
 }
 
 }  // namespace velmora::fb::detail
+
+namespace velmora::fb {
+
+bool clientLibraryAvailable(QString* why)
+{
+    const detail::ClientLibrary& lib = detail::clientLibrary();
+    if (why)
+        *why = lib.usable() ? QString() : lib.failure;
+    return lib.usable();
+}
+
+}  // namespace velmora::fb

@@ -67,6 +67,9 @@ std::optional<double> toOptionalDouble(const Value& v);
 // then be positive: 1e20 is {1, 20}). NULL gives nullopt; a text, date, boolean or
 // binary value throws fb::Error (Database: what the database holds is wrong).
 std::optional<Decimal> toAmount(const Value& v);
+// The day of a value read from a date column the suite may keep as DATE or TIMESTAMP;
+// NULL or any other value gives an invalid date.
+QDate dayOf(const Value& value);
 
 // One failing status vector. `codes()` are the ISC error numbers in the order the
 // server gave them (e.g. 335544580 for an unknown table); `message()` is the

@@ -220,6 +220,15 @@ std::optional<Decimal> toAmount(const Value& v)
         v);
 }
 
+QDate dayOf(const Value& value)
+{
+    if (const auto* d = std::get_if<QDate>(&value))
+        return *d;
+    if (const auto* dt = std::get_if<QDateTime>(&value))
+        return dt->date();
+    return {};
+}
+
 Error::Error(ErrorCategory category, QString message, std::vector<std::intptr_t> codes)
     : velmora::Error(category, message), codes_(std::move(codes)), sqlCode_(0)
 {}

@@ -2,6 +2,8 @@
 
 #include "statements/StatementBuild.h"
 
+#include "platform/dataset/QueryRows.h"
+
 #include <stdexcept>
 
 namespace velmora::statements {

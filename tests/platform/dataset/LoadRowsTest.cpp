@@ -1,4 +1,4 @@
-#include "platform/dataset/MemTable.h"
+#include "platform/dataset/QueryRows.h"
 #include "platform/firebird/Firebird.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ std::vector<fb::Row> queryResult()
 TEST(LoadRows, DefinesFieldsFromTheColumnsWhenTheTableHasNone)
 {
     MemTable t;
-    t.loadRows(queryResult());
+    loadRows(t, queryResult());
     ASSERT_TRUE(t.isActive());
     const std::vector<std::pair<QString, FieldType>> expected = {
         {"QUADRO", FieldType::Int32},  {"RECEITA", FieldType::String},     {"VALOR", FieldType::Double},
@@ -53,7 +53,7 @@ TEST(LoadRows, FillsExistingFieldsByColumnName)
     t.addField({"RECEITA", FieldType::String, 3});
     t.addField({"EXTRA", FieldType::Int32});
     t.createDataSet();
-    t.loadRows(queryResult());
+    loadRows(t, queryResult());
     ASSERT_EQ(t.fieldCount(), 3);
     ASSERT_EQ(t.recordCount(), 2);
     EXPECT_DOUBLE_EQ(t.asDouble("VALOR"), 1234.50);

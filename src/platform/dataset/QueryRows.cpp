@@ -1,8 +1,4 @@
-// Loading query results into a table (needs the Firebird layer's row type).
-
-#include "MemTable.h"
-
-#include "platform/firebird/Firebird.h"
+#include "platform/dataset/QueryRows.h"
 
 #include <type_traits>
 
@@ -58,9 +54,9 @@ FieldType typeOf(const fb::Value& value)
 
 }  // namespace
 
-void MemTable::loadRows(const std::vector<fb::Row>& rows)
+void loadRows(MemTable& table, const std::vector<fb::Row>& rows)
 {
-    if (fieldCount() == 0) {
+    if (table.fieldCount() == 0) {
         if (rows.empty() || !rows.front().names)
             return;
         const std::vector<QString>& names = *rows.front().names;
@@ -74,13 +70,13 @@ void MemTable::loadRows(const std::vector<fb::Row>& rows)
                     break;
                 }
             }
-            if (!hasField(def.name))
-                addField(def);
+            if (!table.hasField(def.name))
+                table.addField(def);
         }
     }
     std::vector<Change> records;
     records.reserve(rows.size());
-    const std::vector<FieldDef>& defs = fields();
+    const std::vector<FieldDef>& defs = table.fields();
     for (const fb::Row& row : rows) {
         QVariantList values;
         values.reserve(static_cast<qsizetype>(defs.size()));
@@ -90,7 +86,7 @@ void MemTable::loadRows(const std::vector<fb::Row>& rows)
         }
         records.push_back(Change{RowState::Unchanged, {}, values});
     }
-    loadRecords(records);
+    table.loadRecords(records);
 }
 
 void loadQuery(MemTable& table, fb::Attachment& attachment, const QString& sql)
@@ -109,7 +105,7 @@ void loadQuery(MemTable& table, fb::Attachment& attachment, const QString& sql)
         table.createDataSet();
         return;
     }
-    table.loadRows(rows);
+    loadRows(table, rows);
     if (!table.isActive())
         table.open();
     table.first();

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace velmora::quadros {
+namespace velmora::tool {
 
 namespace {
 
@@ -136,4 +136,4 @@ void writeStandardOutput(const QByteArray& bytes)
                                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-}  // namespace velmora::quadros
+}  // namespace velmora::tool

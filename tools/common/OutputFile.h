@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace velmora::quadros {
+namespace velmora::tool {
 
 // Whether `path` exists and is not a regular file (or a link to one).
 bool isSpecialFile(const QString& path);
@@ -22,4 +22,4 @@ void placeOutputFile(const QString& made, const QString& path);
 // Standard output, flushed and checked.
 void writeStandardOutput(const QByteArray& bytes);
 
-}  // namespace velmora::quadros
+}  // namespace velmora::tool

@@ -1,10 +1,11 @@
 #pragma once
 // What the program shows the user: the desktop program turns it into a message
-// box, the command-line tool prints it, and tests read it.
+// box, the command-line tool prints it, and tests read it. It sits with the error
+// base so the widgets that show it need nothing of the data modules.
 
 #include <QString>
 
-namespace velmora::data {
+namespace velmora {
 
 struct UserMessage {
     QString caption;
@@ -14,4 +15,4 @@ struct UserMessage {
     friend bool operator==(const UserMessage&, const UserMessage&) = default;
 };
 
-}  // namespace velmora::data
+}  // namespace velmora
