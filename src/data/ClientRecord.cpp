@@ -218,7 +218,7 @@ QString ClientRecord::parameter(const QString& modulo, const QString& parametro)
         cds->createDataSet();
         ds::loadRows(
             *cds, connection_->att().query(QStringLiteral("SELECT A.MODULO, A.PARAMETRO, A.VALOR FROM CONFIG_VORN A ")
-                                     + filterByDb(QStringLiteral("A"), QStringLiteral("WHERE"))));
+                                           + filterByDb(QStringLiteral("A"), QStringLiteral("WHERE"))));
         cds->setIndexFieldNames(QStringLiteral("MODULO;PARAMETRO"));
         parameterCache_ = std::move(cds);
     }
@@ -253,9 +253,8 @@ QString ClientRecord::empresaTipo()
 {
     if (!isConnected())
         return {};
-    return firstValue(
-        QStringLiteral("select a.tipo from tabempresa a inner join cadcli b on b.empresa = a.empresa ")
-        + filterByDb(QStringLiteral("B"), QStringLiteral("AND")));
+    return firstValue(QStringLiteral("select a.tipo from tabempresa a inner join cadcli b on b.empresa = a.empresa ")
+                      + filterByDb(QStringLiteral("B"), QStringLiteral("AND")));
 }
 
 QString ClientRecord::key()
@@ -312,8 +311,7 @@ QString ClientRecord::field(const QString& coluna)
     if (!isConnected())
         return {};
     fb::Transaction tr(connection_->att(), fb::Transaction::Mode::ReadCommittedReadOnly);
-    fb::Statement st(tr,
-                     QStringLiteral("select * from cadcli ") + filterByDb(QString(), QStringLiteral("WHERE")));
+    fb::Statement st(tr, QStringLiteral("select * from cadcli ") + filterByDb(QString(), QStringLiteral("WHERE")));
     st.open();
     int indice = -1;
     const QStringList nomes = st.columnNames();

@@ -362,8 +362,8 @@ void RequestForm::openChart()
     const int item = referencePeriod_->currentIndex();
     if (item < 0) {
         ui::showMessage(QStringLiteral("Escolha o período de referência: o gráfico vai do primeiro período do ano "
-                                         "até ele."),
-                          ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
+                                       "até ele."),
+                        ui::TipoMensagem::Informacao, QMessageBox::Ok, this);
         referencePeriod_->setFocus();
         return;
     }

@@ -235,16 +235,16 @@ TEST_F(Publicacao, SharedDatabaseKeepsEachEntitysDocument)
     options.sharedDatabase = true;
     suitedb::applySchema(shared.att(), options);
     PortalDocument d{QStringLiteral("2025"),
-                      QStringLiteral("1"),
-                      QStringLiteral("PRESTACAO"),
-                      QStringLiteral("RELPRESTACAO"),
-                      QStringLiteral("QUADRO 3_SAÚDE"),
-                      QStringLiteral("QUADRO 3"),
-                      kReferencePeriodT1,
-                      QStringLiteral("Anexos da Saúde - Audesp"),
-                      QByteArray("%PDF-db3"),
-                      {},
-                      {}};
+                     QStringLiteral("1"),
+                     QStringLiteral("PRESTACAO"),
+                     QStringLiteral("RELPRESTACAO"),
+                     QStringLiteral("QUADRO 3_SAÚDE"),
+                     QStringLiteral("QUADRO 3"),
+                     kReferencePeriodT1,
+                     QStringLiteral("Anexos da Saúde - Audesp"),
+                     QByteArray("%PDF-db3"),
+                     {},
+                     {}};
     storeTranspWeb(shared.att(), d, 3, {});
     d.pdf = "%PDF-db4";
     storeTranspWeb(shared.att(), d, 4, {});

@@ -55,9 +55,9 @@ TEST(ExitStatus, RefusalsOfEveryLayerAreErrorsOfTheirCategory)
 
     const Failure start =
         failureOf(data::StartFailure({{QStringLiteral("Erro"),
-                                      QStringLiteral("Base de Dados do sistema não encontrada !!!\rO Sistema será "
-                                                     "finalizado."),
-                                      UserMessage::Icon::Error}}));
+                                       QStringLiteral("Base de Dados do sistema não encontrada !!!\rO Sistema será "
+                                                      "finalizado."),
+                                       UserMessage::Icon::Error}}));
     EXPECT_EQ(start.status, BaseNaoEncontrada);
     EXPECT_EQ(start.line, QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."));
 

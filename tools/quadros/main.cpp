@@ -641,7 +641,8 @@ int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, con
             request.periodKind = period.periodKind;
         }
         const auto contexto = data::readSessionFile(QString::fromStdString(o.sessao));
-        checkPublicationRight(att, client.db, contexto ? data::effectiveLoginSenha(*contexto) : QString(), cipherKey(o));
+        checkPublicationRight(att, client.db, contexto ? data::effectiveLoginSenha(*contexto) : QString(),
+                              cipherKey(o));
     }
 
     QuadrosSteps steps({publication::localDataFolder(params), client.empresa, client.db >= 0}, progress);
@@ -653,9 +654,9 @@ int runFor(const Options& o, Request r, data::ReopenableConnection& conexao, con
     job.steps = &steps;
     const signing::SignatureDetails dadosAssinatura{
         signing::signatureReason(!request.referencePeriod.isEmpty()
-                                      ? request.referencePeriod
-                                      : QStringLiteral("%1 a %2").arg(statements::dateText(request.start),
-                                                                      statements::dateText(request.end))),
+                                     ? request.referencePeriod
+                                     : QStringLiteral("%1 a %2").arg(statements::dateText(request.start),
+                                                                     statements::dateText(request.end))),
         client.cidade};
     if (assinador)
         job.finish = [&](const QString& arquivo) { assinador->signFile(arquivo, dadosAssinatura); };

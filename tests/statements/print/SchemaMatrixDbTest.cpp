@@ -400,16 +400,16 @@ void addFeatures(const VariantDatabase& db, Outputs& out)
             .insertAsDefault(QStringLiteral("QUADRO 3 - SAÚDE"), statements::print::builtIn(q3).save());
 
         publication::PortalDocument d{QStringLiteral("2025"),
-                                       QStringLiteral("1"),
-                                       QStringLiteral("PRESTACAO"),
-                                       QStringLiteral("RELPRESTACAO"),
-                                       QStringLiteral("QUADRO 3_SAÚDE"),
-                                       QStringLiteral("QUADRO 3"),
-                                       statements::printtest::kReferencePeriodT1,
-                                       QStringLiteral("Anexos da Saúde - Audesp"),
-                                       QByteArray("%PDF-primeira"),
-                                       kInicio,
-                                       kFimMarco};
+                                      QStringLiteral("1"),
+                                      QStringLiteral("PRESTACAO"),
+                                      QStringLiteral("RELPRESTACAO"),
+                                      QStringLiteral("QUADRO 3_SAÚDE"),
+                                      QStringLiteral("QUADRO 3"),
+                                      statements::printtest::kReferencePeriodT1,
+                                      QStringLiteral("Anexos da Saúde - Audesp"),
+                                      QByteArray("%PDF-primeira"),
+                                      kInicio,
+                                      kFimMarco};
         publication::storeTranspWeb(att, d, entity, {});
         d.pdf = QByteArray("%PDF-segunda");
         publication::storeTranspWeb(att, d, entity, {});
