@@ -45,9 +45,7 @@ QString digitsZeroFilled(const QString& text, int width)
     for (const QChar c : text)
         if (isDigit(c))
             digits.append(c);
-    if (digits.size() < width)
-        digits.prepend(repeated(width - static_cast<int>(digits.size()), QLatin1Char('0')));
-    return rightPart(digits, width);
+    return rightPart(digits.rightJustified(width, QLatin1Char('0')), width);
 }
 
 bool isBlank(const QString& text)
@@ -57,10 +55,7 @@ bool isBlank(const QString& text)
 
 QString zeroFilled(const QString& text, int width)
 {
-    QString result = text.left(std::max(width, 0));
-    if (result.size() < width)
-        result.prepend(repeated(width - static_cast<int>(result.size()), QLatin1Char('0')));
-    return result;
+    return text.left(std::max(width, 0)).rightJustified(width, QLatin1Char('0'));
 }
 
 }  // namespace velmora::format
